@@ -1,0 +1,27 @@
+// The two macro bodies, as the compiler bridge and the CLI call them.
+#pragma once
+
+#include "syntax/arena.hpp"
+#include "syntax/stream.hpp"
+
+namespace tfwrap {
+
+/// What one expansion needs besides its inputs: storage for new texts and the
+/// span every spelled-out token carries.
+struct ExpandContext {
+  Arena& arena;
+  SpanId call_site;
+};
+
+/// `#[unsafe_target_feature("...")]`: `args` are the attribute's argument
+/// tokens, `item` the annotated item. Returns the replacement tokens, which
+/// hold compile-error forms for every error.
+[[nodiscard]] TokenStream unsafe_target_feature(ExpandContext& cx, const TokenStream& args,
+                                                const TokenStream& item);
+
+/// `#[unsafe_target_feature_specialize(...)]`.
+[[nodiscard]] TokenStream unsafe_target_feature_specialize(ExpandContext& cx,
+                                                           const TokenStream& args,
+                                                           const TokenStream& item);
+
+}  // namespace tfwrap

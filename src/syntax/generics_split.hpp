@@ -1,0 +1,22 @@
+// The three forms a generic parameter list is split into for re-emission.
+#pragma once
+
+#include "syntax/builder.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// Declaration form: `<'a: 'b, T: Copy, const N: usize>`, lifetimes first,
+/// defaults dropped. Nothing when there are no parameters.
+void print_declaration_form(TokenBuilder& out, const Generics& generics);
+/// Argument form: `<'a, T, N>`, names only, lifetimes first. Nothing when
+/// there are no parameters.
+void print_argument_form(TokenBuilder& out, const Generics& generics);
+/// Turbofish for a call: `::<T, N>`, type and const parameters only, since
+/// lifetimes at a call are always inferred (explicit ones are an error when
+/// any lifetime is late-bound). Nothing when there is no such parameter.
+void print_turbofish(TokenBuilder& out, const Generics& generics);
+/// The where clause as written, or nothing.
+void print_where(TokenBuilder& out, const Generics& generics);
+
+}  // namespace tfwrap

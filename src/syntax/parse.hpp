@@ -1,0 +1,39 @@
+// Entry points of the item parser. Each parses a whole stream: tokens left
+// after the construct give "unexpected token" at the first of them. `scope`
+// is where "unexpected end of input, ..." is reported (the call site for a
+// macro's input).
+#pragma once
+
+#include "syntax/error.hpp"
+#include "syntax/parse_input.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// Inputs nested deeper than this (groups, types, generic arguments, modules)
+/// are rejected with "nesting too deep" instead of exhausting the stack.
+inline constexpr int kMaxNestingDepth = 256;
+
+/// Exactly one item, with its outer attributes.
+[[nodiscard]] Result<Item> parse_item(const TokenStream& tokens, SpanId scope);
+/// Exactly one module item; any other item fails with "expected `mod`" at
+/// the first token after its attributes, visibility and optional `unsafe`.
+[[nodiscard]] Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope);
+/// A whole file: inner attributes first, then items.
+[[nodiscard]] Result<File> parse_file(const TokenStream& tokens, SpanId scope);
+/// Exactly one string literal, plain or raw: "expected string literal",
+/// "unexpected end of input, expected string literal", "unexpected token".
+[[nodiscard]] Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope);
+
+// Grammar pieces, for callers that parse within a larger construct. Each
+// consumes what it parses from `in` and leaves the rest.
+[[nodiscard]] Result<Item> parse_item_at(ParseInput& in, int depth);
+[[nodiscard]] Result<Attributes> parse_outer_attributes(ParseInput& in);
+[[nodiscard]] Result<Attributes> parse_inner_attributes(ParseInput& in);
+[[nodiscard]] Result<Path> parse_path(ParseInput& in, int depth);
+[[nodiscard]] Result<Type> parse_type(ParseInput& in, int depth);
+[[nodiscard]] Result<Visibility> parse_visibility(ParseInput& in);
+[[nodiscard]] Result<Generics> parse_generics(ParseInput& in, int depth);
+[[nodiscard]] Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in, int depth);
+
+}  // namespace tfwrap

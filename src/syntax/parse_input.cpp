@@ -1,0 +1,178 @@
+#include "syntax/parse_input.hpp"
+
+#include "syntax/literal.hpp"
+
+namespace tfwrap {
+
+ParseInput::ParseInput(TokenStream stream, SpanId scope)
+    : stream_(std::move(stream)), scope_(scope) {
+  auto f = stream_.flat();
+  base_ = f.data();
+  pos_ = base_;
+  end_ = base_ + f.size();
+}
+
+const Token* ParseInput::peek(std::size_t n) const {
+  const Token* p = pos_;
+  while (p < end_ && n > 0) {
+    p += p->tree_size();
+    --n;
+  }
+  return p < end_ ? p : nullptr;
+}
+
+const Token* ParseInput::bump() {
+  const Token* t = pos_;
+  pos_ += pos_->tree_size();
+  return t;
+}
+
+bool ParseInput::at_keyword(std::string_view word, std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_keyword(word);
+}
+
+bool ParseInput::at_punct(char c, std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_punct(c);
+}
+
+bool ParseInput::at_puncts(std::string_view chars, std::size_t n) const {
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const Token* t = peek(n + i);
+    if (!t || !t->is_punct(chars[i])) return false;
+    if (i + 1 < chars.size() && t->spacing != Spacing::Joint) return false;
+  }
+  return !chars.empty();
+}
+
+bool ParseInput::at_group(Delimiter d, std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_group(d);
+}
+
+bool ParseInput::at_ident(std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_ident();
+}
+
+bool ParseInput::at_lifetime(std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_punct('\'') && t->spacing == Spacing::Joint && at_ident(n + 1);
+}
+
+const Token* ParseInput::eat_keyword(std::string_view word) {
+  return at_keyword(word) ? bump() : nullptr;
+}
+
+const Token* ParseInput::eat_punct(char c) { return at_punct(c) ? bump() : nullptr; }
+
+const Token* ParseInput::eat_puncts(std::string_view chars) {
+  if (!at_puncts(chars)) return nullptr;
+  const Token* first = pos_;
+  for (std::size_t i = 0; i < chars.size(); ++i) bump();
+  return first;
+}
+
+namespace {
+std::string quoted(std::string_view what) {
+  std::string s = "`";
+  s += what;
+  s += '`';
+  return s;
+}
+}  // namespace
+
+Result<const Token*> ParseInput::expect_keyword(std::string_view word) {
+  if (const Token* t = eat_keyword(word)) return t;
+  return error_expected(quoted(word));
+}
+
+Result<const Token*> ParseInput::expect_punct(char c) {
+  if (const Token* t = eat_punct(c)) return t;
+  return error_expected(quoted(std::string_view(&c, 1)));
+}
+
+Result<const Token*> ParseInput::expect_puncts(std::string_view chars) {
+  if (const Token* t = eat_puncts(chars)) return t;
+  return error_expected(quoted(chars));
+}
+
+Result<const Token*> ParseInput::expect_ident() {
+  if (at_ident()) return bump();
+  return error_expected("identifier");
+}
+
+Result<const Token*> ParseInput::expect_group(Delimiter d) {
+  if (at_group(d)) return bump();
+  switch (d) {
+    case Delimiter::Parenthesis: return error_expected("parentheses");
+    case Delimiter::Bracket: return error_expected("square brackets");
+    case Delimiter::Brace: return error_expected("curly braces");
+    case Delimiter::None: break;
+  }
+  return error_expected("invisible group");
+}
+
+Result<const Token*> ParseInput::expect_string_literal() {
+  const Token* t = peek();
+  if (t && is_string_literal(*t)) return bump();
+  return error_expected("string literal");
+}
+
+Error ParseInput::error_expected(std::string_view what) const {
+  if (at_end()) {
+    std::string msg = "unexpected end of input, expected ";
+    msg += what;
+    return Error::at(scope_, std::move(msg));
+  }
+  std::string msg = "expected ";
+  msg += what;
+  return Error::at(pos_->error_span(), std::move(msg));
+}
+
+Error ParseInput::error_expected_one_of(std::initializer_list<std::string_view> what) const {
+  std::string list = "one of: ";
+  bool first = true;
+  for (std::string_view w : what) {
+    if (!first) list += ", ";
+    list += w;
+    first = false;
+  }
+  return error_expected(list);
+}
+
+Error ParseInput::error_unexpected() const {
+  if (at_end()) return Error::at(scope_, "unexpected end of input");
+  return Error::at(pos_->construct_span(), "unexpected token");
+}
+
+Status ParseInput::expect_end() const {
+  if (at_end()) return ok_status();
+  return error_unexpected();
+}
+
+ParseInput ParseInput::nested(const Token* head) const {
+  const auto index = static_cast<std::uint32_t>(head - base_);
+  return ParseInput(stream_.group_content(index), head->close_span);
+}
+
+std::uint32_t ParseInput::position() const { return static_cast<std::uint32_t>(pos_ - base_); }
+
+TokenStream ParseInput::since(std::uint32_t from) const { return stream_.slice(from, position()); }
+
+TokenStream ParseInput::take_rest() {
+  const std::uint32_t from = position();
+  pos_ = end_;
+  return since(from);
+}
+
+void ParseInput::reset(std::uint32_t position) { pos_ = base_ + position; }
+
+bool is_string_literal(const Token& tok) {
+  if (!tok.is_literal()) return false;
+  const LiteralInfo info = classify_literal(tok.text);
+  return (info.kind == LiteralKind::Str || info.kind == LiteralKind::RawStr) && info.suffix.empty();
+}
+
+}  // namespace tfwrap

@@ -1,0 +1,91 @@
+// The parser's view of a token stream: a copyable cursor over the top-level
+// trees of one stream (or of one group's content), with the scope span that an
+// end-of-input error is reported at.
+//
+// Vocabulary: `peek`/`at_*` look, `bump` consumes one tree, `eat_*` consume
+// when present, `expect_*` consume or fail with the uniform message.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/error.hpp"
+#include "syntax/stream.hpp"
+
+namespace tfwrap {
+
+class ParseInput {
+ public:
+  ParseInput(TokenStream stream, SpanId scope);
+
+  [[nodiscard]] SpanId scope() const { return scope_; }
+  [[nodiscard]] const TokenStream& stream() const { return stream_; }
+
+  [[nodiscard]] bool at_end() const { return pos_ >= end_; }
+  /// The head of the `n`th tree ahead, or nullptr past the end.
+  [[nodiscard]] const Token* peek(std::size_t n = 0) const;
+  /// Consumes and returns the current tree head. Must not be at the end.
+  const Token* bump();
+
+  [[nodiscard]] bool at_keyword(std::string_view word, std::size_t n = 0) const;
+  [[nodiscard]] bool at_punct(char c, std::size_t n = 0) const;
+  /// A run of punctuation written together: every character but the last
+  /// joint, as `::`, `->`, `=>` and `...` come from the lexer.
+  [[nodiscard]] bool at_puncts(std::string_view chars, std::size_t n = 0) const;
+  [[nodiscard]] bool at_group(Delimiter d, std::size_t n = 0) const;
+  [[nodiscard]] bool at_ident(std::size_t n = 0) const;
+  /// A lifetime: a joint `'` followed by an identifier.
+  [[nodiscard]] bool at_lifetime(std::size_t n = 0) const;
+
+  const Token* eat_keyword(std::string_view word);
+  const Token* eat_punct(char c);
+  /// Consumes `chars` (see at_puncts); returns the first token or nullptr.
+  const Token* eat_puncts(std::string_view chars);
+
+  Result<const Token*> expect_keyword(std::string_view word);
+  Result<const Token*> expect_punct(char c);
+  Result<const Token*> expect_puncts(std::string_view chars);
+  /// Any identifier (keywords included); "expected identifier".
+  Result<const Token*> expect_ident();
+  Result<const Token*> expect_group(Delimiter d);
+  /// A plain or raw string literal without suffix; "expected string literal".
+  Result<const Token*> expect_string_literal();
+
+  /// "expected WHAT" at the next token (a group at its opening delimiter), or
+  /// "unexpected end of input, expected WHAT" at the scope span.
+  [[nodiscard]] Error error_expected(std::string_view what) const;
+  /// "expected one of: A, B, C" built the same way.
+  [[nodiscard]] Error error_expected_one_of(std::initializer_list<std::string_view> what) const;
+  /// "unexpected token" at the next tree (a group at its whole span).
+  [[nodiscard]] Error error_unexpected() const;
+  /// Fails with "unexpected token" unless every tree was consumed.
+  [[nodiscard]] Status expect_end() const;
+
+  /// A parser over the content of the group `head` (a tree of this input).
+  /// Its end is the closing delimiter, so its scope is the close span.
+  [[nodiscard]] ParseInput nested(const Token* head) const;
+
+  /// Flat position, for cutting the raw tokens between two positions.
+  [[nodiscard]] std::uint32_t position() const;
+  /// The trees consumed between `from` (an earlier `position()`) and now.
+  [[nodiscard]] TokenStream since(std::uint32_t from) const;
+  /// Every remaining tree, verbatim; leaves the input at its end.
+  TokenStream take_rest();
+  /// Rewinds or advances to a position obtained from `position()`.
+  void reset(std::uint32_t position);
+
+ private:
+  TokenStream stream_;
+  const Token* base_;
+  const Token* pos_;
+  const Token* end_;
+  SpanId scope_;
+};
+
+/// True for a string literal the grammar accepts: `"..."` or `r#"..."#`
+/// without suffix. Byte, C and other literals are not strings here.
+[[nodiscard]] bool is_string_literal(const Token& tok);
+
+}  // namespace tfwrap

@@ -1,0 +1,60 @@
+// Token streams: shared, immutable runs of flat tokens. Copying a stream or
+// slicing it copies a pointer and two indexes, never the tokens.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "syntax/token.hpp"
+
+namespace tfwrap {
+
+class TokenStream {
+ public:
+  TokenStream() = default;
+  explicit TokenStream(std::vector<Token> tokens);
+
+  /// The flat entries of this stream, groups followed by their content.
+  [[nodiscard]] std::span<const Token> flat() const {
+    if (!storage_) return {};
+    return std::span<const Token>(storage_->data() + begin_, end_ - begin_);
+  }
+  [[nodiscard]] bool empty() const { return begin_ == end_; }
+  [[nodiscard]] std::uint32_t flat_size() const { return end_ - begin_; }
+
+  /// The sub-stream of flat entries [first, last) of this stream. Both ends
+  /// must lie on tree boundaries.
+  [[nodiscard]] TokenStream slice(std::uint32_t first, std::uint32_t last) const;
+  /// The content of the group whose head is flat entry `index`.
+  [[nodiscard]] TokenStream group_content(std::uint32_t index) const;
+  /// Flat index of `tok`, which must point into `flat()`.
+  [[nodiscard]] std::uint32_t index_of(const Token* tok) const {
+    return static_cast<std::uint32_t>(tok - flat().data());
+  }
+
+  /// Number of top-level trees (linear in the number of trees).
+  [[nodiscard]] std::size_t tree_count() const;
+
+ private:
+  std::shared_ptr<const std::vector<Token>> storage_;
+  std::uint32_t begin_ = 0;
+  std::uint32_t end_ = 0;
+};
+
+/// Iterates the top-level trees of a flat run, skipping group contents.
+class TreeIterator {
+ public:
+  TreeIterator(const Token* pos, const Token* end) : pos_(pos), end_(end) {}
+  [[nodiscard]] bool done() const { return pos_ >= end_; }
+  [[nodiscard]] const Token& operator*() const { return *pos_; }
+  [[nodiscard]] const Token* get() const { return pos_; }
+  void next() { pos_ += pos_->tree_size(); }
+
+ private:
+  const Token* pos_;
+  const Token* end_;
+};
+
+}  // namespace tfwrap

@@ -1,0 +1,82 @@
+// Token model: the trees a proc macro receives, stored flat.
+//
+// A stream is one contiguous run of `Token`s. A group is a single entry whose
+// `size` counts every token of its content (nested ones included), so the
+// content is the `size` entries that follow it and skipping a group is O(1).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tfwrap {
+
+/// Index into the span table of one expansion. The bridge keeps the table on
+/// the compiler side; the CLI keeps line:col ranges. Id 0 is the call site of
+/// the compiler bridge.
+enum class SpanId : std::uint32_t {};
+
+inline constexpr SpanId kBridgeCallSite{0};
+
+enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
+
+enum class Delimiter : std::uint8_t { Parenthesis, Bracket, Brace, None };
+
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+/// Marks a literal that the core made itself (no original compiler literal).
+inline constexpr std::uint32_t kNoOrigin = UINT32_MAX;
+
+/// One token, or the head of a group. Trivially copyable; texts point into
+/// storage that outlives the expansion (the input buffer or an `Arena`).
+struct Token {
+  TokenKind kind = TokenKind::Punct;
+  Delimiter delimiter = Delimiter::None;  // Group
+  Spacing spacing = Spacing::Alone;       // Punct
+  bool raw = false;                       // Ident written `r#name`
+  char punct = 0;                         // Punct character
+  /// Ident: the name without `r#`. Literal: source text, suffix included.
+  std::string_view text;
+  SpanId span{};         // Ident, Punct, Literal; Group: opening delimiter
+  SpanId close_span{};   // Group: closing delimiter
+  SpanId entire_span{};  // Group: the whole group
+  std::uint32_t size = 0;           // Group: number of content entries
+  std::uint32_t origin = kNoOrigin;  // Literal: the bridge's literal index
+
+  [[nodiscard]] bool is_ident() const { return kind == TokenKind::Ident; }
+  [[nodiscard]] bool is_punct() const { return kind == TokenKind::Punct; }
+  [[nodiscard]] bool is_literal() const { return kind == TokenKind::Literal; }
+  [[nodiscard]] bool is_group() const { return kind == TokenKind::Group; }
+
+  /// True for a non-raw identifier spelled exactly `word` (keywords too).
+  [[nodiscard]] bool is_keyword(std::string_view word) const {
+    return kind == TokenKind::Ident && !raw && text == word;
+  }
+  [[nodiscard]] bool is_punct(char c) const {
+    return kind == TokenKind::Punct && punct == c;
+  }
+  [[nodiscard]] bool is_group(Delimiter d) const {
+    return kind == TokenKind::Group && delimiter == d;
+  }
+  /// The span used when reporting an error at this token: a group is reported
+  /// at its opening delimiter.
+  [[nodiscard]] SpanId error_span() const { return span; }
+  /// The span of this token as a construct's first token: a group covers itself.
+  [[nodiscard]] SpanId construct_span() const {
+    return kind == TokenKind::Group ? entire_span : span;
+  }
+  /// Number of flat entries this tree occupies.
+  [[nodiscard]] std::uint32_t tree_size() const {
+    return kind == TokenKind::Group ? size + 1 : 1;
+  }
+};
+
+/// The identifier as the compiler prints it (`r#` kept for raw identifiers)
+/// compared with `printed`.
+[[nodiscard]] inline bool ident_prints_as(const Token& tok, std::string_view printed) {
+  if (tok.kind != TokenKind::Ident) return false;
+  if (!tok.raw) return tok.text == printed;
+  return printed.size() == tok.text.size() + 2 && printed.starts_with("r#") &&
+         printed.substr(2) == tok.text;
+}
+
+}  // namespace tfwrap

@@ -1,0 +1,372 @@
+// The Rust item syntax tree. Every node keeps the tokens it consumed, so
+// printing a node back yields the same tokens, spans and order.
+//
+// Parts the macros only copy and print (types, bounds, expressions, the
+// bodies of most items) are held as the exact token range they were parsed
+// from, after the parser has checked their grammar and found their end.
+#pragma once
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "syntax/stream.hpp"
+
+namespace tfwrap {
+
+// ---------------------------------------------------------------- paths
+
+/// One path segment: `Vec`, `Vec::<T>`, `Fn(u8) -> u8`.
+struct PathSegment {
+  Token ident;
+  /// The arguments as written (`<T>`, `::<T>` or `(u8) -> u8`), or empty.
+  TokenStream arguments;
+};
+
+/// A path: `::std::vec::Vec<T>`.
+struct Path {
+  bool leading_colon = false;
+  std::vector<PathSegment> segments;
+  /// The whole path as written.
+  TokenStream tokens;
+};
+
+// ---------------------------------------------------------------- attributes
+
+enum class AttrStyle : unsigned char { Outer, Inner };
+/// `#[a::b]`, `#[a::b(...)]` (any delimiter), `#[a::b = ...]`.
+enum class AttrForm : unsigned char { Path, List, NameValue };
+
+/// An attribute: `#[inline]`, `#![allow(x)]`, `#[doc = "..."]`.
+struct Attribute {
+  AttrStyle style = AttrStyle::Outer;
+  AttrForm form = AttrForm::Path;
+  Token pound;
+  std::optional<Token> bang;  // inner attributes
+  /// The bracket group, head first, as written (its content included).
+  TokenStream brackets;
+  /// The path inside the brackets (`unsafe(...)` wrappers are not unwrapped).
+  Path path;
+  /// List form: the group after the path, head first. Empty otherwise.
+  TokenStream list;
+  /// Name-value form: the tokens after `=`. Empty otherwise.
+  TokenStream value;
+
+  [[nodiscard]] SpanId span() const { return pound.span; }
+  /// The content of the list-form group.
+  [[nodiscard]] TokenStream list_content() const {
+    return list.empty() ? TokenStream() : list.group_content(0);
+  }
+};
+
+using Attributes = std::vector<Attribute>;
+
+// ---------------------------------------------------------------- types etc.
+
+enum class TypeKind : unsigned char {
+  Path,        // Vec<T>, <T as Tr>::A (qualified)
+  Reference,   // &'a mut T
+  Pointer,     // *const T
+  Slice,       // [T]
+  Array,       // [T; N]
+  Tuple,       // (A, B), ()
+  Paren,       // (T)
+  BareFn,      // unsafe extern "C" fn(u8) -> u8, for<'a> fn(&'a u8)
+  ImplTrait,   // impl A + B
+  TraitObject, // dyn A + B, or a bare `A + B` in edition 2015
+  Never,       // !
+  Infer,       // _
+  Macro,       // m!(...)
+  Group,       // an invisible-delimited group
+};
+
+/// A type, checked against the type grammar and kept as written.
+struct Type {
+  TypeKind kind = TypeKind::Path;
+  TokenStream tokens;
+};
+
+/// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, or nothing.
+struct Visibility {
+  enum class Kind : unsigned char { Inherited, Public, Restricted };
+  Kind kind = Kind::Inherited;
+  TokenStream tokens;
+};
+
+// ---------------------------------------------------------------- generics
+
+/// `#[a] 'a: 'b + 'c`
+struct LifetimeParam {
+  Attributes attrs;
+  Token apostrophe;
+  Token name;
+  /// `: 'b + 'c` as written, or empty.
+  TokenStream bounds;
+};
+
+/// `#[a] T: Bound + ?Sized = Default`
+struct TypeParam {
+  Attributes attrs;
+  Token name;
+  /// `:` and the bounds as written, or empty.
+  TokenStream bounds;
+  /// `= Type` as written, or empty.
+  TokenStream default_value;
+};
+
+/// `#[a] const N: usize = 3`
+struct ConstParam {
+  Attributes attrs;
+  Token const_kw;
+  Token name;
+  Token colon;
+  Type ty;
+  /// `= expr` as written, or empty.
+  TokenStream default_value;
+};
+
+struct GenericParam {
+  std::variant<LifetimeParam, TypeParam, ConstParam> param;
+  /// The comma written after this parameter, if any.
+  std::optional<Token> comma;
+};
+
+/// `where T: Copy, 'a: 'b,` as written, `where` included.
+struct WhereClause {
+  TokenStream tokens;
+};
+
+/// `<'a, T: Copy, const N: usize>` and an optional where clause.
+struct Generics {
+  std::optional<Token> lt;
+  std::vector<GenericParam> params;
+  std::optional<Token> gt;
+  std::optional<WhereClause> where_clause;
+
+  [[nodiscard]] bool has_params() const { return lt.has_value(); }
+};
+
+// ---------------------------------------------------------------- patterns
+
+/// A parameter pattern. Identifier patterns and `_` are modelled; every other
+/// pattern is kept whole as `Other`.
+struct Pattern {
+  enum class Kind : unsigned char { Ident, Wild, Other };
+  Kind kind = Kind::Other;
+  std::optional<Token> ref_kw;  // Ident
+  std::optional<Token> mut_kw;  // Ident
+  Token ident;                  // Ident: the name; Wild: the `_`
+  /// Ident: `@` and the sub-pattern as written, or empty.
+  TokenStream subpattern;
+  /// The whole pattern as written.
+  TokenStream tokens;
+};
+
+// ---------------------------------------------------------------- functions
+
+/// A receiver: `#[a] &'a mut self`, `mut self`, `self: Box<Self>`.
+struct Receiver {
+  Attributes attrs;
+  std::optional<Token> ampersand;
+  /// The lifetime after `&` (apostrophe and name) as written, or empty.
+  TokenStream lifetime;
+  std::optional<Token> mut_kw;
+  Token self_kw;
+  std::optional<Token> colon;
+  std::optional<Type> ty;
+  /// The whole receiver as written, attributes included.
+  TokenStream tokens;
+
+  /// The receiver's first token after its attributes: `&`, `mut` or `self`.
+  [[nodiscard]] const Token& first_token() const {
+    if (ampersand) return *ampersand;
+    if (mut_kw) return *mut_kw;
+    return self_kw;
+  }
+};
+
+/// A typed parameter: `#[a] pattern: Type`.
+struct TypedParam {
+  Attributes attrs;
+  Pattern pat;
+  Token colon;
+  Type ty;
+  /// The whole parameter as written, attributes included.
+  TokenStream tokens;
+};
+
+struct FnParam {
+  std::variant<Receiver, TypedParam> param;
+  std::optional<Token> comma;
+};
+
+/// The variadic tail of a foreign signature: `#[a] args: ...`.
+struct Variadic {
+  Attributes attrs;
+  /// `args:` as written, or empty.
+  TokenStream pattern;
+  Token dots;  // the first `.` of `...`
+  std::optional<Token> comma;
+  TokenStream tokens;  // the whole variadic, comma excluded
+};
+
+/// `extern` with an optional ABI string.
+struct Abi {
+  Token extern_kw;
+  std::optional<Token> name;
+};
+
+/// `-> Type`
+struct ReturnType {
+  Token arrow;  // the `-` of `->`
+  Type ty;
+  TokenStream tokens;  // `->` and the type
+};
+
+/// `const async unsafe extern "C" fn name<G>(params) -> R where ...`
+struct Signature {
+  std::optional<Token> const_kw;
+  std::optional<Token> async_kw;
+  std::optional<Token> unsafe_kw;
+  std::optional<Abi> abi;
+  Token fn_kw;
+  Token name;
+  Generics generics;  // holds the where clause, which is printed after `output`
+  Token parens;       // the parameter group head
+  std::vector<FnParam> params;
+  std::optional<Variadic> variadic;
+  std::optional<ReturnType> output;
+};
+
+/// A function body: its brace group. Inner attributes at its top are moved to
+/// the function's attribute list; `stmts` is the rest of the content.
+struct Block {
+  Token brace;
+  TokenStream stmts;
+};
+
+/// A function item with a body: `#[a] pub fn f() {}`.
+/// `attrs` holds the outer attributes and then the body's inner attributes.
+struct FnItem {
+  Attributes attrs;
+  Visibility vis;
+  Signature sig;
+  Block body;
+};
+
+// ---------------------------------------------------------------- impl blocks
+
+/// A method inside an `impl` block: `#[a] pub default fn f(&self) {}`.
+struct ImplFn {
+  Attributes attrs;  // outer, then the body's inner attributes
+  Visibility vis;
+  std::optional<Token> default_kw;
+  Signature sig;
+  Block body;
+};
+
+/// An associated item other than a method, kept as written
+/// (`attrs` are its outer attributes, `rest` everything after them).
+struct ImplOther {
+  enum class Kind : unsigned char { Const, Type, Macro };
+  Kind kind = Kind::Const;
+  Attributes attrs;
+  TokenStream rest;
+};
+
+/// An associated item the tree has no structured kind for, or a rewritten
+/// method: printed as exactly these tokens.
+struct ImplRaw {
+  TokenStream tokens;
+};
+
+using ImplMember = std::variant<ImplFn, ImplOther, ImplRaw>;
+
+/// `!Trait for` or `Trait for`
+struct ImplTraitPart {
+  std::optional<Token> bang;
+  Path path;
+  Token for_kw;
+};
+
+/// `#[a] default unsafe impl<G> Trait for Type where ... { #![a] items }`
+/// `attrs` holds the outer attributes and then the inner ones.
+struct ImplItem {
+  Attributes attrs;
+  std::optional<Token> default_kw;
+  std::optional<Token> unsafe_kw;
+  Token impl_kw;
+  Generics generics;  // the where clause is printed after `self_ty`
+  std::optional<ImplTraitPart> trait_part;
+  Type self_ty;
+  Token brace;
+  std::vector<ImplMember> items;
+};
+
+// ---------------------------------------------------------------- items
+
+struct Item;
+
+/// `#[a] pub unsafe mod name { #![a] items }` or `mod name;`.
+/// `attrs` holds the outer attributes and then the inner ones.
+struct ModItem {
+  Attributes attrs;
+  Visibility vis;
+  std::optional<Token> unsafe_kw;
+  Token mod_kw;
+  Token name;
+  std::optional<Token> semi;   // `mod name;`
+  std::optional<Token> brace;  // inline content
+  std::vector<Item> items;
+};
+
+/// Item kinds the macros never rewrite: delimited exactly and kept as written.
+enum class OtherKind : unsigned char {
+  Const,
+  Enum,
+  ExternCrate,
+  ForeignMod,
+  Macro,  // a macro invocation or `macro_rules!` definition
+  Static,
+  Struct,
+  Trait,
+  TraitAlias,
+  TypeAlias,
+  Union,
+  Use,
+};
+
+/// An item of one of the `OtherKind`s: its outer attributes, then everything
+/// after them as written.
+struct OtherItem {
+  OtherKind kind = OtherKind::Const;
+  Attributes attrs;
+  TokenStream rest;
+};
+
+/// An item the tree holds only as tokens (forms with no structured kind, and
+/// rewritten output put back into a module).
+struct RawItem {
+  TokenStream tokens;
+};
+
+struct Item {
+  std::variant<FnItem, ImplItem, ModItem, OtherItem, RawItem> node;
+};
+
+/// A whole source file: inner attributes, then items.
+struct File {
+  Attributes attrs;
+  std::vector<Item> items;
+};
+
+// ---------------------------------------------------------------- helpers
+
+/// An item's span: its first token (the `#` of its first outer attribute, or
+/// its first token as written). Nullopt only for an empty raw item.
+[[nodiscard]] std::optional<SpanId> item_span(const Item& item);
+
+/// The attribute list of an item; nullptr for a raw-token item.
+[[nodiscard]] Attributes* item_attrs(Item& item);
+
+}  // namespace tfwrap
