@@ -1,0 +1,33 @@
+#include "rewrite/emit.hpp"
+
+#include "compile_error.hpp"
+
+namespace tfwrap {
+
+void emit_target_feature(TokenBuilder& out, const Token& feature) {
+  emit_attribute(out, [&] {
+    out.ident("target_feature");
+    out.group(Delimiter::Parenthesis, [&] {
+      out.ident("enable").punct("=").token(feature);
+    });
+  });
+}
+
+void emit_inline_always(TokenBuilder& out) {
+  emit_attribute(out, [&] {
+    out.ident("inline");
+    out.group(Delimiter::Parenthesis, [&] { out.ident("always"); });
+  });
+}
+
+void emit_inline(TokenBuilder& out) {
+  emit_attribute(out, [&] { out.ident("inline"); });
+}
+
+TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error) {
+  TokenBuilder out(arena, call_site);
+  print_compile_error(out, error);
+  return std::move(out).finish();
+}
+
+}  // namespace tfwrap

@@ -1,0 +1,36 @@
+// Small token templates shared by the rewriters.
+#pragma once
+
+#include "syntax/builder.hpp"
+#include "syntax/error.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// `#[...]` with call-site `#` and brackets; `body` fills the brackets.
+template <class Body>
+void emit_attribute(TokenBuilder& out, Body&& body) {
+  out.punct("#");
+  out.group(Delimiter::Bracket, static_cast<Body&&>(body));
+}
+
+/// `#[target_feature(enable = $feature)]`
+void emit_target_feature(TokenBuilder& out, const Token& feature);
+/// `#[inline(always)]`
+void emit_inline_always(TokenBuilder& out);
+/// `#[inline]`
+void emit_inline(TokenBuilder& out);
+
+/// The compile-error form of `error` as a whole stream.
+[[nodiscard]] TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error);
+
+/// Comma-separated entries, no trailing comma; `each(i)` emits entry i.
+template <class Each>
+void emit_comma_separated(TokenBuilder& out, std::size_t count, Each&& each) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.punct(",");
+    each(i);
+  }
+}
+
+}  // namespace tfwrap

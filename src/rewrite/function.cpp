@@ -1,0 +1,161 @@
+#include "rewrite/function.hpp"
+
+#include <string>
+
+#include "rewrite/emit.hpp"
+#include "rewrite/messages.hpp"
+#include "syntax/generics_split.hpp"
+#include "syntax/literal.hpp"
+#include "syntax/print.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+/// The first qualifier the rewrite cannot carry over: const, async, an ABI,
+/// then a variadic parameter.
+std::optional<Error> unsupported_qualifier(const Signature& sig) {
+  auto unsupported = [](SpanId span) { return Error::at(span, std::string(kUnsupported)); };
+  if (sig.const_kw) return unsupported(sig.const_kw->span);
+  if (sig.async_kw) return unsupported(sig.async_kw->span);
+  if (sig.abi) return unsupported(sig.abi->extern_kw.span);
+  if (sig.variadic) return unsupported(sig.variadic->tokens.flat().front().construct_span());
+  return std::nullopt;
+}
+
+/// "_impl_" + the name; a raw name contributes its text without `r#`.
+Token inner_name_of(Arena& arena, const Token& name) {
+  Token inner = name;
+  inner.raw = false;
+  inner.text = arena.store("_impl_" + std::string(name.text));
+  return inner;
+}
+
+void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, bool inner) {
+  out.group(Delimiter::Parenthesis, [&] {
+    emit_comma_separated(out, params.size(), [&](std::size_t i) {
+      out.append(inner ? params[i].inner : params[i].outer);
+    });
+  });
+}
+
+void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces) {
+  emit_inline_always(out);
+  if (pieces.attrs.test_guard) emit_test_guard(out, feature);
+  emit_outer_attrs(out, pieces.attrs);
+  emit_outer_signature(out, pieces);
+  out.group(Delimiter::Brace, [&] {
+    emit_target_feature(out, feature);
+    if (pieces.attrs.inner_inline) emit_inline(out);
+    emit_inner_signature(out, pieces, /*inner=*/true);
+    print_block(out, pieces.fn.body, {});
+    out.ident("unsafe");
+    out.group(Delimiter::Brace, [&] {
+      out.token(pieces.inner_name);
+      print_turbofish(out, pieces.fn.sig.generics);
+      emit_call_args(out, pieces);
+    });
+  });
+}
+
+}  // namespace
+
+void emit_outer_attrs(TokenBuilder& out, const RoutedAttributes& attrs) {
+  for (const Attribute& attr : attrs.outer) print_as_outer(out, attr);
+}
+
+void emit_test_guard(TokenBuilder& out, const Token& feature) {
+  const auto value = string_literal_value(feature.text);
+  const bool several = value && value->find(',') != std::string::npos;
+  auto target_feature_eq = [&](auto&& emit_value) {
+    out.ident("target_feature").punct("=");
+    emit_value();
+  };
+  emit_attribute(out, [&] {
+    out.ident("cfg");
+    out.group(Delimiter::Parenthesis, [&] {
+      if (!several) {
+        target_feature_eq([&] { out.token(feature); });
+        return;
+      }
+      // `target_feature = "a,b"` is never true: test each feature instead.
+      out.ident("all");
+      out.group(Delimiter::Parenthesis, [&] {
+        std::string_view rest = *value;
+        bool first = true;
+        while (true) {
+          const std::size_t comma = rest.find(',');
+          std::string_view piece = rest.substr(0, comma);
+          while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+          while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+          if (!first) out.punct(",");
+          first = false;
+          target_feature_eq([&] { out.string_literal(piece, feature.span); });
+          if (comma == std::string_view::npos) break;
+          rest.remove_prefix(comma + 1);
+        }
+      });
+    });
+  });
+}
+
+void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces) {
+  const Signature& sig = pieces.fn.sig;
+  print(out, pieces.fn.vis);
+  out.ident("fn").token(sig.name);
+  print_declaration_form(out, sig.generics);
+  emit_param_list(out, pieces.params, /*inner=*/false);
+  if (sig.output) print(out, *sig.output);
+  print_where(out, sig.generics);
+}
+
+void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, bool inner) {
+  const Signature& sig = pieces.fn.sig;
+  out.ident("unsafe").ident("fn").token(pieces.inner_name);
+  print_declaration_form(out, sig.generics);
+  emit_param_list(out, pieces.params, inner);
+  if (sig.output) print(out, *sig.output);
+  print_where(out, sig.generics);
+}
+
+void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces) {
+  out.group(Delimiter::Parenthesis, [&] {
+    emit_comma_separated(out, pieces.params.size(),
+                         [&](std::size_t i) { out.token(pieces.params[i].call); });
+  });
+}
+
+Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, bool in_impl) {
+  if (auto error = unsupported_qualifier(fn.sig)) return std::move(*error);
+  Token inner_name = inner_name_of(cx.arena, fn.sig.name);
+  auto params = rewrite_params(cx.arena, fn.sig.params, in_impl);
+  if (!params) return std::move(params).error();
+  auto attrs = route_attributes(std::move(fn.attrs));
+  if (!attrs) return std::move(attrs).error();
+  fn.attrs.clear();
+  return FunctionPieces{.fn = std::move(fn),
+                        .inner_name = inner_name,
+                        .params = std::move(params).value(),
+                        .attrs = std::move(attrs).value()};
+}
+
+TokenStream mark_unsafe_function(ExpandContext& cx, const Token& feature, const FnItem& fn) {
+  TokenBuilder out(cx.arena, cx.call_site);
+  emit_target_feature(out, feature);
+  print(out, fn);
+  return std::move(out).finish();
+}
+
+TokenStream process_function(ExpandContext& cx, const Token& feature, FnItem fn,
+                             std::optional<ImplContext> impl) {
+  if (fn.sig.unsafe_kw) return mark_unsafe_function(cx, feature, fn);
+  auto pieces = split_function(cx, std::move(fn), impl.has_value());
+  if (!pieces) return error_stream(cx.arena, cx.call_site, pieces.error());
+  TokenBuilder out(cx.arena, cx.call_site);
+  // The method form arrives with impl-block support; until then no caller
+  // passes an impl context.
+  emit_free_function(out, feature, *pieces);
+  return std::move(out).finish();
+}
+
+}  // namespace tfwrap

@@ -1,0 +1,58 @@
+// Rewriting one function for one feature string: a safe `#[inline(always)]`
+// outer function that calls an inner `#[target_feature]` unsafe function.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "expand.hpp"
+#include "rewrite/attribute_routing.hpp"
+#include "rewrite/params.hpp"
+#include "syntax/builder.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// The enclosing `impl` block's generics (with where clause) and self type.
+struct ImplContext {
+  Generics generics;
+  Type self_ty;
+};
+
+/// Everything the output templates need, once every check has passed.
+struct FunctionPieces {
+  FnItem fn;  // attributes moved out into `attrs`
+  Token inner_name;
+  std::vector<ParamForms> params;
+  RoutedAttributes attrs;
+};
+
+/// Runs the checks, names the inner function, walks the parameters and routes
+/// the attributes. The function must not be `unsafe` (that path needs none
+/// of this). The first failure is the error.
+[[nodiscard]] Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, bool in_impl);
+
+/// `#[target_feature(enable = $feature)]` and the function printed back.
+[[nodiscard]] TokenStream mark_unsafe_function(ExpandContext& cx, const Token& feature,
+                                               const FnItem& fn);
+
+/// The function rewritten for `feature`, or the compile-error form of the first
+/// error. With an impl context the method form is used.
+[[nodiscard]] TokenStream process_function(ExpandContext& cx, const Token& feature, FnItem fn,
+                                           std::optional<ImplContext> impl);
+
+// Pieces of the templates, shared by the free-function and the method form.
+
+/// `$outer_attrs`: kept attributes in source order, inner ones in outer form.
+void emit_outer_attrs(TokenBuilder& out, const RoutedAttributes& attrs);
+/// `#[cfg(target_feature = $feature)]`, or for "a,b" the `all(...)` of each.
+void emit_test_guard(TokenBuilder& out, const Token& feature);
+/// `$vis fn $name $fn_generics ( $outer_params ) $ret $fn_where`
+void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces);
+/// `unsafe fn $inner_name $fn_generics ( $list ) $ret $fn_where`, where the
+/// list is the inner (`inner` = true) or outer parameter forms.
+void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, bool inner);
+/// `( $call_args )`
+void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces);
+
+}  // namespace tfwrap

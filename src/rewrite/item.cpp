@@ -1,0 +1,39 @@
+#include "rewrite/item.hpp"
+
+#include <string>
+
+#include "rewrite/emit.hpp"
+#include "rewrite/function.hpp"
+#include "rewrite/messages.hpp"
+#include "syntax/print.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+TokenStream unsupported_item(ExpandContext& cx, const Item& item) {
+  const SpanId span = item_span(item).value_or(cx.call_site);
+  return error_stream(cx.arena, cx.call_site, Error::at(span, std::string(kUnsupported)));
+}
+
+TokenStream print_back(ExpandContext& cx, const Item& item) {
+  TokenBuilder out(cx.arena, cx.call_site);
+  print(out, item);
+  return std::move(out).finish();
+}
+
+}  // namespace
+
+TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
+                         Unsupported unsupported) {
+  if (auto* fn = std::get_if<FnItem>(&item.node)) {
+    return process_function(cx, feature, std::move(*fn), std::nullopt);
+  }
+  if (std::holds_alternative<ImplItem>(item.node) || std::holds_alternative<ModItem>(item.node)) {
+    return unsupported_item(cx, item);
+  }
+  if (unsupported == Unsupported::Reject) return unsupported_item(cx, item);
+  return print_back(cx, item);
+}
+
+}  // namespace tfwrap

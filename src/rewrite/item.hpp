@@ -1,0 +1,19 @@
+// Deciding what happens to one item for one feature string.
+#pragma once
+
+#include "expand.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// Whether items the rewriters do not handle are errors (the annotated item
+/// itself) or passed through unchanged (items inside a rewritten module).
+enum class Unsupported : unsigned char { Reject, PassThrough };
+
+/// Sends a function to `process_function` (no impl context); `impl` blocks
+/// and modules are not rewritten yet and are reported unsupported. Every
+/// other kind is rejected at the item's span or printed back unchanged.
+[[nodiscard]] TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
+                                       Unsupported unsupported);
+
+}  // namespace tfwrap

@@ -1,0 +1,67 @@
+#include "rewrite/params.hpp"
+
+#include <string>
+
+#include "rewrite/messages.hpp"
+#include "syntax/builder.hpp"
+#include "syntax/print.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+Result<ParamForms> receiver_forms(const Receiver& self, bool in_impl) {
+  if (!self.attrs.empty()) return Error::at(self.attrs.front().span(), std::string(kUnsupported));
+  if (self.colon) return Error::at(self.colon->span, std::string(kUnsupported));
+  if (!in_impl) return Error::at(self.first_token().span, std::string(kReceiverOutsideImpl));
+  return ParamForms{.outer = self.tokens, .inner = self.tokens, .call = self.self_kw};
+}
+
+/// `name: Type`, with the parameter's own colon and a copy of its type.
+TokenStream named_param(Arena& arena, const Token& name, const TypedParam& param) {
+  // Spans here all come from the input, so the call site is never used.
+  TokenBuilder out(arena, param.colon.span);
+  out.token(name).token(param.colon);
+  print(out, param.ty);
+  return std::move(out).finish();
+}
+
+Result<ParamForms> typed_forms(Arena& arena, const TypedParam& param, std::size_t position) {
+  if (!param.attrs.empty()) return Error::at(param.attrs.front().span(), std::string(kUnsupported));
+  switch (param.pat.kind) {
+    case Pattern::Kind::Ident: {
+      const Token& name = param.pat.ident;
+      return ParamForms{.outer = named_param(arena, name, param), .inner = param.tokens, .call = name};
+    }
+    case Pattern::Kind::Wild: {
+      Token name = param.pat.ident;  // the `_`, for its span
+      name.kind = TokenKind::Ident;
+      name.raw = false;
+      name.text = arena.store("__arg_" + std::to_string(position) + "__");
+      return ParamForms{.outer = named_param(arena, name, param), .inner = param.tokens, .call = name};
+    }
+    case Pattern::Kind::Other:
+      break;
+  }
+  const Token& first = param.pat.tokens.flat().front();
+  return Error::at(first.construct_span(), std::string(kUnsupported));
+}
+
+}  // namespace
+
+Result<std::vector<ParamForms>> rewrite_params(Arena& arena, const std::vector<FnParam>& params,
+                                               bool in_impl) {
+  std::vector<ParamForms> forms;
+  forms.reserve(params.size());
+  for (std::size_t position = 0; position < params.size(); ++position) {
+    const auto& param = params[position].param;
+    auto entry = std::holds_alternative<Receiver>(param)
+                     ? receiver_forms(std::get<Receiver>(param), in_impl)
+                     : typed_forms(arena, std::get<TypedParam>(param), position);
+    if (!entry) return std::move(entry).error();
+    forms.push_back(std::move(entry).value());
+  }
+  return forms;
+}
+
+}  // namespace tfwrap
