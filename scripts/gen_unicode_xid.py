@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Generates src/syntax/unicode_xid.cpp: the XID_Start and XID_Continue
+code point ranges that Rust identifiers are made of.
+
+Source of the data, in order of preference:
+  1. DerivedCoreProperties.txt (Debian package `unicode-data`, installed at
+     /usr/share/unicode/), which lists XID_Start and XID_Continue directly.
+     The committed table was generated from this file (Unicode 15.0.0).
+  2. Otherwise Python's `unicodedata` categories, following UAX #31:
+       ID_Start    = Lu Ll Lt Lm Lo Nl + Other_ID_Start
+                     - Pattern_Syntax - Pattern_White_Space
+       ID_Continue = ID_Start + Mn Mc Nd Pc + Other_ID_Continue - Pattern_*
+     with the NFKC closure adjustments that turn ID_* into XID_*.
+
+Usage: gen_unicode_xid.py [DerivedCoreProperties.txt] > src/syntax/unicode_xid.cpp
+"""
+
+import os
+import sys
+import unicodedata
+
+DEFAULT_PATH = "/usr/share/unicode/DerivedCoreProperties.txt"
+
+
+def from_derived_core_properties(path):
+    props = {"XID_Start": set(), "XID_Continue": set()}
+    version = "unknown"
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("# DerivedCoreProperties-"):
+                version = line.split("-", 1)[1].split(".txt")[0]
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            cps, prop = (p.strip() for p in line.split(";")[:2])
+            if prop not in props:
+                continue
+            if ".." in cps:
+                lo, hi = (int(x, 16) for x in cps.split(".."))
+            else:
+                lo = hi = int(cps, 16)
+            props[prop].update(range(lo, hi + 1))
+    return props["XID_Start"], props["XID_Continue"], f"DerivedCoreProperties-{version}.txt"
+
+
+# Property lists from PropList.txt that unicodedata does not expose (Unicode 14/15).
+OTHER_ID_START = {0x1885, 0x1886, 0x2118, 0x212E, 0x309B, 0x309C}
+OTHER_ID_CONTINUE = {0x00B7, 0x0387, 0x1369, 0x136A, 0x136B, 0x136C, 0x136D,
+                     0x136E, 0x136F, 0x1370, 0x1371, 0x19DA}
+PATTERN_WHITE_SPACE = {0x9, 0xA, 0xB, 0xC, 0xD, 0x20, 0x85, 0x200E, 0x200F, 0x2028, 0x2029}
+
+
+def is_pattern_syntax(cp):
+    # Pattern_Syntax is stable: ASCII punctuation plus a fixed set of blocks.
+    ranges = [(0x21, 0x2F), (0x3A, 0x40), (0x5B, 0x5E), (0x60, 0x60), (0x7B, 0x7E),
+              (0xA1, 0xA7), (0xA9, 0xA9), (0xAB, 0xAC), (0xAE, 0xAE), (0xB0, 0xB1),
+              (0xB6, 0xB6), (0xBB, 0xBB), (0xBF, 0xBF), (0xD7, 0xD7), (0xF7, 0xF7),
+              (0x2010, 0x2027), (0x2030, 0x203E), (0x2041, 0x2053), (0x2055, 0x205E),
+              (0x2190, 0x245F), (0x2500, 0x2775), (0x2794, 0x2BFF), (0x2E00, 0x2E7F),
+              (0x3001, 0x3003), (0x3008, 0x3020), (0x3030, 0x3030), (0xFD3E, 0xFD3F),
+              (0xFE45, 0xFE46)]
+    return any(lo <= cp <= hi for lo, hi in ranges)
+
+
+def from_unicodedata():
+    id_start, id_continue = set(), set()
+    for cp in range(0x110000):
+        cat = unicodedata.category(chr(cp))
+        if cp in PATTERN_WHITE_SPACE or is_pattern_syntax(cp):
+            continue
+        start = cat in ("Lu", "Ll", "Lt", "Lm", "Lo", "Nl") or cp in OTHER_ID_START
+        if start:
+            id_start.add(cp)
+        if start or cat in ("Mn", "Mc", "Nd", "Pc") or cp in OTHER_ID_CONTINUE:
+            id_continue.add(cp)
+
+    # XID_*: keep only characters whose NFKC form is still an identifier piece.
+    def closed(cp, first):
+        norm = unicodedata.normalize("NFKC", chr(cp))
+        if not norm:
+            return False
+        head, tail = ord(norm[0]), [ord(c) for c in norm[1:]]
+        ok_head = head in (id_start if first else id_continue)
+        return ok_head and all(c in id_continue for c in tail)
+
+    xid_start = {cp for cp in id_start if closed(cp, True)}
+    xid_continue = {cp for cp in id_continue if closed(cp, False)}
+    return xid_start, xid_continue, f"Python unicodedata {unicodedata.unidata_version}"
+
+
+def to_ranges(cps):
+    out = []
+    for cp in sorted(cps):
+        if out and out[-1][1] + 1 == cp:
+            out[-1][1] = cp
+        else:
+            out.append([cp, cp])
+    return out
+
+
+def emit_table(name, ranges):
+    lines = [f"constexpr XidRange {name}[] = {{"]
+    row = []
+    for lo, hi in ranges:
+        row.append(f"{{0x{lo:X}, 0x{hi:X}}},")
+        if len(row) == 4:
+            lines.append("    " + " ".join(row))
+            row = []
+    if row:
+        lines.append("    " + " ".join(row))
+    lines.append("};")
+    return "\n".join(lines)
+
+
+def main():
+    path = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_PATH
+    if os.path.exists(path):
+        start, cont, source = from_derived_core_properties(path)
+    else:
+        start, cont, source = from_unicodedata()
+    # Only non-ASCII ranges go into the table; the lookup handles ASCII inline.
+    start = {cp for cp in start if cp >= 0x80}
+    cont = {cp for cp in cont if cp >= 0x80}
+    print(f"""// Generated by scripts/gen_unicode_xid.py from {source}. Do not edit.
+#include "syntax/unicode_xid.hpp"
+
+#include <algorithm>
+#include <span>
+
+namespace tfwrap {{
+
+namespace {{
+
+struct XidRange {{
+  char32_t lo;
+  char32_t hi;
+}};
+
+{emit_table("kXidStart", to_ranges(start))}
+
+{emit_table("kXidContinue", to_ranges(cont))}
+
+bool in_table(std::span<const XidRange> table, char32_t c) {{
+  // First range whose upper end is not below c.
+  auto it = std::lower_bound(table.begin(), table.end(), c,
+                             [](const XidRange& r, char32_t v) {{ return r.hi < v; }});
+  return it != table.end() && it->lo <= c;
+}}
+
+}}  // namespace
+
+bool is_xid_start(char32_t c) {{
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return in_table(kXidStart, c);
+}}
+
+bool is_xid_continue(char32_t c) {{
+  if (c < 0x80) {{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }}
+  return in_table(kXidContinue, c);
+}}
+
+}}  // namespace tfwrap""")
+
+
+if __name__ == "__main__":
+    main()
