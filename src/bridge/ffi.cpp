@@ -1,0 +1,85 @@
+#include "bridge/ffi.hpp"
+
+#include <exception>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "bridge/flat.hpp"
+#include "bridge/ident_check.hpp"
+#include "compile_error.hpp"
+#include "expand.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::uint8_t* data, std::size_t len) {
+  if (data == nullptr) return {};
+  return {data, len};
+}
+
+int report(tfwrap_sink sink, void* ctx, int code, std::string_view message) {
+  sink(ctx, reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+  return code;
+}
+
+using Body = TokenStream (*)(ExpandContext&, const TokenStream&, const TokenStream&);
+
+Body body_of(std::uint32_t which) {
+  switch (which) {
+    case TFWRAP_UNSAFE_TARGET_FEATURE: return &unsafe_target_feature;
+    case TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE: return &unsafe_target_feature_specialize;
+    default: return nullptr;
+  }
+}
+
+int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
+           std::span<const std::uint8_t> item_bytes, flat::Limits limits, tfwrap_sink sink,
+           void* ctx) {
+  const Body body = body_of(which);
+  if (body == nullptr) {
+    return report(sink, ctx, TFWRAP_UNKNOWN_MACRO, "unknown macro " + std::to_string(which));
+  }
+  auto args = flat::decode(args_bytes, limits);
+  if (!args) return report(sink, ctx, TFWRAP_BAD_INPUT, "arguments: " + args.error().message);
+  auto item = flat::decode(item_bytes, limits);
+  if (!item) return report(sink, ctx, TFWRAP_BAD_INPUT, "item: " + item.error().message);
+
+  Arena arena;
+  ExpandContext cx{arena, kBridgeCallSite};
+  TokenStream output = body(cx, *args, *item);
+  // A generated name the compiler would refuse becomes the whole output, as
+  // a compile error at that name, instead of a panic in the shim.
+  if (auto idents = check_identifiers(output); !idents) {
+    TokenBuilder out(arena, kBridgeCallSite);
+    print_compile_error(out, idents.error());
+    output = std::move(out).finish();
+  }
+  auto encoded = flat::encode(output, limits);
+  if (!encoded) return report(sink, ctx, TFWRAP_BAD_OUTPUT, encoded.error().message);
+  sink(ctx, encoded->data(), encoded->size());
+  return TFWRAP_OK;
+}
+
+}  // namespace
+
+}  // namespace tfwrap
+
+extern "C" int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args,
+                             std::size_t args_len, const std::uint8_t* item, std::size_t item_len,
+                             std::uint32_t span_count, std::uint32_t literal_count,
+                             tfwrap_sink sink, void* ctx) noexcept {
+  if (sink == nullptr) return TFWRAP_EXCEPTION;
+  try {
+    return tfwrap::expand(which_macro, tfwrap::bytes_of(args, args_len),
+                          tfwrap::bytes_of(item, item_len),
+                          tfwrap::flat::Limits{span_count, literal_count}, sink, ctx);
+  } catch (const std::exception& e) {
+    // No allocation here: the message goes out in two pieces.
+    tfwrap::report(sink, ctx, TFWRAP_EXCEPTION, "exception: ");
+    return tfwrap::report(sink, ctx, TFWRAP_EXCEPTION, e.what());
+  } catch (...) {
+    return tfwrap::report(sink, ctx, TFWRAP_EXCEPTION, "unknown exception");
+  }
+}

@@ -1,0 +1,35 @@
+// The one entry the Rust shim calls: both input streams in, one stream out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+/// Receives the output bytes; called once per expansion, before
+/// `tfwrap_expand` returns. The bytes are valid only during the call.
+typedef void (*tfwrap_sink)(void* ctx, const std::uint8_t* data, std::size_t len);
+
+/// Which body `tfwrap_expand` runs.
+enum : std::uint32_t {
+  TFWRAP_UNSAFE_TARGET_FEATURE = 0,
+  TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE = 1,
+};
+
+/// Result codes. On TFWRAP_OK the sink got the output stream as a flat buffer;
+/// on any other code it got a UTF-8 message saying what went wrong.
+enum : int {
+  TFWRAP_OK = 0,
+  TFWRAP_BAD_INPUT = 1,      // a flat buffer failed validation
+  TFWRAP_BAD_OUTPUT = 2,     // the core made a stream the shim could not rebuild
+  TFWRAP_UNKNOWN_MACRO = 3,  // `which_macro` names no body
+  TFWRAP_EXCEPTION = 4,      // the core threw
+};
+
+/// Runs one macro body. `args` and `item` are flat buffers whose span ids
+/// index the shim's table of `span_count` spans (0 = call site) and whose
+/// literal origins index its table of `literal_count` literals. Never throws.
+int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args, std::size_t args_len,
+                  const std::uint8_t* item, std::size_t item_len, std::uint32_t span_count,
+                  std::uint32_t literal_count, tfwrap_sink sink, void* ctx) noexcept;
+}

@@ -1,0 +1,279 @@
+#include "bridge/flat.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "bridge/utf8_valid.hpp"
+
+namespace tfwrap::flat {
+
+namespace {
+
+// The smallest record (a punct: tag, char, span) bounds how many records a
+// buffer can hold, so a forged count cannot make the decoder reserve memory
+// the bytes do not back.
+constexpr std::size_t kMinRecordBytes = 6;
+
+Error fail(std::string message) {
+  return Error::at(kBridgeCallSite, "flat buffer: " + std::move(message));
+}
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  [[nodiscard]] std::size_t offset() const { return pos_; }
+  [[nodiscard]] std::size_t remaining() const { return bytes_.size() - pos_; }
+
+  bool byte(std::uint8_t& out) {
+    if (remaining() < 1) return false;
+    out = bytes_[pos_++];
+    return true;
+  }
+  bool u32(std::uint32_t& out) {
+    if (remaining() < 4) return false;
+    out = static_cast<std::uint32_t>(bytes_[pos_]) |
+          static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
+          static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
+          static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24;
+    pos_ += 4;
+    return true;
+  }
+  bool text(std::uint32_t len, std::string_view& out) {
+    if (remaining() < len) return false;
+    out = std::string_view(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
+    pos_ += len;
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+// Decodes one record into `tok`; the group stack is checked by the caller.
+class RecordDecoder {
+ public:
+  RecordDecoder(Reader& in, Limits limits) : in_(in), limits_(limits) {}
+
+  Status record(Token& tok) {
+    const std::size_t at = in_.offset();
+    std::uint8_t tag = 0;
+    if (!in_.byte(tag)) return truncated(at);
+    switch (static_cast<Tag>(tag)) {
+      case Tag::Ident:
+      case Tag::RawIdent:
+        tok.kind = TokenKind::Ident;
+        tok.raw = static_cast<Tag>(tag) == Tag::RawIdent;
+        TFW_CHECK(span(tok.span, at));
+        return text(tok.text, at);
+      case Tag::PunctAlone:
+      case Tag::PunctJoint: {
+        tok.kind = TokenKind::Punct;
+        tok.spacing = static_cast<Tag>(tag) == Tag::PunctJoint ? Spacing::Joint : Spacing::Alone;
+        std::uint8_t c = 0;
+        if (!in_.byte(c)) return truncated(at);
+        tok.punct = static_cast<char>(c);
+        if (!is_punct_char(tok.punct)) {
+          return fail("invalid punctuation byte " + std::to_string(c) + " at offset " +
+                      std::to_string(at));
+        }
+        return span(tok.span, at);
+      }
+      case Tag::Literal:
+        tok.kind = TokenKind::Literal;
+        TFW_CHECK(span(tok.span, at));
+        if (!in_.u32(tok.origin)) return truncated(at);
+        if (tok.origin != kNewLiteral && tok.origin >= limits_.literal_count) {
+          return fail("literal origin " + std::to_string(tok.origin) + " out of range at offset " +
+                      std::to_string(at));
+        }
+        return text(tok.text, at);
+      case Tag::Paren:
+      case Tag::Bracket:
+      case Tag::Brace:
+      case Tag::NoDelim:
+        tok.kind = TokenKind::Group;
+        tok.delimiter = delimiter_of(static_cast<Tag>(tag));
+        TFW_CHECK(span(tok.span, at));
+        TFW_CHECK(span(tok.close_span, at));
+        TFW_CHECK(span(tok.entire_span, at));
+        if (!in_.u32(tok.size)) return truncated(at);
+        return ok_status();
+    }
+    return fail("unknown record tag " + std::to_string(tag) + " at offset " + std::to_string(at));
+  }
+
+ private:
+  static Delimiter delimiter_of(Tag tag) {
+    switch (tag) {
+      case Tag::Paren: return Delimiter::Parenthesis;
+      case Tag::Bracket: return Delimiter::Bracket;
+      case Tag::Brace: return Delimiter::Brace;
+      default: return Delimiter::None;
+    }
+  }
+
+  Status span(SpanId& out, std::size_t at) {
+    std::uint32_t id = 0;
+    if (!in_.u32(id)) return truncated(at);
+    if (id >= limits_.span_count) {
+      return fail("span id " + std::to_string(id) + " out of range at offset " +
+                  std::to_string(at));
+    }
+    out = SpanId{id};
+    return ok_status();
+  }
+
+  Status text(std::string_view& out, std::size_t at) {
+    std::uint32_t len = 0;
+    if (!in_.u32(len) || !in_.text(len, out)) return truncated(at);
+    if (out.empty()) return fail("empty text at offset " + std::to_string(at));
+    if (!is_utf8(out)) return fail("text is not UTF-8 at offset " + std::to_string(at));
+    return ok_status();
+  }
+
+  static Error truncated(std::size_t at) {
+    return fail("truncated record at offset " + std::to_string(at));
+  }
+
+  Reader& in_;
+  Limits limits_;
+};
+
+class Writer {
+ public:
+  explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
+  void byte(std::uint8_t b) { out_.push_back(b); }
+  void u32(std::uint32_t v) {
+    out_.push_back(static_cast<std::uint8_t>(v));
+    out_.push_back(static_cast<std::uint8_t>(v >> 8));
+    out_.push_back(static_cast<std::uint8_t>(v >> 16));
+    out_.push_back(static_cast<std::uint8_t>(v >> 24));
+  }
+  void text(std::string_view s) {
+    u32(static_cast<std::uint32_t>(s.size()));
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+  std::vector<std::uint8_t> take() && { return std::move(out_); }
+
+ private:
+  std::vector<std::uint8_t> out_;
+};
+
+Tag group_tag(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return Tag::Paren;
+    case Delimiter::Bracket: return Tag::Bracket;
+    case Delimiter::Brace: return Tag::Brace;
+    case Delimiter::None: return Tag::NoDelim;
+  }
+  return Tag::NoDelim;
+}
+
+bool valid_delimiter(Delimiter d) {
+  return d == Delimiter::Parenthesis || d == Delimiter::Bracket || d == Delimiter::Brace ||
+         d == Delimiter::None;
+}
+
+}  // namespace
+
+bool is_punct_char(char c) {
+  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
+}
+
+Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
+  Reader in(bytes);
+  std::uint32_t count = 0;
+  if (!in.u32(count)) return fail("missing record count");
+  if (count > in.remaining() / kMinRecordBytes) {
+    return fail("record count " + std::to_string(count) + " exceeds the buffer");
+  }
+  std::vector<Token> tokens;
+  tokens.reserve(count);
+  // Ends (exclusive record indexes) of the groups open at the current record.
+  std::vector<std::uint32_t> open_ends;
+  RecordDecoder records(in, limits);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();
+    Token tok;
+    const std::size_t at = in.offset();
+    TFW_CHECK(records.record(tok));
+    if (tok.is_group()) {
+      const std::uint32_t limit = open_ends.empty() ? count : open_ends.back();
+      if (tok.size > limit - i - 1) {
+        return fail("group size " + std::to_string(tok.size) +
+                    " overruns its enclosing stream at offset " + std::to_string(at));
+      }
+      open_ends.push_back(i + 1 + tok.size);
+    }
+    tokens.push_back(tok);
+  }
+  if (in.remaining() != 0) {
+    return fail(std::to_string(in.remaining()) + " trailing bytes after the last record");
+  }
+  return TokenStream(std::move(tokens));
+}
+
+Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limits) {
+  const auto flat = stream.flat();
+  Writer out(4 + flat.size() * 12);
+  out.u32(static_cast<std::uint32_t>(flat.size()));
+  const auto span_ok = [&](SpanId id) {
+    return static_cast<std::uint32_t>(id) < limits.span_count;
+  };
+  const auto at = [](std::size_t i) { return " in output token " + std::to_string(i); };
+  std::vector<std::size_t> open_ends;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();
+    const Token& tok = flat[i];
+    switch (tok.kind) {
+      case TokenKind::Ident:
+        if (!span_ok(tok.span)) return fail("span id out of range" + at(i));
+        if (tok.text.empty() || !is_utf8(tok.text)) return fail("invalid identifier text" + at(i));
+        out.byte(static_cast<std::uint8_t>(tok.raw ? Tag::RawIdent : Tag::Ident));
+        out.u32(static_cast<std::uint32_t>(tok.span));
+        out.text(tok.text);
+        break;
+      case TokenKind::Punct:
+        if (!span_ok(tok.span)) return fail("span id out of range" + at(i));
+        if (!is_punct_char(tok.punct)) return fail("invalid punctuation" + at(i));
+        out.byte(static_cast<std::uint8_t>(tok.spacing == Spacing::Joint ? Tag::PunctJoint
+                                                                         : Tag::PunctAlone));
+        out.byte(static_cast<std::uint8_t>(tok.punct));
+        out.u32(static_cast<std::uint32_t>(tok.span));
+        break;
+      case TokenKind::Literal:
+        if (!span_ok(tok.span)) return fail("span id out of range" + at(i));
+        if (tok.origin != kNewLiteral && tok.origin >= limits.literal_count) {
+          return fail("literal origin out of range" + at(i));
+        }
+        if (tok.text.empty() || !is_utf8(tok.text)) return fail("invalid literal text" + at(i));
+        out.byte(static_cast<std::uint8_t>(Tag::Literal));
+        out.u32(static_cast<std::uint32_t>(tok.span));
+        out.u32(tok.origin);
+        out.text(tok.text);
+        break;
+      case TokenKind::Group: {
+        if (!span_ok(tok.span) || !span_ok(tok.close_span) || !span_ok(tok.entire_span)) {
+          return fail("span id out of range" + at(i));
+        }
+        if (!valid_delimiter(tok.delimiter)) return fail("invalid delimiter" + at(i));
+        const std::size_t limit = open_ends.empty() ? flat.size() : open_ends.back();
+        if (tok.size > limit - i - 1) return fail("group overruns its stream" + at(i));
+        open_ends.push_back(i + 1 + tok.size);
+        out.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter)));
+        out.u32(static_cast<std::uint32_t>(tok.span));
+        out.u32(static_cast<std::uint32_t>(tok.close_span));
+        out.u32(static_cast<std::uint32_t>(tok.entire_span));
+        out.u32(tok.size);
+        break;
+      }
+      default:
+        return fail("invalid token kind" + at(i));
+    }
+  }
+  return std::move(out).take();
+}
+
+}  // namespace tfwrap::flat

@@ -1,0 +1,50 @@
+#include "bridge/ident_check.hpp"
+
+#include <array>
+#include <string>
+
+#include "syntax/unicode_xid.hpp"
+#include "bridge/utf8_valid.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+bool cannot_be_raw(std::string_view text) {
+  constexpr std::array<std::string_view, 5> kNames{"_", "self", "super", "crate", "Self"};
+  for (std::string_view name : kNames) {
+    if (text == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_valid_identifier(std::string_view text, bool raw) {
+  if (text.empty()) return false;
+  if (raw && cannot_be_raw(text)) return false;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.length == 0) return false;
+    const bool ok = i == 0 ? is_ident_start(c.value) : is_ident_continue(c.value);
+    if (!ok) return false;
+    i += c.length;
+  }
+  return true;
+}
+
+Status check_identifiers(const TokenStream& stream) {
+  for (const Token& tok : stream.flat()) {
+    if (!tok.is_ident() || is_valid_identifier(tok.text, tok.raw)) continue;
+    if (!is_utf8(tok.text)) return Error::at(tok.span, "an identifier is not UTF-8");
+    std::string printed = tok.raw ? "r#" : "";
+    printed += tok.text;
+    if (tok.raw && cannot_be_raw(tok.text)) {
+      return Error::at(tok.span, "`" + printed + "` cannot be a raw identifier");
+    }
+    return Error::at(tok.span, "`" + printed + "` is not a valid identifier");
+  }
+  return ok_status();
+}
+
+}  // namespace tfwrap

@@ -1,0 +1,413 @@
+//! Attribute macros that compile code with extra CPU target features while
+//! keeping its callers safe.
+//!
+//! This crate is a thin shim: it turns the compiler's token streams into the
+//! flat buffer that the C++ core reads (see `docs/bridge.md`), calls the core
+//! once per expansion and turns the core's answer back into tokens. Every
+//! decision about the output is made by the core.
+//!
+//! Spans cross the bridge as ids into a table kept here for one call; id 0 is
+//! `Span::call_site()`. A group of the output gets its entire span through
+//! `Group::set_span`; `proc_macro` offers no way to set the spans of the
+//! opening and closing delimiters apart, so those become the entire span.
+
+extern crate proc_macro;
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::ffi::c_void;
+use std::panic::{catch_unwind, AssertUnwindSafe};
+
+/// Compiles an item with an extra CPU target feature, behind a safe function.
+///
+/// The argument is one string literal naming the feature, as
+/// `#[target_feature(enable = "...")]` takes it. On a safe function, the
+/// function keeps its name, signature and visibility, and its body moves into
+/// an inner `unsafe` function compiled with the feature, which the outer one
+/// calls. On an `unsafe` function, only the `target_feature` attribute is
+/// added. The attribute also works on `impl` blocks and modules, where it
+/// applies to every function inside.
+///
+/// The caller is responsible for calling the function only on a CPU that has
+/// the feature, for example behind `is_x86_feature_detected!`.
+///
+/// ```
+/// # #[cfg(target_arch = "x86_64")]
+/// # mod example {
+/// #[tfwrap::unsafe_target_feature("avx2")]
+/// fn sum(values: &[u32]) -> u32 {
+///     values.iter().sum()
+/// }
+///
+/// pub fn main() {
+///     if is_x86_feature_detected!("avx2") {
+///         assert_eq!(sum(&[1, 2, 3]), 6);
+///     }
+/// }
+/// # }
+/// # #[cfg(target_arch = "x86_64")]
+/// # example::main();
+/// ```
+#[proc_macro_attribute]
+pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStream {
+    expand(Macro::UnsafeTargetFeature, args, item)
+}
+
+/// Emits one copy of a module for each listed target feature.
+///
+/// Each argument is a feature string, or `conditional("feature", predicate)`
+/// for a copy that is compiled only where `#[cfg(predicate)]` holds. The copy
+/// for `"avx2"` of module `simd` is named `simd_avx2` and is rewritten as
+/// `#[unsafe_target_feature("avx2")]` rewrites a module. Items inside marked
+/// `#[for_target_feature("...")]` are kept only in the copies for that
+/// feature. The annotated module itself is not emitted.
+///
+/// ```
+/// # #[cfg(target_arch = "x86_64")]
+/// # mod example {
+/// #[tfwrap::unsafe_target_feature_specialize("sse2")]
+/// pub mod simd {
+///     pub fn double(x: u32) -> u32 {
+///         x * 2
+///     }
+/// }
+/// # }
+/// ```
+#[proc_macro_attribute]
+pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) -> TokenStream {
+    expand(Macro::UnsafeTargetFeatureSpecialize, args, item)
+}
+
+#[derive(Clone, Copy)]
+#[repr(u32)]
+enum Macro {
+    UnsafeTargetFeature = 0,
+    UnsafeTargetFeatureSpecialize = 1,
+}
+
+type Sink = extern "C" fn(ctx: *mut c_void, data: *const u8, len: usize);
+
+extern "C" {
+    fn tfwrap_expand(
+        which_macro: u32,
+        args: *const u8,
+        args_len: usize,
+        item: *const u8,
+        item_len: usize,
+        span_count: u32,
+        literal_count: u32,
+        sink: Sink,
+        ctx: *mut c_void,
+    ) -> i32;
+}
+
+/// Appends the bytes the core hands over to the `Vec<u8>` behind `ctx`.
+extern "C" fn collect_output(ctx: *mut c_void, data: *const u8, len: usize) {
+    if ctx.is_null() || data.is_null() || len == 0 {
+        return;
+    }
+    // SAFETY: `ctx` is the `&mut Vec<u8>` that `expand` passes for the length
+    // of the call, and the core guarantees `data` holds `len` bytes.
+    let (out, bytes) = unsafe { (&mut *(ctx as *mut Vec<u8>), std::slice::from_raw_parts(data, len)) };
+    out.extend_from_slice(bytes);
+}
+
+fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
+    let mut table = Table { spans: vec![Span::call_site()], literals: Vec::new() };
+    let args = table.encode(args);
+    let item = table.encode(item);
+    let (Ok(span_count), Ok(literal_count)) =
+        (u32::try_from(table.spans.len()), u32::try_from(table.literals.len()))
+    else {
+        return internal_error("input too large");
+    };
+    let mut output = Vec::new();
+    // SAFETY: the buffers live across the call; the core calls the sink only
+    // before it returns, with `output` as the context.
+    let code = unsafe {
+        tfwrap_expand(
+            which as u32,
+            args.as_ptr(),
+            args.len(),
+            item.as_ptr(),
+            item.len(),
+            span_count,
+            literal_count,
+            collect_output,
+            &mut output as *mut Vec<u8> as *mut c_void,
+        )
+    };
+    if code != 0 {
+        return internal_error(&String::from_utf8_lossy(&output));
+    }
+    // Ident::new and friends panic on bad input. The core checks what it
+    // produces and decode checks again; catching a panic is the last resort.
+    match catch_unwind(AssertUnwindSafe(|| table.decode(&output))) {
+        Ok(Ok(stream)) => stream,
+        Ok(Err(message)) => internal_error(&message),
+        Err(_) => internal_error("the output could not be turned into tokens"),
+    }
+}
+
+/// `::core::compile_error! { "tfwrap internal error: ..." }` at the call site.
+fn internal_error(message: &str) -> TokenStream {
+    let span = Span::call_site();
+    let punct = |c, spacing| TokenTree::Punct(with_span(Punct::new(c, spacing), span));
+    let ident = |name| TokenTree::Ident(Ident::new(name, span));
+    let mut text = Literal::string(&format!("tfwrap internal error: {message}"));
+    text.set_span(span);
+    let body = Group::new(Delimiter::Brace, TokenTree::Literal(text).into());
+    [
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("core"),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        ident("compile_error"),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(with_span(body, span)),
+    ]
+    .into_iter()
+    .collect()
+}
+
+fn with_span<T: SetSpan>(mut token: T, span: Span) -> T {
+    token.set_span(span);
+    token
+}
+
+trait SetSpan {
+    fn set_span(&mut self, span: Span);
+}
+impl SetSpan for Punct {
+    fn set_span(&mut self, span: Span) {
+        Punct::set_span(self, span)
+    }
+}
+impl SetSpan for Group {
+    fn set_span(&mut self, span: Span) {
+        Group::set_span(self, span)
+    }
+}
+
+// Record tags of the flat buffer; the C++ side is src/bridge/flat.hpp.
+const IDENT: u8 = b'i';
+const RAW_IDENT: u8 = b'r';
+const PUNCT_ALONE: u8 = b'p';
+const PUNCT_JOINT: u8 = b'j';
+const LITERAL: u8 = b'l';
+const NEW_LITERAL: u32 = u32::MAX;
+const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+
+fn group_tag(d: Delimiter) -> u8 {
+    match d {
+        Delimiter::Parenthesis => b'(',
+        Delimiter::Bracket => b'[',
+        Delimiter::Brace => b'{',
+        Delimiter::None => b'_',
+    }
+}
+
+/// The spans and original literals of one call, indexed by the ids the
+/// buffers carry.
+struct Table {
+    spans: Vec<Span>,
+    literals: Vec<Literal>,
+}
+
+impl Table {
+    fn span_id(&mut self, span: Span) -> [u8; 4] {
+        self.spans.push(span);
+        (self.spans.len() as u32 - 1).to_le_bytes()
+    }
+
+    /// Walks `stream` once, depth first without recursion, writing one record
+    /// per token tree; a group's size is patched in when its content ends.
+    fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
+        let mut buf = vec![0u8; 4];
+        let mut count: u32 = 0;
+        let mut open: Vec<(proc_macro::token_stream::IntoIter, usize, u32)> = Vec::new();
+        let mut iter = stream.into_iter();
+        loop {
+            let Some(tree) = iter.next() else {
+                let Some((outer, size_at, first)) = open.pop() else { break };
+                put_u32_at(&mut buf, size_at, count - first);
+                iter = outer;
+                continue;
+            };
+            count += 1;
+            match tree {
+                TokenTree::Ident(ident) => {
+                    let text = ident.to_string();
+                    let (tag, name) = match text.strip_prefix("r#") {
+                        Some(name) => (RAW_IDENT, name),
+                        None => (IDENT, text.as_str()),
+                    };
+                    buf.push(tag);
+                    buf.extend(self.span_id(ident.span()));
+                    put_text(&mut buf, name);
+                }
+                TokenTree::Punct(punct) => {
+                    let joint = punct.spacing() == Spacing::Joint;
+                    buf.push(if joint { PUNCT_JOINT } else { PUNCT_ALONE });
+                    buf.push(u8::try_from(punct.as_char()).unwrap_or(0));
+                    buf.extend(self.span_id(punct.span()));
+                }
+                TokenTree::Literal(literal) => {
+                    buf.push(LITERAL);
+                    buf.extend(self.span_id(literal.span()));
+                    buf.extend((self.literals.len() as u32).to_le_bytes());
+                    put_text(&mut buf, &literal.to_string());
+                    self.literals.push(literal);
+                }
+                TokenTree::Group(group) => {
+                    buf.push(group_tag(group.delimiter()));
+                    buf.extend(self.span_id(group.span_open()));
+                    buf.extend(self.span_id(group.span_close()));
+                    buf.extend(self.span_id(group.span()));
+                    open.push((std::mem::replace(&mut iter, group.stream().into_iter()), buf.len(), count));
+                    buf.extend([0u8; 4]);
+                }
+            }
+        }
+        put_u32_at(&mut buf, 0, count);
+        buf
+    }
+
+    /// Rebuilds the core's output, checking every record on the way.
+    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
+        struct Open {
+            delimiter: Delimiter,
+            span: Span,
+            end: u32,
+            trees: Vec<TokenTree>,
+        }
+        let mut input = Reader { bytes };
+        let count = input.u32()?;
+        let mut open = vec![Open { delimiter: Delimiter::None, span: Span::call_site(), end: count, trees: Vec::new() }];
+        let mut index = 0u32;
+        while index < count {
+            let tag = input.u8()?;
+            index += 1;
+            let tree = match tag {
+                IDENT | RAW_IDENT => {
+                    let span = self.span(input.u32()?)?;
+                    let text = input.text()?;
+                    if !plausible_ident(text, tag == RAW_IDENT) {
+                        return Err(format!("`{text}` is not a valid identifier"));
+                    }
+                    let ident = if tag == RAW_IDENT { Ident::new_raw(text, span) } else { Ident::new(text, span) };
+                    Some(TokenTree::Ident(ident))
+                }
+                PUNCT_ALONE | PUNCT_JOINT => {
+                    let c = char::from(input.u8()?);
+                    let span = self.span(input.u32()?)?;
+                    if !PUNCT_CHARS.contains(c) {
+                        return Err(format!("invalid punctuation {c:?}"));
+                    }
+                    let spacing = if tag == PUNCT_JOINT { Spacing::Joint } else { Spacing::Alone };
+                    Some(TokenTree::Punct(with_span(Punct::new(c, spacing), span)))
+                }
+                LITERAL => {
+                    let span = self.span(input.u32()?)?;
+                    let origin = input.u32()?;
+                    let text = input.text()?;
+                    let mut literal = if origin == NEW_LITERAL {
+                        text.parse::<Literal>().map_err(|_| format!("invalid literal `{text}`"))?
+                    } else {
+                        let found = self.literals.get(origin as usize);
+                        found.cloned().ok_or_else(|| format!("literal origin {origin} out of range"))?
+                    };
+                    literal.set_span(span);
+                    Some(TokenTree::Literal(literal))
+                }
+                b'(' | b'[' | b'{' | b'_' => {
+                    let _open_span = self.span(input.u32()?)?;
+                    let _close_span = self.span(input.u32()?)?;
+                    let span = self.span(input.u32()?)?;
+                    let size = input.u32()?;
+                    let limit = open.last().map_or(0, |o| o.end);
+                    if size > limit - index {
+                        return Err(format!("group of {size} records overruns its stream"));
+                    }
+                    let delimiter = match tag {
+                        b'(' => Delimiter::Parenthesis,
+                        b'[' => Delimiter::Bracket,
+                        b'{' => Delimiter::Brace,
+                        _ => Delimiter::None,
+                    };
+                    open.push(Open { delimiter, span, end: index + size, trees: Vec::new() });
+                    None
+                }
+                _ => return Err(format!("unknown record tag {tag}")),
+            };
+            if let (Some(tree), Some(top)) = (tree, open.last_mut()) {
+                top.trees.push(tree);
+            }
+            while open.len() > 1 && open.last().is_some_and(|o| o.end == index) {
+                let Some(done) = open.pop() else { break };
+                let group = with_span(Group::new(done.delimiter, done.trees.into_iter().collect()), done.span);
+                if let Some(top) = open.last_mut() {
+                    top.trees.push(TokenTree::Group(group));
+                }
+            }
+        }
+        if !input.bytes.is_empty() {
+            return Err("trailing bytes after the output".to_string());
+        }
+        match open.pop() {
+            Some(root) if open.is_empty() => Ok(root.trees.into_iter().collect()),
+            _ => Err("unbalanced groups in the output".to_string()),
+        }
+    }
+
+    fn span(&self, id: u32) -> Result<Span, String> {
+        self.spans.get(id as usize).copied().ok_or_else(|| format!("span id {id} out of range"))
+    }
+}
+
+/// What can be checked here without Unicode tables: ASCII names fully,
+/// others by their ASCII characters (the core checks them against XID).
+fn plausible_ident(text: &str, raw: bool) -> bool {
+    let mut chars = text.chars();
+    let first_ok = chars.next().is_some_and(|c| c == '_' || c.is_alphabetic() || !c.is_ascii());
+    let rest_ok = chars.all(|c| c == '_' || c.is_alphanumeric() || !c.is_ascii());
+    first_ok && rest_ok && !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
+}
+
+fn put_text(buf: &mut Vec<u8>, text: &str) {
+    buf.extend((text.len() as u32).to_le_bytes());
+    buf.extend_from_slice(text.as_bytes());
+}
+
+fn put_u32_at(buf: &mut [u8], at: usize, value: u32) {
+    if let Some(slot) = buf.get_mut(at..at + 4) {
+        slot.copy_from_slice(&value.to_le_bytes());
+    }
+}
+
+struct Reader<'a> {
+    bytes: &'a [u8],
+}
+
+impl<'a> Reader<'a> {
+    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
+        if self.bytes.len() < n {
+            return Err("truncated output".to_string());
+        }
+        let (head, rest) = self.bytes.split_at(n);
+        self.bytes = rest;
+        Ok(head)
+    }
+    fn u8(&mut self) -> Result<u8, String> {
+        Ok(self.take(1)?.first().copied().unwrap_or(0))
+    }
+    fn u32(&mut self) -> Result<u32, String> {
+        let mut word = [0u8; 4];
+        word.copy_from_slice(self.take(4)?);
+        Ok(u32::from_le_bytes(word))
+    }
+    fn text(&mut self) -> Result<&'a str, String> {
+        let len = self.u32()? as usize;
+        std::str::from_utf8(self.take(len)?).map_err(|_| "text is not UTF-8".to_string())
+    }
+}
