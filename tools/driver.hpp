@@ -1,0 +1,39 @@
+// Expanding the macro attributes of a parsed file, as the compiler would.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "syntax/arena.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/stream.hpp"
+#include "syntax/tree.hpp"
+#include "invocation.hpp"
+
+namespace tfwrap::cli {
+
+/// Rounds of expansion (attributes left in an output, expanded in turn)
+/// beyond this become a compile error instead of going on forever.
+inline constexpr int kMaxExpansionDepth = 128;
+
+class Expander {
+ public:
+  /// New texts go to `arena`; each invocation's call site is added to `map`.
+  Expander(Arena& arena, SourceMap& map) : arena_(arena), map_(map) {}
+
+  /// The expanded file as lines of tokens: each inner attribute of the file,
+  /// then each top-level item.
+  [[nodiscard]] std::vector<TokenStream> expand_file(File file);
+
+ private:
+  TokenStream call_macro(const MacroCall& call, const TokenStream& item, int depth);
+  std::vector<Item> expand_items(std::vector<Item> items, int depth);
+  void expand_item(Item item, int depth, std::vector<Item>& out);
+  std::vector<ImplMember> expand_members(std::vector<ImplMember> members, int depth);
+  void expand_member(ImplMember member, int depth, std::vector<ImplMember>& out);
+
+  Arena& arena_;
+  SourceMap& map_;
+};
+
+}  // namespace tfwrap::cli

@@ -1,0 +1,141 @@
+// tfwrap-expand: expands the tfwrap attributes of a Rust source file and
+// reports the compile errors left in the result. See `--help`.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compile_errors.hpp"
+#include "diagnostic.hpp"
+#include "driver.hpp"
+#include "item_stats.hpp"
+#include "json.hpp"
+#include "options.hpp"
+#include "render.hpp"
+#include "round_trip.hpp"
+#include "rustfmt.hpp"
+#include "source_file.hpp"
+#include "syntax/builder.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/print.hpp"
+
+namespace tfwrap::cli {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitErrors = 1;
+constexpr int kExitBadInput = 2;
+
+void write(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+/// The lexed input, with everything its tokens point into.
+struct Input {
+  const SourceFile& file;
+  Arena& arena;
+  SourceMap& map;
+  TokenStream tokens;
+  /// An empty span at the end of the file: where running out of input is
+  /// reported.
+  SpanId eof;
+};
+
+Diagnostic diagnostic_of(const Error& error, const SourceMap& map) {
+  return Diagnostic{error.message, span_range(map, error.first, error.last)};
+}
+
+int run_expand(const Options& options, const Input& in) {
+  auto parsed = parse_file(in.tokens, in.eof);
+  if (!parsed) {
+    write(stderr, render_diagnostic(in.file, diagnostic_of(parsed.error(), in.map)));
+    return kExitBadInput;
+  }
+  Expander expander(in.arena, in.map);
+  std::string text;
+  std::vector<Diagnostic> errors;
+  for (const TokenStream& line : expander.expand_file(std::move(*parsed))) {
+    text += render_tokens(line.flat());
+    text += '\n';
+    for (Diagnostic& d : find_compile_errors(line.flat(), in.map)) errors.push_back(std::move(d));
+  }
+  if (options.pretty) {
+    if (auto formatted = format_with_rustfmt(text, edition_name(options.edition))) {
+      text = std::move(*formatted);
+    } else {
+      write(stderr, "warning: rustfmt is not on PATH or failed; the output is not formatted\n");
+    }
+  }
+  if (options.json) {
+    write(stdout, expansion_report_json(text, errors));
+  } else {
+    write(stdout, text);
+    for (const Diagnostic& d : errors) write(stderr, render_diagnostic(in.file, d));
+  }
+  return errors.empty() ? kExitOk : kExitErrors;
+}
+
+int run_check(const Options& options, const Input& in) {
+  auto parsed = parse_file(in.tokens, in.eof);
+  if (!parsed) {
+    write(stderr, render_diagnostic(in.file, diagnostic_of(parsed.error(), in.map)));
+    return kExitErrors;
+  }
+  TokenBuilder out(in.arena, SpanId{});
+  print(out, *parsed);
+  const TokenStream printed = std::move(out).finish();
+  const auto difference = first_difference(in.tokens.flat(), printed.flat(), in.map, in.eof);
+  if (difference) {
+    write(stderr, render_diagnostic(in.file, *difference));
+  } else {
+    write(stdout, "ok\n");
+  }
+  if (options.stats) write(stdout, format_stats(count_items(*parsed)));
+  return difference ? kExitErrors : kExitOk;
+}
+
+int run(const Options& options) {
+  ReadFailure failure;
+  const auto file = read_source(options.path, failure);
+  if (!file) {
+    write(stderr, "error: " + failure.message + "\n");
+    return kExitBadInput;
+  }
+  if (const auto bad = find_invalid_utf8(file->text())) {
+    write(stderr, render_diagnostic(*file, {"source is not valid UTF-8", {*bad, *bad}}));
+    return kExitBadInput;
+  }
+  Arena arena;
+  SourceMap map;
+  LexResult lexed = lex(file->text(), options.edition, arena, map);
+  if (lexed.error) {
+    const SourcePos at = lexed.error->pos;
+    write(stderr, render_diagnostic(*file, {lexed.error->message, {at, at}}));
+    return kExitBadInput;
+  }
+  const SpanId eof = map.add({file->end_pos(), file->end_pos()});
+  const Input in{*file, arena, map, std::move(lexed.tokens), eof};
+  return options.check ? run_check(options, in) : run_expand(options, in);
+}
+
+}  // namespace
+
+}  // namespace tfwrap::cli
+
+int main(int argc, char** argv) {
+  using namespace tfwrap::cli;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const CommandLine command = parse_command_line(args);
+  if (std::holds_alternative<HelpRequest>(command)) {
+    write(stdout, help_text());
+    return kExitOk;
+  }
+  if (const auto* usage = std::get_if<UsageError>(&command)) {
+    write(stderr, "error: " + usage->message + "\n");
+    write(stderr, usage_line());
+    write(stderr, "Run `tfwrap-expand --help` for more.\n");
+    return kExitBadInput;
+  }
+  const int status = run(std::get<Options>(command));
+  return std::fflush(stdout) == 0 ? status : kExitBadInput;
+}

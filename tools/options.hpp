@@ -1,0 +1,43 @@
+// The command line of tfwrap-expand.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "syntax/lexer.hpp"
+
+namespace tfwrap::cli {
+
+struct Options {
+  bool check = false;
+  bool stats = false;
+  bool json = false;
+  bool pretty = false;
+  Edition edition = Edition::E2021;
+  /// Empty or `-` for standard input.
+  std::string path;
+};
+
+struct HelpRequest {};
+
+struct UsageError {
+  std::string message;
+};
+
+using CommandLine = std::variant<Options, HelpRequest, UsageError>;
+
+/// Parses the arguments after the program name.
+[[nodiscard]] CommandLine parse_command_line(std::span<const std::string_view> args);
+
+/// The text `--help` prints.
+[[nodiscard]] std::string_view help_text();
+/// The one-line synopsis shown with usage errors.
+[[nodiscard]] std::string_view usage_line();
+
+/// "2015", "2018", "2021" or "2024".
+[[nodiscard]] std::string_view edition_name(Edition edition);
+
+}  // namespace tfwrap::cli

@@ -1,0 +1,180 @@
+#include "render.hpp"
+
+#include <vector>
+
+namespace tfwrap::cli {
+
+namespace {
+
+char open_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return '(';
+    case Delimiter::Bracket: return '[';
+    case Delimiter::Brace: return '{';
+    case Delimiter::None: break;
+  }
+  return 0;
+}
+
+char close_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return ')';
+    case Delimiter::Bracket: return ']';
+    case Delimiter::Brace: return '}';
+    case Delimiter::None: break;
+  }
+  return 0;
+}
+
+bool is_word(const Token& t) { return t.is_ident() || t.is_literal(); }
+
+/// Appends tokens and decides the space before each from the token written
+/// last. Groups without delimiters are transparent: they change nothing.
+class LineWriter {
+ public:
+  /// `next` is the tree after `cur` at the same level, or nullptr.
+  void token(const Token& cur, const Token* next) {
+    if (space_before(cur, next)) out_ += ' ';
+    glue_next_ = false;
+    if (cur.is_ident()) {
+      if (cur.raw) out_ += "r#";
+      out_ += cur.text;
+      last_ = Last::Ident;
+    } else if (cur.is_literal()) {
+      out_ += cur.text;
+      last_ = Last::Literal;
+    } else {
+      out_ += cur.punct;
+      // After `::` a path continues: `a::b`, `::<T>`, `::{a, b}`, `::*`.
+      glue_next_ = after_path_colons(cur) || joins_member_access(cur, next);
+      last_ = Last::Punct;
+      last_punct_ = cur.punct;
+      last_spacing_ = cur.spacing;
+    }
+  }
+
+  void open(const Token& head) {
+    if (head.delimiter == Delimiter::None) return;
+    if (space_before(head, nullptr)) out_ += ' ';
+    glue_next_ = false;
+    out_ += open_char(head.delimiter);
+    last_ = Last::Open;
+    last_delimiter_ = head.delimiter;
+  }
+
+  void close(Delimiter d) {
+    if (d == Delimiter::None) return;
+    const bool empty = last_ == Last::Open;
+    if (!empty && d == Delimiter::Brace) out_ += ' ';
+    glue_next_ = false;
+    out_ += close_char(d);
+    last_ = Last::Close;
+  }
+
+  std::string take() && { return std::move(out_); }
+
+ private:
+  enum class Last : unsigned char { Nothing, Open, Close, Ident, Literal, Punct };
+
+  [[nodiscard]] bool after_path_colons(const Token& cur) const {
+    return cur.punct == ':' && last_ == Last::Punct && last_punct_ == ':' &&
+           last_spacing_ == Spacing::Joint;
+  }
+
+  /// `a.b`, `f().g`, `t.0`: an alone `.` after a name or a group and before
+  /// a word joins both sides. After a literal it would not (`1 . 0` is not
+  /// `1.0`).
+  [[nodiscard]] bool joins_member_access(const Token& cur, const Token* next) const {
+    return cur.punct == '.' && cur.spacing == Spacing::Alone &&
+           (last_ == Last::Ident || last_ == Last::Close) && next != nullptr && is_word(*next);
+  }
+
+  [[nodiscard]] bool space_before(const Token& cur, const Token* next) const {
+    if (glue_next_) {
+      const bool path_piece = cur.is_ident() || cur.is_punct('<') || cur.is_punct('*') ||
+                              cur.is_group(Delimiter::Brace) || cur.is_literal();
+      if (path_piece) return false;
+    }
+    const bool comma_like = cur.is_punct(',') || cur.is_punct(';');
+    // `x?` and `f()?`: the try operator sticks to what it applies to.
+    const bool after_word_or_group = comma_like || cur.is_punct('?');
+    switch (last_) {
+      case Last::Nothing:
+        return false;
+      case Last::Open:
+        return last_delimiter_ == Delimiter::Brace;
+      case Last::Punct:
+        if (last_spacing_ == Spacing::Joint) {
+          // `'` joins the name of a lifetime; other joint puncts join the
+          // next punct, except where `//` or `/*` would start a comment.
+          if (last_punct_ == '\'') return !cur.is_ident();
+          if (!cur.is_punct()) return true;
+          return last_punct_ == '/' && (cur.punct == '/' || cur.punct == '*');
+        }
+        if ((last_punct_ == '#' || last_punct_ == '!') &&
+            (cur.is_group(Delimiter::Bracket) || cur.is_group(Delimiter::Parenthesis))) {
+          return false;
+        }
+        return true;
+      case Last::Ident:
+        if (after_word_or_group || cur.is_group(Delimiter::Parenthesis)) return false;
+        if (cur.is_punct(':') && cur.spacing == Spacing::Joint && next != nullptr &&
+            next->is_punct(':')) {
+          return false;  // `a::b`
+        }
+        if (cur.is_punct('!') && cur.spacing == Spacing::Alone && next != nullptr &&
+            next->is_group()) {
+          return false;  // `m!(...)`
+        }
+        return !joins_member_access(cur, next);
+      case Last::Literal:
+        return !comma_like;
+      case Last::Close:
+        return !after_word_or_group && !joins_member_access(cur, next);
+    }
+    return true;
+  }
+
+  std::string out_;
+  Last last_ = Last::Nothing;
+  Delimiter last_delimiter_ = Delimiter::None;
+  char last_punct_ = 0;
+  Spacing last_spacing_ = Spacing::Alone;
+  bool glue_next_ = false;
+};
+
+}  // namespace
+
+std::string render_tokens(std::span<const Token> flat) {
+  LineWriter writer;
+  struct OpenGroup {
+    std::size_t end;
+    Delimiter delimiter;
+  };
+  // An explicit stack: token trees can nest far deeper than the call stack.
+  std::vector<OpenGroup> open;
+  const std::size_t n = flat.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    while (!open.empty() && open.back().end <= i) {
+      writer.close(open.back().delimiter);
+      open.pop_back();
+    }
+    const Token& cur = flat[i];
+    const std::size_t level_end = open.empty() ? n : open.back().end;
+    const std::size_t after = i + cur.tree_size();
+    const Token* next = after < level_end ? &flat[after] : nullptr;
+    if (cur.is_group()) {
+      writer.open(cur);
+      open.push_back({after, cur.delimiter});
+    } else {
+      writer.token(cur, next);
+    }
+  }
+  while (!open.empty()) {
+    writer.close(open.back().delimiter);
+    open.pop_back();
+  }
+  return std::move(writer).take();
+}
+
+}  // namespace tfwrap::cli

@@ -1,0 +1,112 @@
+#include "round_trip.hpp"
+
+#include <string>
+
+namespace tfwrap::cli {
+
+namespace {
+
+std::string describe(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Ident: return (t.raw ? "r#" : "") + std::string(t.text);
+    case TokenKind::Literal: return std::string(t.text);
+    case TokenKind::Punct: return std::string(1, t.punct);
+    case TokenKind::Group: break;
+  }
+  switch (t.delimiter) {
+    case Delimiter::Parenthesis: return "( ... )";
+    case Delimiter::Bracket: return "[ ... ]";
+    case Delimiter::Brace: return "{ ... }";
+    case Delimiter::None: break;
+  }
+  return "invisible group";
+}
+
+std::string_view kind_name(TokenKind k) {
+  switch (k) {
+    case TokenKind::Ident: return "identifier";
+    case TokenKind::Punct: return "punct";
+    case TokenKind::Literal: return "literal";
+    case TokenKind::Group: return "group";
+  }
+  return "token";
+}
+
+std::string position(const SourceMap& map, SpanId id) {
+  if (static_cast<std::size_t>(id) >= map.size()) return "unknown span";
+  const SourcePos p = map.range(id).begin;
+  return std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+/// What differs between two tokens at the same place, or an empty string.
+std::string compare(const Token& a, const Token& b, const SourceMap& map) {
+  const auto changed = [&](std::string_view what, const std::string& from, const std::string& to) {
+    return "round trip changed the " + std::string(what) + " of `" + describe(a) + "`: source " +
+           from + ", printed " + to;
+  };
+  if (a.kind != b.kind) {
+    return changed("kind", std::string(kind_name(a.kind)),
+                   std::string(kind_name(b.kind)) + " `" + describe(b) + "`");
+  }
+  switch (a.kind) {
+    case TokenKind::Ident:
+      if (a.text != b.text) return changed("text", "`" + describe(a) + "`", "`" + describe(b) + "`");
+      if (a.raw != b.raw) return changed("raw flag", a.raw ? "raw" : "not raw", b.raw ? "raw" : "not raw");
+      break;
+    case TokenKind::Punct:
+      if (a.punct != b.punct) return changed("text", "`" + describe(a) + "`", "`" + describe(b) + "`");
+      if (a.spacing != b.spacing) {
+        const auto name = [](Spacing s) { return s == Spacing::Joint ? "joint" : "alone"; };
+        return changed("spacing", name(a.spacing), name(b.spacing));
+      }
+      break;
+    case TokenKind::Literal:
+      if (a.text != b.text) return changed("text", "`" + describe(a) + "`", "`" + describe(b) + "`");
+      break;
+    case TokenKind::Group:
+      if (a.delimiter != b.delimiter) return changed("delimiter", describe(a), describe(b));
+      if (a.size != b.size) {
+        return changed("length", std::to_string(a.size) + " tokens", std::to_string(b.size) + " tokens");
+      }
+      break;
+  }
+  if (a.span != b.span) return changed("span", position(map, a.span), position(map, b.span));
+  if (a.is_group()) {
+    if (a.close_span != b.close_span) {
+      return changed("closing span", position(map, a.close_span), position(map, b.close_span));
+    }
+    if (a.entire_span != b.entire_span) {
+      return changed("group span", position(map, a.entire_span), position(map, b.entire_span));
+    }
+  }
+  return {};
+}
+
+Diagnostic at(const SourceMap& map, SpanId span, std::string message) {
+  return Diagnostic{std::move(message), span_range(map, span, span)};
+}
+
+}  // namespace
+
+std::optional<Diagnostic> first_difference(std::span<const Token> source,
+                                           std::span<const Token> printed, const SourceMap& map,
+                                           SpanId eof) {
+  const std::size_t common = std::min(source.size(), printed.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    std::string difference = compare(source[i], printed[i], map);
+    if (!difference.empty()) return at(map, source[i].error_span(), std::move(difference));
+  }
+  if (source.size() > common) {
+    const Token& lost = source[common];
+    return at(map, lost.error_span(),
+              "round trip dropped the tokens from `" + describe(lost) + "` on");
+  }
+  if (printed.size() > common) {
+    return at(map, eof,
+              "round trip added tokens after the end of the source, from `" +
+                  describe(printed[common]) + "` (" + position(map, printed[common].span) + ")");
+  }
+  return std::nullopt;
+}
+
+}  // namespace tfwrap::cli

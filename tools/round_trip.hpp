@@ -1,0 +1,20 @@
+// `--check`: does printing the parsed file give back the lexed tokens?
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "diagnostic.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/token.hpp"
+
+namespace tfwrap::cli {
+
+/// The first place where `printed` differs from `source` in kind, text, raw
+/// flag, spacing, delimiter, group length or any span, reported at the source
+/// token (at `eof` when the source has ended); nullopt when they are equal.
+[[nodiscard]] std::optional<Diagnostic> first_difference(std::span<const Token> source,
+                                                         std::span<const Token> printed,
+                                                         const SourceMap& map, SpanId eof);
+
+}  // namespace tfwrap::cli
