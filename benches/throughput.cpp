@@ -1,0 +1,278 @@
+// Throughput of the core on large generated Rust sources: lexing, parsing a
+// whole file, printing it back, and the full `unsafe_target_feature`
+// expansion of a module of functions. Each benchmark runs at 1 MB and 10 MB
+// of source so that linear scaling shows as equal MB/s.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "expand.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/print.hpp"
+
+namespace {
+
+using namespace tfwrap;
+
+// ---------------------------------------------------------------- generator
+
+/// Appends Rust items in a fixed rotation until the text reaches its target
+/// size. Deterministic, so runs are comparable.
+class SourceGenerator {
+ public:
+  explicit SourceGenerator(std::size_t target) : target_(target) { out_.reserve(target + 4096); }
+
+  /// A file of mixed items: functions, structs, enums, traits, impl blocks
+  /// and nested modules, with attributes, doc comments and string literals.
+  std::string mixed() && {
+    out_ += "//! Generated benchmark input.\n#![allow(dead_code, unused_variables)]\n\n";
+    for (std::size_t i = 0; out_.size() < target_; ++i) {
+      switch (i % 5) {
+        case 0: function(i, "    "); break;
+        case 1: structure(i); break;
+        case 2: impl_block(i); break;
+        case 3: module(i); break;
+        case 4: trait_and_enum(i); break;
+      }
+    }
+    return std::move(out_);
+  }
+
+  /// One module holding only free functions, the input of the expansion.
+  std::string functions_in_module() && {
+    out_ += "pub mod kernels {\n";
+    for (std::size_t i = 0; out_.size() < target_; ++i) function(i, "    ");
+    out_ += "}\n";
+    return std::move(out_);
+  }
+
+ private:
+  void line(std::string_view indent, std::string_view text) {
+    out_ += indent;
+    out_ += text;
+    out_ += '\n';
+  }
+  std::string n(std::size_t i) const { return std::to_string(i); }
+
+  void function(std::size_t i, std::string_view in) {
+    line(in, "/// Combines `a` and `b` (item " + n(i) + ").");
+    line(in, "#[inline]");
+    line(in, "#[cfg_attr(test, allow(clippy::all))]");
+    switch (i % 3) {
+      case 0:
+        line(in, "pub fn combine_" + n(i) +
+                     "<'a, T: Copy + Into<u64>, const N: usize>(a: &'a [T; N], b: T, "
+                     "mut acc: u64) -> u64");
+        line(in, "where");
+        line(in, "    T: core::fmt::Debug + Default,");
+        line(in, "{");
+        line(in, "    let label = \"combine " + n(i) + " \\\"quoted\\\"\\n\";");
+        line(in, "    for x in a.iter() { acc = acc.wrapping_add((*x).into()); }");
+        line(in, "    acc ^ b.into() ^ label.len() as u64");
+        line(in, "}");
+        break;
+      case 1:
+        line(in, "pub(crate) fn scale_" + n(i) + "(xs: &mut [f32], k: f32, _: u8) {");
+        line(in, "    let raw = r#\"raw \"text\" " + n(i) + "\"#;");
+        line(in, "    for x in xs.iter_mut() { *x *= k * 1.5e-3_f32; }");
+        line(in, "    let _ = (raw, 0x_ff_u8, b'x', '\\u{e9}');");
+        line(in, "}");
+        break;
+      default:
+        line(in, "fn pick_" + n(i) + "<T>(v: Vec<T>, (lo, hi): (usize, usize)) -> Option<T>");
+        line(in, "where T: Clone {");
+        line(in, "    v.get(lo.min(hi)).cloned()");
+        line(in, "}");
+        break;
+    }
+    out_ += '\n';
+  }
+
+  void structure(std::size_t i) {
+    line("", "/// A value holder (item " + n(i) + ").");
+    line("", "#[derive(Clone, Debug, Default)]");
+    line("", "pub struct Holder" + n(i) + "<T: Clone, const N: usize = 4> {");
+    line("", "    /// The values.");
+    line("", "    pub values: [T; N],");
+    line("", "    name: &'static str,");
+    line("", "}");
+    out_ += '\n';
+  }
+
+  void impl_block(std::size_t i) {
+    line("", "impl<T: Clone + Default, const N: usize> Holder" + n(i - 1) + "<T, N>");
+    line("", "where");
+    line("", "    T: PartialEq,");
+    line("", "{");
+    line("", "    /// Makes a holder.");
+    line("", "    pub fn new(name: &'static str) -> Self {");
+    line("", "        Self { values: core::array::from_fn(|_| T::default()), name }");
+    line("", "    }");
+    line("", "    #[must_use]");
+    line("", "    pub fn first(&self) -> &T { &self.values[0] }");
+    line("", "    fn set<U: Into<T>>(&mut self, at: usize, v: U) { self.values[at] = v.into(); }");
+    line("", "}");
+    out_ += '\n';
+  }
+
+  void module(std::size_t i) {
+    line("", "/// Nested module " + n(i) + ".");
+    line("", "pub mod nested_" + n(i) + " {");
+    line("", "    use super::*;");
+    function(i, "    ");
+    line("", "    mod inner {");
+    line("", "        #![allow(unused)]");
+    line("", "        pub(super) const NAME: &str = \"inner\";");
+    function(i + 1, "        ");
+    line("", "    }");
+    line("", "}");
+    out_ += '\n';
+  }
+
+  void trait_and_enum(std::size_t i) {
+    line("", "pub trait Visit" + n(i) + "<T> { fn visit(&self, t: &T) -> bool; }");
+    line("", "#[repr(u8)]");
+    line("", "pub enum Kind" + n(i) + " { A = 1, B(u32, String), C { x: i64, y: &'static str } }");
+    line("", "static GREETING_" + n(i) + ": &str = \"hello, world\";");
+    out_ += '\n';
+  }
+
+  std::size_t target_;
+  std::string out_;
+};
+
+// ---------------------------------------------------------------- fixtures
+
+constexpr std::size_t kMiB = 1 << 20;
+
+/// A generated source and its lexed tokens; built once per size.
+struct Input {
+  std::string source;
+  Arena arena;
+  SourceMap map;
+  TokenStream tokens;
+  SpanId scope{};
+};
+
+enum class Shape { Mixed, Functions };
+
+Input& input(Shape shape, std::size_t mib) {
+  static std::map<std::pair<Shape, std::size_t>, Input> cache;
+  auto [it, fresh] = cache.try_emplace({shape, mib});
+  Input& in = it->second;
+  if (fresh) {
+    SourceGenerator gen(mib * kMiB);
+    in.source = shape == Shape::Mixed ? std::move(gen).mixed() : std::move(gen).functions_in_module();
+    LexResult lexed = lex(in.source, Edition::E2021, in.arena, in.map);
+    if (lexed.error) {
+      std::fprintf(stderr, "generated source does not lex: %s at %u:%u\n",
+                   lexed.error->message.c_str(), lexed.error->pos.line, lexed.error->pos.column);
+      std::abort();
+    }
+    in.tokens = std::move(lexed.tokens);
+    in.scope = in.map.add({});
+  }
+  return in;
+}
+
+void report(benchmark::State& state, const Input& in) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.source.size()));
+  state.counters["tokens"] = static_cast<double>(in.tokens.flat_size());
+  state.counters["tokens/s"] = benchmark::Counter(
+      static_cast<double>(in.tokens.flat_size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+File parsed_or_die(const Input& in) {
+  auto file = parse_file(in.tokens, in.scope);
+  if (!file) {
+    std::fprintf(stderr, "generated source does not parse: %s\n", file.error().message.c_str());
+    std::abort();
+  }
+  return std::move(file).value();
+}
+
+// ---------------------------------------------------------------- benchmarks
+
+void BM_Lex(benchmark::State& state) {
+  const Input& in = input(Shape::Mixed, static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    Arena arena;
+    SourceMap map;
+    LexResult lexed = lex(in.source, Edition::E2021, arena, map);
+    benchmark::DoNotOptimize(lexed.tokens.flat_size());
+  }
+  report(state, in);
+}
+
+void BM_Parse(benchmark::State& state) {
+  const Input& in = input(Shape::Mixed, static_cast<std::size_t>(state.range(0)));
+  parsed_or_die(in);
+  for (auto _ : state) {
+    auto file = parse_file(in.tokens, in.scope);
+    benchmark::DoNotOptimize(file.ok());
+  }
+  report(state, in);
+}
+
+void BM_Print(benchmark::State& state) {
+  const Input& in = input(Shape::Mixed, static_cast<std::size_t>(state.range(0)));
+  const File file = parsed_or_die(in);
+  for (auto _ : state) {
+    Arena arena;
+    TokenBuilder out(arena, in.scope);
+    print(out, file);
+    TokenStream printed = std::move(out).finish();
+    benchmark::DoNotOptimize(printed.flat_size());
+  }
+  report(state, in);
+}
+
+/// `#[unsafe_target_feature("avx2")]` on a module of functions: parse,
+/// rewrite every function, emit. Lexing is not included.
+void BM_Expand(benchmark::State& state) {
+  const Input& in = input(Shape::Functions, static_cast<std::size_t>(state.range(0)));
+  Arena args_arena;
+  SourceMap args_map;
+  const TokenStream args = lex("\"avx2\"", Edition::E2021, args_arena, args_map).tokens;
+  {
+    Arena arena;
+    ExpandContext cx{arena, in.scope};
+    const TokenStream out = unsafe_target_feature(cx, args, in.tokens);
+    const auto flat = out.flat();
+    const bool has_error = std::any_of(flat.begin(), flat.end(), [](const Token& t) {
+      return t.is_keyword("compile_error");
+    });
+    if (has_error || flat.size() < in.tokens.flat_size()) {
+      std::fprintf(stderr, "the expansion is not a rewrite of the module\n");
+      std::abort();
+    }
+    state.counters["out_tokens"] = static_cast<double>(flat.size());
+  }
+  for (auto _ : state) {
+    Arena arena;
+    ExpandContext cx{arena, in.scope};
+    TokenStream out = unsafe_target_feature(cx, args, in.tokens);
+    benchmark::DoNotOptimize(out.flat_size());
+  }
+  report(state, in);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(10)->ArgName("MiB")->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Lex)->Apply(sizes);
+BENCHMARK(BM_Parse)->Apply(sizes);
+BENCHMARK(BM_Print)->Apply(sizes);
+BENCHMARK(BM_Expand)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
