@@ -1,29 +1,39 @@
 #!/usr/bin/env python3
-"""Generates src/syntax/unicode_xid.cpp: the XID_Start and XID_Continue
-code point ranges that Rust identifiers are made of.
+r"""Generates the Unicode tables of the lexer:
+  src/syntax/unicode_xid.cpp     XID_Start and XID_Continue, what Rust
+                                 identifiers are made of;
+  src/syntax/unicode_escape.cpp  characters that Rust's `char::escape_debug`
+                                 writes as `\u{...}`: not printable (general
+                                 category Cc Cf Cs Co Cn Zl Zp Zs, except the
+                                 space) or Grapheme_Extend. Doc comments
+                                 become string literals escaped that way.
 
 Source of the data, in order of preference:
-  1. DerivedCoreProperties.txt (Debian package `unicode-data`, installed at
-     /usr/share/unicode/), which lists XID_Start and XID_Continue directly.
-     The committed table was generated from this file (Unicode 15.0.0).
+  1. The Unicode Character Database of the Debian package `unicode-data`
+     (/usr/share/unicode/): DerivedCoreProperties.txt lists XID_Start,
+     XID_Continue and Grapheme_Extend directly, UnicodeData.txt gives the
+     general categories. The committed tables were generated from these
+     files (Unicode 15.0.0).
   2. Otherwise Python's `unicodedata` categories, following UAX #31:
        ID_Start    = Lu Ll Lt Lm Lo Nl + Other_ID_Start
                      - Pattern_Syntax - Pattern_White_Space
        ID_Continue = ID_Start + Mn Mc Nd Pc + Other_ID_Continue - Pattern_*
-     with the NFKC closure adjustments that turn ID_* into XID_*.
+     with the NFKC closure adjustments that turn ID_* into XID_*, and
+     Grapheme_Extend approximated as Mn Me.
 
-Usage: gen_unicode_xid.py [DerivedCoreProperties.txt] > src/syntax/unicode_xid.cpp
+Usage: gen_unicode_xid.py [UCD_DIR] [OUT_DIR]
+  (defaults: /usr/share/unicode and src/syntax next to this script)
 """
 
 import os
 import sys
 import unicodedata
 
-DEFAULT_PATH = "/usr/share/unicode/DerivedCoreProperties.txt"
+DEFAULT_UCD = "/usr/share/unicode"
 
 
-def from_derived_core_properties(path):
-    props = {"XID_Start": set(), "XID_Continue": set()}
+def read_derived_core_properties(path):
+    props = {"XID_Start": set(), "XID_Continue": set(), "Grapheme_Extend": set()}
     version = "unknown"
     with open(path, encoding="utf-8") as f:
         for line in f:
@@ -40,7 +50,26 @@ def from_derived_core_properties(path):
             else:
                 lo = hi = int(cps, 16)
             props[prop].update(range(lo, hi + 1))
-    return props["XID_Start"], props["XID_Continue"], f"DerivedCoreProperties-{version}.txt"
+    return props, version
+
+
+def read_categories(path):
+    """General category of every assigned code point (Cn is left out)."""
+    cats = {}
+    first = None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split(";")
+            cp, name, cat = int(fields[0], 16), fields[1], fields[2]
+            if name.endswith(", First>"):
+                first = cp
+                continue
+            if name.endswith(", Last>"):
+                for c in range(first, cp + 1):
+                    cats[c] = cat
+                continue
+            cats[cp] = cat
+    return cats
 
 
 # Property lists from PropList.txt that unicodedata does not expose (Unicode 14/15).
@@ -62,10 +91,15 @@ def is_pattern_syntax(cp):
     return any(lo <= cp <= hi for lo, hi in ranges)
 
 
-def from_unicodedata():
-    id_start, id_continue = set(), set()
+def derive_from_unicodedata():
+    id_start, id_continue, extend = set(), set(), set()
+    cats = {}
     for cp in range(0x110000):
         cat = unicodedata.category(chr(cp))
+        if cat != "Cn":
+            cats[cp] = cat
+        if cat in ("Mn", "Me"):
+            extend.add(cp)
         if cp in PATTERN_WHITE_SPACE or is_pattern_syntax(cp):
             continue
         start = cat in ("Lu", "Ll", "Lt", "Lm", "Lo", "Nl") or cp in OTHER_ID_START
@@ -83,9 +117,12 @@ def from_unicodedata():
         ok_head = head in (id_start if first else id_continue)
         return ok_head and all(c in id_continue for c in tail)
 
-    xid_start = {cp for cp in id_start if closed(cp, True)}
-    xid_continue = {cp for cp in id_continue if closed(cp, False)}
-    return xid_start, xid_continue, f"Python unicodedata {unicodedata.unidata_version}"
+    props = {
+        "XID_Start": {cp for cp in id_start if closed(cp, True)},
+        "XID_Continue": {cp for cp in id_continue if closed(cp, False)},
+        "Grapheme_Extend": extend,
+    }
+    return props, cats, f"Python unicodedata {unicodedata.unidata_version}"
 
 
 def to_ranges(cps):
@@ -98,10 +135,10 @@ def to_ranges(cps):
     return out
 
 
-def emit_table(name, ranges):
-    lines = [f"constexpr XidRange {name}[] = {{"]
+def emit_table(name, cps):
+    lines = [f"constexpr CodeRange {name}[] = {{"]
     row = []
-    for lo, hi in ranges:
+    for lo, hi in to_ranges(cps):
         row.append(f"{{0x{lo:X}, 0x{hi:X}}},")
         if len(row) == 4:
             lines.append("    " + " ".join(row))
@@ -112,17 +149,8 @@ def emit_table(name, ranges):
     return "\n".join(lines)
 
 
-def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_PATH
-    if os.path.exists(path):
-        start, cont, source = from_derived_core_properties(path)
-    else:
-        start, cont, source = from_unicodedata()
-    # Only non-ASCII ranges go into the table; the lookup handles ASCII inline.
-    start = {cp for cp in start if cp >= 0x80}
-    cont = {cp for cp in cont if cp >= 0x80}
-    print(f"""// Generated by scripts/gen_unicode_xid.py from {source}. Do not edit.
-#include "syntax/unicode_xid.hpp"
+PRELUDE = """// Generated by scripts/gen_unicode_xid.py from {source}. Do not edit.
+#include "syntax/{header}"
 
 #include <algorithm>
 #include <span>
@@ -131,37 +159,77 @@ namespace tfwrap {{
 
 namespace {{
 
-struct XidRange {{
+struct CodeRange {{
   char32_t lo;
   char32_t hi;
 }};
 
-{emit_table("kXidStart", to_ranges(start))}
+{tables}
 
-{emit_table("kXidContinue", to_ranges(cont))}
-
-bool in_table(std::span<const XidRange> table, char32_t c) {{
+bool in_table(std::span<const CodeRange> table, char32_t c) {{
   // First range whose upper end is not below c.
   auto it = std::lower_bound(table.begin(), table.end(), c,
-                             [](const XidRange& r, char32_t v) {{ return r.hi < v; }});
+                             [](const CodeRange& r, char32_t v) {{ return r.hi < v; }});
   return it != table.end() && it->lo <= c;
 }}
 
 }}  // namespace
 
-bool is_xid_start(char32_t c) {{
+{functions}
+
+}}  // namespace tfwrap
+"""
+
+XID_FUNCTIONS = """bool is_xid_start(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   return in_table(kXidStart, c);
-}}
+}
 
-bool is_xid_continue(char32_t c) {{
-  if (c < 0x80) {{
+bool is_xid_continue(char32_t c) {
+  if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  }}
+  }
   return in_table(kXidContinue, c);
-}}
+}"""
 
-}}  // namespace tfwrap""")
+ESCAPE_FUNCTIONS = """bool is_debug_escaped(char32_t c) {
+  if (c < 0x80) return c < 0x20 || c == 0x7F;
+  return in_table(kDebugEscaped, c);
+}"""
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ucd = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_UCD
+    out_dir = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "src", "syntax")
+    dcp = os.path.join(ucd, "DerivedCoreProperties.txt")
+    data = os.path.join(ucd, "UnicodeData.txt")
+    if os.path.exists(dcp) and os.path.exists(data):
+        props, version = read_derived_core_properties(dcp)
+        cats = read_categories(data)
+        source = f"the Unicode {version} character database"
+    else:
+        props, cats, source = derive_from_unicodedata()
+
+    # ASCII is decided inline by the lookups; the tables hold the rest.
+    def non_ascii(cps):
+        return {cp for cp in cps if cp >= 0x80}
+
+    unprintable = {cp for cp in range(0x80, 0x110000)
+                   if cats.get(cp, "Cn") in ("Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Zs")}
+    escaped = unprintable | non_ascii(props["Grapheme_Extend"])
+
+    files = {
+        "unicode_xid": ("unicode_xid.hpp", "\n\n".join([
+            emit_table("kXidStart", non_ascii(props["XID_Start"])),
+            emit_table("kXidContinue", non_ascii(props["XID_Continue"]))]), XID_FUNCTIONS),
+        "unicode_escape": ("unicode_escape.hpp", emit_table("kDebugEscaped", escaped),
+                           ESCAPE_FUNCTIONS),
+    }
+    for name, (header, tables, functions) in files.items():
+        with open(os.path.join(out_dir, name + ".cpp"), "w", encoding="utf-8") as f:
+            f.write(PRELUDE.format(source=source, header=header, tables=tables,
+                                   functions=functions))
 
 
 if __name__ == "__main__":
