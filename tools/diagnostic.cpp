@@ -21,19 +21,20 @@ DisplayLine layout_line(std::string_view line, std::uint32_t from, std::uint32_t
   std::size_t width = 0;     // display width of the text so far
   bool seen_from = false;
   bool seen_to = false;
-  for (const char ch : line) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) != 0x80) {  // the first byte of a character
-      if (column == from) { out.from = width; seen_from = true; }
-      if (column == to) { out.to = width; seen_to = true; }
-      ++column;
-      width += c == '\t' ? kTabWidth : 1;
-    }
-    if (c == '\t') {
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t len = utf8_sequence_length(line, i);
+    if (column == from) { out.from = width; seen_from = true; }
+    if (column == to) { out.to = width; seen_to = true; }
+    ++column;
+    if (line[i] == '\t') {
       out.text.append(kTabWidth, ' ');
+      width += kTabWidth;
     } else {
-      out.text.push_back(ch);
+      // A byte that is not UTF-8 (met only when reporting one) shows as U+FFFD.
+      out.text += len == 0 ? std::string_view("\xEF\xBF\xBD") : line.substr(i, len);
+      ++width;
     }
+    i += len == 0 ? 1 : len;
   }
   // Columns at or past the end of the line take one cell each.
   const auto beyond = [&](std::uint32_t col) { return width + (col > column ? col - column : 0); };

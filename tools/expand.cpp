@@ -15,6 +15,7 @@
 #include "round_trip.hpp"
 #include "rustfmt.hpp"
 #include "source_file.hpp"
+#include "token_dump.hpp"
 #include "syntax/builder.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
@@ -115,7 +116,12 @@ int run(const Options& options) {
   }
   const SpanId eof = map.add({file->end_pos(), file->end_pos()});
   const Input in{*file, arena, map, std::move(lexed.tokens), eof};
-  return options.check ? run_check(options, in) : run_expand(options, in);
+  switch (options.mode) {
+    case Mode::Check: return run_check(options, in);
+    case Mode::Tokens: write(stdout, dump_tokens(in.tokens.flat(), in.map)); return kExitOk;
+    case Mode::Expand: break;
+  }
+  return run_expand(options, in);
 }
 
 }  // namespace

@@ -30,13 +30,14 @@ std::string_view edition_name(Edition edition) {
 }
 
 std::string_view usage_line() {
-  return "usage: tfwrap-expand [--check [--stats]] [--json] [--pretty] "
+  return "usage: tfwrap-expand [--check [--stats] | --tokens] [--json] [--pretty] "
          "[--edition 2015|2018|2021|2024] [FILE|-]\n";
 }
 
 std::string_view help_text() {
-  return R"(usage: tfwrap-expand [--check [--stats]] [--json] [--pretty]
-                     [--edition 2015|2018|2021|2024] [FILE|-]
+  return R"(usage: tfwrap-expand [--json] [--pretty] [--edition 2015|2018|2021|2024] [FILE|-]
+       tfwrap-expand --check [--stats] [--edition E] [FILE|-]
+       tfwrap-expand --tokens [--edition E] [FILE|-]
 
 Expands #[unsafe_target_feature(...)] and #[unsafe_target_feature_specialize(...)]
 in a Rust source file as the compiler would, and prints the result.
@@ -48,7 +49,8 @@ An attribute is expanded when it is an outer attribute written
 `unsafe_target_feature`, `tfwrap::unsafe_target_feature` or
 `::tfwrap::unsafe_target_feature` (likewise for the `_specialize` form), on an
 item of the file, of an inline module at any depth, or of an `impl` block.
-Items inside function bodies, traits and extern blocks are left alone. The
+Items inside function bodies, traits and extern blocks are left alone, and
+`cfg_attr` is not evaluated. The
 outermost attribute is expanded first; attributes left in an expansion's output
 are expanded in turn.
 
@@ -69,6 +71,8 @@ Options:
   --stats       with --check: also print `items N structured S raw R` (items of
                 modules and impl blocks at any depth) and a line of counts by
                 kind
+  --tokens      print the lexed tokens, one a line: `LINE:COL ident NAME`,
+                `punct C [joint]`, `literal TEXT`, `open D`, `close D`
   -h, --help    print this text
 
 Exit status:
@@ -97,8 +101,12 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       only_paths = true;
     } else if (arg == "-h" || arg == "--help") {
       return HelpRequest{};
-    } else if (arg == "--check") {
-      options.check = true;
+    } else if (arg == "--check" || arg == "--tokens") {
+      const Mode mode = arg == "--check" ? Mode::Check : Mode::Tokens;
+      if (options.mode != Mode::Expand && options.mode != mode) {
+        return UsageError{"`--check` and `--tokens` exclude each other"};
+      }
+      options.mode = mode;
     } else if (arg == "--stats") {
       options.stats = true;
     } else if (arg == "--json") {
@@ -123,9 +131,11 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       return UsageError{"unknown option `" + std::string(arg) + "`"};
     }
   }
-  if (options.stats && !options.check) return UsageError{"`--stats` needs `--check`"};
-  if (options.check && (options.json || options.pretty)) {
-    return UsageError{"`--check` does not combine with `--json` or `--pretty`"};
+  if (options.stats && options.mode != Mode::Check) {
+    return UsageError{"`--stats` needs `--check`"};
+  }
+  if (options.mode != Mode::Expand && (options.json || options.pretty)) {
+    return UsageError{"`--json` and `--pretty` apply only to expansion"};
   }
   return options;
 }

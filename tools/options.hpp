@@ -11,8 +11,10 @@
 
 namespace tfwrap::cli {
 
+enum class Mode : unsigned char { Expand, Check, Tokens };
+
 struct Options {
-  bool check = false;
+  Mode mode = Mode::Expand;
   bool stats = false;
   bool json = false;
   bool pretty = false;
