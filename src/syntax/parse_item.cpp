@@ -1,25 +1,436 @@
-// Temporary definitions so the library links while the parser is written.
-#include "syntax/parse.hpp"
+// Items and the parser's entry points:
+//   item = attrs vis (fn | impl | mod | const | static | struct | enum | union | trait
+//          | type | use | extern crate | extern block | macro invocation)
+// Items the macros never rewrite are delimited exactly and kept as written
+// (OtherItem); forms the tree has no kind for become raw items (see
+// docs/syntax.md).
+#include "syntax/parse_internal.hpp"
 
 namespace tfwrap {
 
+using namespace parse_detail;
+
 namespace {
-Error not_ready(SpanId scope) { return Error::at(scope, "parser not implemented yet"); }
+
+Status expect_semi(ParseInput& in) {
+  TFW_CHECK(in.expect_punct(';'));
+  return ok_status();
+}
+
+Status parse_where(ParseInput& in, int depth) {
+  TFW_CHECK(parse_where_clause(in, depth + 1));
+  return ok_status();
+}
+
+Status parse_name(ParseInput& in) {
+  TFW_CHECK(in.expect_ident());
+  return ok_status();
+}
+
+// `static mut NAME: Type = expr;`
+Status parse_static_rest(ParseInput& in, int depth) {
+  in.bump();
+  in.eat_keyword("mut");
+  TFW_CHECK(parse_name(in));
+  TFW_CHECK(in.expect_punct(':'));
+  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  if (at_single_eq(in)) {
+    in.bump();
+    TFW_CHECK(skip_expression(in));
+  }
+  return expect_semi(in);
+}
+
+// `struct S<G> where ...;`, `struct S<G>(...) where ...;`, `struct S<G> where ... {...}`
+Status parse_struct_rest(ParseInput& in, int depth) {
+  in.bump();
+  TFW_CHECK(parse_name(in));
+  TFW_CHECK(parse_generics(in, depth + 1));
+  if (in.at_group(Delimiter::Parenthesis)) {
+    in.bump();
+    TFW_CHECK(parse_where(in, depth));
+    return expect_semi(in);
+  }
+  TFW_CHECK(parse_where(in, depth));
+  if (in.at_group(Delimiter::Brace)) {
+    in.bump();
+    return ok_status();
+  }
+  if (in.eat_punct(';')) return ok_status();
+  return in.error_expected_one_of({"`;`", "curly braces", "parentheses"});
+}
+
+// `enum E<G> where ... {...}` and `union U<G> where ... {...}`
+Status parse_braced_rest(ParseInput& in, int depth) {
+  in.bump();
+  TFW_CHECK(parse_name(in));
+  TFW_CHECK(parse_generics(in, depth + 1));
+  TFW_CHECK(parse_where(in, depth));
+  TFW_CHECK(in.expect_group(Delimiter::Brace));
+  return ok_status();
+}
+
+bool at_trait_start(const ParseInput& in) {
+  std::size_t n = 0;
+  if (in.at_keyword("const", n)) ++n;
+  if (in.at_keyword("unsafe", n)) ++n;
+  if (in.at_keyword("auto", n)) ++n;
+  return in.at_keyword("trait", n);
+}
+
+// `const unsafe auto trait T<G>: Bounds where ... {...}` or the alias
+// `trait T<G> = Bounds where ...;`. Reports which of the two it was.
+Result<OtherKind> parse_trait_rest(ParseInput& in, int depth) {
+  in.eat_keyword("const");
+  in.eat_keyword("unsafe");
+  in.eat_keyword("auto");
+  in.bump();
+  TFW_CHECK(parse_name(in));
+  TFW_CHECK(parse_generics(in, depth + 1));
+  if (at_single_eq(in)) {
+    in.bump();
+    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_where(in, depth));
+    TFW_CHECK(expect_semi(in));
+    return OtherKind::TraitAlias;
+  }
+  if (at_single_colon(in)) {
+    in.bump();
+    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+  }
+  TFW_CHECK(parse_where(in, depth));
+  TFW_CHECK(in.expect_group(Delimiter::Brace));
+  return OtherKind::Trait;
+}
+
+// use tree: `::`? (ident `::`)* (ident (`as` name)? | `*` | `{` trees `}`)
+Status parse_use_tree(ParseInput& in, int depth) {
+  TFW_CHECK(check_depth(in, depth));
+  if (in.at_puncts("::")) {
+    in.bump();
+    in.bump();
+  }
+  for (;;) {
+    if (in.eat_punct('*')) return ok_status();
+    if (const Token* t = in.peek(); t && t->is_group(Delimiter::Brace)) {
+      ParseInput trees = in.nested(in.bump());
+      while (!trees.at_end()) {
+        TFW_CHECK(parse_use_tree(trees, depth + 1));
+        if (!trees.eat_punct(',')) break;
+      }
+      return trees.expect_end();
+    }
+    TFW_CHECK(in.expect_ident());
+    if (in.at_puncts("::")) {
+      in.bump();
+      in.bump();
+      continue;
+    }
+    if (in.eat_keyword("as")) TFW_CHECK(in.expect_ident());
+    return ok_status();
+  }
+}
+
+// `extern crate name as alias;`
+Status parse_extern_crate_rest(ParseInput& in) {
+  in.bump();
+  in.bump();
+  TFW_CHECK(parse_name(in));
+  if (in.eat_keyword("as")) TFW_CHECK(parse_name(in));
+  return expect_semi(in);
+}
+
+bool at_foreign_mod(const ParseInput& in) {
+  std::size_t n = in.at_keyword("unsafe") ? 1 : 0;
+  if (!in.at_keyword("extern", n)) return false;
+  ++n;
+  if (const Token* abi = in.peek(n); abi && abi->is_literal()) ++n;
+  return in.at_group(Delimiter::Brace, n);
+}
+
+// `unsafe extern "abi" { ... }`
+Status parse_foreign_mod_rest(ParseInput& in) {
+  in.eat_keyword("unsafe");
+  in.bump();
+  if (const Token* abi = in.peek(); abi && abi->is_literal()) TFW_CHECK(in.expect_string_literal());
+  TFW_CHECK(in.expect_group(Delimiter::Brace));
+  return ok_status();
+}
+
+// `macro name(...) {...}` / `macro name {...}` (declarative macros 2.0).
+bool at_macro_2_0(const ParseInput& in) { return in.at_keyword("macro") && in.at_ident(1); }
+
+Status parse_macro_2_0_rest(ParseInput& in) {
+  in.bump();
+  in.bump();
+  if (in.at_group(Delimiter::Parenthesis)) in.bump();
+  TFW_CHECK(in.expect_group(Delimiter::Brace));
+  return ok_status();
+}
+
+Result<ModItem> parse_mod_rest(ParseInput& in, int depth, Attributes attrs, Visibility vis) {
+  ModItem m;
+  m.attrs = std::move(attrs);
+  m.vis = std::move(vis);
+  if (const Token* t = in.eat_keyword("unsafe")) m.unsafe_kw = *t;
+  TFW_TRY(mod_kw, in.expect_keyword("mod"));
+  m.mod_kw = *mod_kw;
+  TFW_TRY(name, in.expect_ident());
+  m.name = *name;
+  if (const Token* semi = in.eat_punct(';')) {
+    m.semi = *semi;
+    return m;
+  }
+  if (!in.at_group(Delimiter::Brace)) return in.error_expected_one_of({"`;`", "curly braces"});
+  const Token* brace = in.bump();
+  m.brace = *brace;
+  ParseInput body = in.nested(brace);
+  TFW_TRY(inner, parse_inner_attributes(body));
+  for (Attribute& a : inner) m.attrs.push_back(std::move(a));
+  while (!body.at_end()) {
+    TFW_TRY(item, parse_item_at(body, depth + 1));
+    m.items.push_back(std::move(item));
+  }
+  return m;
+}
+
+bool at_mod_start(const ParseInput& in) {
+  return in.at_keyword("mod") || (in.at_keyword("unsafe") && in.at_keyword("mod", 1));
+}
+
+// Everything after the attributes and visibility of a non-rewritable item.
+// Returns nullopt when the input starts no such item.
+Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in, int depth) {
+  using Kind = std::optional<OtherKind>;
+  if (in.at_keyword("extern") && in.at_keyword("crate", 1)) {
+    TFW_CHECK(parse_extern_crate_rest(in));
+    return Kind{OtherKind::ExternCrate};
+  }
+  if (at_foreign_mod(in)) {
+    TFW_CHECK(parse_foreign_mod_rest(in));
+    return Kind{OtherKind::ForeignMod};
+  }
+  if (in.at_keyword("use")) {
+    in.bump();
+    TFW_CHECK(parse_use_tree(in, depth + 1));
+    TFW_CHECK(expect_semi(in));
+    return Kind{OtherKind::Use};
+  }
+  if (in.at_keyword("static")) {
+    TFW_CHECK(parse_static_rest(in, depth));
+    return Kind{OtherKind::Static};
+  }
+  if (at_trait_start(in)) {
+    TFW_TRY(kind, parse_trait_rest(in, depth));
+    return Kind{kind};
+  }
+  if (in.at_keyword("const")) {
+    TFW_CHECK(parse_const_rest(in, depth));
+    return Kind{OtherKind::Const};
+  }
+  if (in.at_keyword("struct")) {
+    TFW_CHECK(parse_struct_rest(in, depth));
+    return Kind{OtherKind::Struct};
+  }
+  if (in.at_keyword("enum")) {
+    TFW_CHECK(parse_braced_rest(in, depth));
+    return Kind{OtherKind::Enum};
+  }
+  if (in.at_keyword("union") && in.at_ident(1)) {
+    TFW_CHECK(parse_braced_rest(in, depth));
+    return Kind{OtherKind::Union};
+  }
+  if (in.at_keyword("type")) {
+    TFW_CHECK(parse_type_alias_rest(in, depth));
+    return Kind{OtherKind::TypeAlias};
+  }
+  if (at_macro_invocation(in)) {
+    TFW_CHECK(parse_macro_invocation(in, depth));
+    return Kind{OtherKind::Macro};
+  }
+  return Kind{};
+}
+
 }  // namespace
 
-Result<Item> parse_item(const TokenStream&, SpanId scope) { return not_ready(scope); }
-Result<ModItem> parse_mod_item(const TokenStream&, SpanId scope) { return not_ready(scope); }
-Result<File> parse_file(const TokenStream&, SpanId scope) { return not_ready(scope); }
-Result<Token> parse_string_literal_only(const TokenStream&, SpanId scope) { return not_ready(scope); }
-Result<Item> parse_item_at(ParseInput& in, int) { return not_ready(in.scope()); }
-Result<Attributes> parse_outer_attributes(ParseInput& in) { return not_ready(in.scope()); }
-Result<Attributes> parse_inner_attributes(ParseInput& in) { return not_ready(in.scope()); }
-Result<Path> parse_path(ParseInput& in, int) { return not_ready(in.scope()); }
-Result<Type> parse_type(ParseInput& in, int) { return not_ready(in.scope()); }
-Result<Visibility> parse_visibility(ParseInput& in) { return not_ready(in.scope()); }
-Result<Generics> parse_generics(ParseInput& in, int) { return not_ready(in.scope()); }
-Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in, int) {
-  return not_ready(in.scope());
+namespace parse_detail {
+
+Status parse_const_rest(ParseInput& in, int depth) {
+  in.bump();
+  if (is_underscore(in.peek())) {
+    in.bump();
+  } else {
+    TFW_CHECK(parse_name(in));
+  }
+  TFW_CHECK(parse_generics(in, depth + 1));
+  TFW_CHECK(in.expect_punct(':'));
+  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  if (at_single_eq(in)) {
+    in.bump();
+    // The expression runs to the `;`, a trailing where clause included.
+    TFW_CHECK(skip_expression(in));
+  } else {
+    TFW_CHECK(parse_where(in, depth));
+  }
+  return expect_semi(in);
+}
+
+Status parse_type_alias_rest(ParseInput& in, int depth) {
+  in.bump();
+  TFW_CHECK(parse_name(in));
+  TFW_CHECK(parse_generics(in, depth + 1));
+  if (at_single_colon(in)) {
+    in.bump();
+    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+  }
+  TFW_CHECK(parse_where(in, depth));
+  if (at_single_eq(in)) {
+    in.bump();
+    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_where(in, depth));
+  }
+  return expect_semi(in);
+}
+
+bool at_macro_invocation(const ParseInput& in) {
+  std::size_t n = 0;
+  if (in.at_puncts("::")) n += 2;
+  for (;;) {
+    if (!in.at_ident(n)) return false;
+    ++n;
+    if (!in.at_puncts("::", n)) break;
+    n += 2;
+  }
+  if (!in.at_punct('!', n)) return false;
+  const Token* after = in.peek(n + 1);
+  return after && ((after->is_group() && after->delimiter != Delimiter::None) ||
+                   (after->is_ident() && in.at_keyword("macro_rules", n - 1)));
+}
+
+Status parse_macro_invocation(ParseInput& in, int depth) {
+  TFW_TRY(path, parse_path_styled(in, depth + 1, PathStyle::Mod));
+  TFW_CHECK(in.expect_punct('!'));
+  const bool macro_rules = path.segments.size() == 1 && !path.leading_colon &&
+                           path.segments[0].ident.is_keyword("macro_rules");
+  if (macro_rules) TFW_CHECK(in.expect_ident());
+  const Token* group = in.peek();
+  if (!group || !group->is_group() || group->delimiter == Delimiter::None) {
+    return in.error_expected_one_of({"parentheses", "square brackets", "curly braces"});
+  }
+  in.bump();
+  if (group->delimiter != Delimiter::Brace) return expect_semi(in);
+  return ok_status();
+}
+
+}  // namespace parse_detail
+
+Result<Visibility> parse_visibility(ParseInput& in) {
+  Visibility vis;
+  const std::uint32_t start = in.position();
+  if (!in.eat_keyword("pub")) return vis;
+  vis.kind = Visibility::Kind::Public;
+  if (const Token* group = in.peek(); group && group->is_group(Delimiter::Parenthesis)) {
+    ParseInput inner = in.nested(group);
+    const bool keyword = (inner.at_keyword("crate") || inner.at_keyword("self") ||
+                          inner.at_keyword("super")) &&
+                         inner.peek(1) == nullptr;
+    if (keyword) {
+      in.bump();
+      vis.kind = Visibility::Kind::Restricted;
+    } else if (inner.eat_keyword("in")) {
+      TFW_CHECK(parse_path_styled(inner, 0, PathStyle::Mod));
+      TFW_CHECK(inner.expect_end());
+      in.bump();
+      vis.kind = Visibility::Kind::Restricted;
+    }
+  }
+  vis.tokens = in.since(start);
+  return vis;
+}
+
+Result<Item> parse_item_at(ParseInput& in, int depth) {
+  TFW_CHECK(check_depth(in, depth));
+  const std::uint32_t start = in.position();
+  // An item handed over inside an invisible group (from a macro's `$i:item`).
+  if (in.at_group(Delimiter::None)) {
+    in.bump();
+    return Item{RawItem{.tokens = in.since(start)}};
+  }
+  TFW_TRY(attrs, parse_outer_attributes(in));
+  const std::uint32_t after_attrs = in.position();
+  TFW_TRY(vis, parse_visibility(in));
+  if (at_mod_start(in)) {
+    TFW_TRY(m, parse_mod_rest(in, depth, std::move(attrs), std::move(vis)));
+    return Item{std::move(m)};
+  }
+  if (at_impl_start(in)) {
+    if (vis.kind != Visibility::Kind::Inherited) {
+      return Error::at(vis.tokens.flat().front().span, "visibility is not permitted on an `impl`");
+    }
+    return parse_impl(in, depth, std::move(attrs), start);
+  }
+  if (at_fn_start(in)) {
+    TFW_TRY(sig, parse_signature(in, depth + 1));
+    if (in.at_group(Delimiter::Brace)) {
+      FnItem fn{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig), .body = {}};
+      TFW_TRY(body, parse_block(in, fn.attrs));
+      fn.body = std::move(body);
+      return Item{std::move(fn)};
+    }
+    // A free function without a body has no structured kind.
+    if (in.eat_punct(';')) return Item{RawItem{.tokens = in.since(start)}};
+    return in.error_expected_one_of({"curly braces", "`;`"});
+  }
+  if (at_macro_2_0(in)) {
+    TFW_CHECK(parse_macro_2_0_rest(in));
+    return Item{RawItem{.tokens = in.since(start)}};
+  }
+  TFW_TRY(kind, parse_other_rest(in, depth));
+  if (kind) {
+    return Item{OtherItem{.kind = *kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
+  }
+  return in.error_expected_one_of({"`fn`", "`impl`", "`mod`", "`struct`", "`enum`", "`union`",
+                                   "`trait`", "`type`", "`const`", "`static`", "`use`", "`extern`",
+                                   "macro invocation"});
+}
+
+Result<Item> parse_item(const TokenStream& tokens, SpanId scope) {
+  ParseInput in(tokens, scope);
+  TFW_TRY(item, parse_item_at(in, 0));
+  TFW_CHECK(in.expect_end());
+  return item;
+}
+
+Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope) {
+  ParseInput in(tokens, scope);
+  TFW_TRY(attrs, parse_outer_attributes(in));
+  TFW_TRY(vis, parse_visibility(in));
+  const std::uint32_t keyword = in.position();
+  in.eat_keyword("unsafe");
+  if (!in.at_keyword("mod")) return in.error_expected("`mod`");
+  in.reset(keyword);
+  TFW_TRY(m, parse_mod_rest(in, 0, std::move(attrs), std::move(vis)));
+  TFW_CHECK(in.expect_end());
+  return m;
+}
+
+Result<File> parse_file(const TokenStream& tokens, SpanId scope) {
+  ParseInput in(tokens, scope);
+  File file;
+  TFW_TRY(attrs, parse_inner_attributes(in));
+  file.attrs = std::move(attrs);
+  while (!in.at_end()) {
+    TFW_TRY(item, parse_item_at(in, 0));
+    file.items.push_back(std::move(item));
+  }
+  return file;
+}
+
+Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {
+  ParseInput in(tokens, scope);
+  TFW_TRY(lit, in.expect_string_literal());
+  TFW_CHECK(in.expect_end());
+  return *lit;
 }
 
 }  // namespace tfwrap

@@ -1,26 +1,263 @@
-// Temporary definitions so the library links while the printer is written.
+// Printing the tree back to tokens, in the order the parser read them. Nodes
+// keep every token they consumed, so each printer is straight-line code over
+// the node's fields in source order.
 #include "syntax/print.hpp"
 
 namespace tfwrap {
 
-void print(TokenBuilder&, const Attribute&) {}
-void print_as_outer(TokenBuilder&, const Attribute&) {}
-void print(TokenBuilder&, const Path&) {}
-void print(TokenBuilder&, const Type&) {}
-void print(TokenBuilder&, const Visibility&) {}
-void print_params(TokenBuilder&, const Generics&) {}
-void print(TokenBuilder&, const WhereClause&) {}
-void print(TokenBuilder&, const FnParam&) {}
-void print(TokenBuilder&, const ReturnType&) {}
-void print(TokenBuilder&, const Signature&) {}
-void print_block(TokenBuilder&, const Block&, const Attributes&) {}
-void print(TokenBuilder&, const FnItem&) {}
-void print(TokenBuilder&, const ImplFn&) {}
-void print(TokenBuilder&, const ImplMember&) {}
-void print(TokenBuilder&, const ImplItem&) {}
-void print(TokenBuilder&, const ModItem&) {}
-void print(TokenBuilder&, const OtherItem&) {}
-void print(TokenBuilder&, const Item&) {}
-void print(TokenBuilder&, const File&) {}
+namespace {
+
+void print_outer(TokenBuilder& out, const Attributes& attrs) {
+  for (const Attribute& a : attrs) {
+    if (a.style == AttrStyle::Outer) print(out, a);
+  }
+}
+
+void print_inner(TokenBuilder& out, const Attributes& attrs) {
+  for (const Attribute& a : attrs) {
+    if (a.style == AttrStyle::Inner) print(out, a);
+  }
+}
+
+void print_all(TokenBuilder& out, const Attributes& attrs) {
+  for (const Attribute& a : attrs) print(out, a);
+}
+
+void print_opt(TokenBuilder& out, const std::optional<Token>& tok) {
+  if (tok) out.token(*tok);
+}
+
+void print(TokenBuilder& out, const Pattern& pat) {
+  switch (pat.kind) {
+    case Pattern::Kind::Ident:
+      print_opt(out, pat.ref_kw);
+      print_opt(out, pat.mut_kw);
+      out.token(pat.ident);
+      out.append(pat.subpattern);
+      return;
+    case Pattern::Kind::Wild:
+      out.token(pat.ident);
+      return;
+    case Pattern::Kind::Other:
+      out.append(pat.tokens);
+      return;
+  }
+}
+
+void print(TokenBuilder& out, const Receiver& r) {
+  print_all(out, r.attrs);
+  print_opt(out, r.ampersand);
+  out.append(r.lifetime);
+  print_opt(out, r.mut_kw);
+  out.token(r.self_kw);
+  print_opt(out, r.colon);
+  if (r.ty) print(out, *r.ty);
+}
+
+void print(TokenBuilder& out, const TypedParam& p) {
+  print_all(out, p.attrs);
+  print(out, p.pat);
+  out.token(p.colon);
+  print(out, p.ty);
+}
+
+void print(TokenBuilder& out, const GenericParam& param) {
+  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
+    print_all(out, lt->attrs);
+    out.token(lt->apostrophe).token(lt->name);
+    out.append(lt->bounds);
+  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
+    print_all(out, ty->attrs);
+    out.token(ty->name);
+    out.append(ty->bounds);
+    out.append(ty->default_value);
+  } else {
+    const auto& c = std::get<ConstParam>(param.param);
+    print_all(out, c.attrs);
+    out.token(c.const_kw).token(c.name).token(c.colon);
+    print(out, c.ty);
+    out.append(c.default_value);
+  }
+  print_opt(out, param.comma);
+}
+
+void print_where_of(TokenBuilder& out, const Generics& g) {
+  if (g.where_clause) print(out, *g.where_clause);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- attributes
+
+void print(TokenBuilder& out, const Attribute& attr) {
+  out.token(attr.pound);
+  print_opt(out, attr.bang);
+  out.append(attr.brackets);
+}
+
+void print_as_outer(TokenBuilder& out, const Attribute& attr) {
+  out.token(attr.pound);
+  out.append(attr.brackets);
+}
+
+// ---------------------------------------------------------------- paths, types
+
+void print(TokenBuilder& out, const Path& path) { out.append(path.tokens); }
+
+void print(TokenBuilder& out, const Type& ty) { out.append(ty.tokens); }
+
+void print(TokenBuilder& out, const Visibility& vis) { out.append(vis.tokens); }
+
+// ---------------------------------------------------------------- generics
+
+void print_params(TokenBuilder& out, const Generics& generics) {
+  if (!generics.lt) return;
+  out.token(*generics.lt);
+  for (const GenericParam& p : generics.params) print(out, p);
+  print_opt(out, generics.gt);
+}
+
+void print(TokenBuilder& out, const WhereClause& where) { out.append(where.tokens); }
+
+// ---------------------------------------------------------------- functions
+
+void print(TokenBuilder& out, const FnParam& param) {
+  if (const auto* r = std::get_if<Receiver>(&param.param)) {
+    print(out, *r);
+  } else {
+    print(out, std::get<TypedParam>(param.param));
+  }
+}
+
+void print(TokenBuilder& out, const ReturnType& ret) { out.append(ret.tokens); }
+
+void print(TokenBuilder& out, const Signature& sig) {
+  print_opt(out, sig.const_kw);
+  print_opt(out, sig.async_kw);
+  print_opt(out, sig.unsafe_kw);
+  if (sig.abi) {
+    out.token(sig.abi->extern_kw);
+    print_opt(out, sig.abi->name);
+  }
+  out.token(sig.fn_kw).token(sig.name);
+  print_params(out, sig.generics);
+  out.group_like(sig.parens, [&] {
+    for (const FnParam& p : sig.params) {
+      print(out, p);
+      print_opt(out, p.comma);
+    }
+    if (sig.variadic) {
+      out.append(sig.variadic->tokens);
+      print_opt(out, sig.variadic->comma);
+    }
+  });
+  if (sig.output) print(out, *sig.output);
+  print_where_of(out, sig.generics);
+}
+
+void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs) {
+  out.group_like(body.brace, [&] {
+    print_all(out, attrs);
+    out.append(body.stmts);
+  });
+}
+
+namespace {
+
+void print_body(TokenBuilder& out, const Block& body, const Attributes& attrs) {
+  out.group_like(body.brace, [&] {
+    print_inner(out, attrs);
+    out.append(body.stmts);
+  });
+}
+
+}  // namespace
+
+void print(TokenBuilder& out, const FnItem& fn) {
+  print_outer(out, fn.attrs);
+  print(out, fn.vis);
+  print(out, fn.sig);
+  print_body(out, fn.body, fn.attrs);
+}
+
+// ---------------------------------------------------------------- impl blocks
+
+void print(TokenBuilder& out, const ImplFn& fn) {
+  print_outer(out, fn.attrs);
+  print(out, fn.vis);
+  print_opt(out, fn.default_kw);
+  print(out, fn.sig);
+  print_body(out, fn.body, fn.attrs);
+}
+
+void print(TokenBuilder& out, const ImplMember& member) {
+  if (const auto* fn = std::get_if<ImplFn>(&member)) {
+    print(out, *fn);
+  } else if (const auto* other = std::get_if<ImplOther>(&member)) {
+    print_all(out, other->attrs);
+    out.append(other->rest);
+  } else {
+    out.append(std::get<ImplRaw>(member).tokens);
+  }
+}
+
+void print(TokenBuilder& out, const ImplItem& impl) {
+  print_outer(out, impl.attrs);
+  print_opt(out, impl.default_kw);
+  print_opt(out, impl.unsafe_kw);
+  out.token(impl.impl_kw);
+  print_params(out, impl.generics);
+  if (impl.trait_part) {
+    print_opt(out, impl.trait_part->bang);
+    print(out, impl.trait_part->path);
+    out.token(impl.trait_part->for_kw);
+  }
+  print(out, impl.self_ty);
+  print_where_of(out, impl.generics);
+  out.group_like(impl.brace, [&] {
+    print_inner(out, impl.attrs);
+    for (const ImplMember& m : impl.items) print(out, m);
+  });
+}
+
+// ---------------------------------------------------------------- items
+
+void print(TokenBuilder& out, const ModItem& mod) {
+  print_outer(out, mod.attrs);
+  print(out, mod.vis);
+  print_opt(out, mod.unsafe_kw);
+  out.token(mod.mod_kw).token(mod.name);
+  if (mod.semi) {
+    out.token(*mod.semi);
+    return;
+  }
+  if (!mod.brace) return;
+  out.group_like(*mod.brace, [&] {
+    print_inner(out, mod.attrs);
+    for (const Item& item : mod.items) print(out, item);
+  });
+}
+
+void print(TokenBuilder& out, const OtherItem& item) {
+  print_all(out, item.attrs);
+  out.append(item.rest);
+}
+
+void print(TokenBuilder& out, const Item& item) {
+  std::visit(
+      [&](const auto& node) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(node)>, RawItem>) {
+          out.append(node.tokens);
+        } else {
+          print(out, node);
+        }
+      },
+      item.node);
+}
+
+void print(TokenBuilder& out, const File& file) {
+  print_all(out, file.attrs);
+  for (const Item& item : file.items) print(out, item);
+}
 
 }  // namespace tfwrap
