@@ -96,7 +96,10 @@ void print(TokenBuilder& out, const Attribute& attr) {
 }
 
 void print_as_outer(TokenBuilder& out, const Attribute& attr) {
-  out.token(attr.pound);
+  // An inner attribute's `#` is joint with its `!`; before a group it is alone.
+  Token pound = attr.pound;
+  pound.spacing = Spacing::Alone;
+  out.token(pound);
   out.append(attr.brackets);
 }
 

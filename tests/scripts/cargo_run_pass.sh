@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Run-pass: a crate whose functions are rewritten by `unsafe_target_feature`
+# computes the right results, and `#[test]` functions are guarded by their
+# target features: absent from a default build, present and passing when the
+# crate is built with the features enabled.
+set -euo pipefail
+export PATH="$HOME/.cargo/bin:$PATH"
+command -v cargo >/dev/null || { echo "cargo not found: skipped"; exit 77; }
+root=$(cd "$(dirname "$0")/../.." && pwd)
+crate="$root/tests/run-pass"
+target="$root/target/run-pass"
+
+list_tests() {  # prints the names of the library's unit tests
+  cargo test --offline -q --manifest-path "$crate/Cargo.toml" --lib -- --list 2>/dev/null |
+    sed -n 's/: test$//p'
+}
+
+echo "== default build"
+CARGO_TARGET_DIR="$target/default" cargo test --offline -q --manifest-path "$crate/Cargo.toml"
+listed=$(CARGO_TARGET_DIR="$target/default" list_tests)
+if grep -q guarded <<<"$listed"; then
+  echo "FAIL: guarded tests compiled without the target features:"; echo "$listed"; exit 1
+fi
+
+if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
+  echo "== built with +avx2,+fma"
+  export RUSTFLAGS="-C target-feature=+avx2,+fma"
+  CARGO_TARGET_DIR="$target/avx2" cargo test --offline -q --manifest-path "$crate/Cargo.toml"
+  listed=$(CARGO_TARGET_DIR="$target/avx2" list_tests)
+  for t in tests::guarded_by_avx2 tests::guarded_by_avx2_and_fma; do
+    grep -qx "$t" <<<"$listed" || { echo "FAIL: $t not compiled with the features on"; exit 1; }
+  done
+  echo "== built with +avx2 only: the two-feature test is left out"
+  export RUSTFLAGS="-C target-feature=+avx2"
+  listed=$(CARGO_TARGET_DIR="$target/avx2-only" list_tests)
+  grep -qx tests::guarded_by_avx2 <<<"$listed" || { echo "FAIL: avx2 test missing"; exit 1; }
+  if grep -qx tests::guarded_by_avx2_and_fma <<<"$listed"; then
+    echo "FAIL: avx2+fma test compiled without fma"; exit 1
+  fi
+else
+  echo "this CPU lacks AVX2 or FMA: feature-enabled runs skipped"
+fi
+echo "run-pass: ok"

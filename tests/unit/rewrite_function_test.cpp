@@ -1,0 +1,359 @@
+// Rewriting free functions through the `unsafe_target_feature` body.
+// Expected outputs are Rust text compared token by token, spacing included: a
+// generated `::` ends with an alone `:`, hence `:: <` in a turbofish.
+#include <gtest/gtest.h>
+
+#include "compile_error.hpp"
+#include "expand.hpp"
+#include "rewrite/path_eq.hpp"
+#include "support.hpp"
+#include "syntax/parse.hpp"
+
+namespace tfwrap {
+namespace {
+
+using testing::find_compile_errors;
+using testing::render;
+using testing::Source;
+
+struct Expansion {
+  Source src;
+  SpanId call_site;
+  TokenStream output;
+};
+
+std::unique_ptr<Expansion> expand(std::string_view args, std::string_view item) {
+  auto e = std::make_unique<Expansion>();
+  e->call_site = e->src.call_site();
+  const TokenStream a = e->src.lex(args);
+  const TokenStream i = e->src.lex(item);
+  ExpandContext cx{e->src.arena(), e->call_site};
+  e->output = unsafe_target_feature(cx, a, i);
+  return e;
+}
+
+struct RewriteCase {
+  const char* name;
+  const char* args;
+  const char* item;
+  const char* expected;
+};
+
+class RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteTest, ExpandsToTemplate) {
+  const RewriteCase& c = GetParam();
+  auto e = expand(c.args, c.item);
+  Source expected;
+  EXPECT_EQ(render(e->output), render(expected.lex(c.expected)));
+  EXPECT_TRUE(find_compile_errors(e->output).empty());
+}
+
+const RewriteCase kRewrites[] = {
+    {.name = "worked_example_sum",
+     .args = R"("avx2")",
+     .item = "#[inline] pub fn sum<T: Copy>(xs: &[T], _: u32) -> T where T: Default { xs[0] }",
+     .expected = R"(#[inline(always)] pub fn sum<T: Copy>(xs: &[T], __arg_1__: u32) -> T where T: Default {
+         #[target_feature(enable = "avx2")] #[inline]
+         unsafe fn _impl_sum<T: Copy>(xs: &[T], _: u32) -> T where T: Default { xs[0] }
+         unsafe { _impl_sum:: <T>(xs, __arg_1__) } })"},
+    {.name = "no_parameters",
+     .args = R"("avx2")",
+     .item = "fn f() { 1 }",
+     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = "avx2")]
+         unsafe fn _impl_f() { 1 } unsafe { _impl_f() } })"},
+    {.name = "unsafe_fn_only_gains_attribute",
+     .args = R"("avx2")",
+     .item = R"(#[must_use] pub const unsafe extern "C" fn f((a, b): (u8, u8), x: ...) {})",
+     .expected = R"(#[target_feature(enable = "avx2")] #[must_use]
+         pub const unsafe extern "C" fn f((a, b): (u8, u8), x: ...) {})"},
+    {.name = "unsafe_fn_keeps_inner_attribute_in_body",
+     .args = R"("avx2")",
+     .item = "unsafe fn f() { #![allow(unused)] 1 }",
+     .expected = R"(#[target_feature(enable = "avx2")] unsafe fn f() { #![allow(unused)] 1 })"},
+    {.name = "identifier_patterns_reduce_to_names",
+     .args = R"("avx2")",
+     .item = "fn f(ref a: u8, mut b: u8, c @ _: u8) -> u8 { b }",
+     .expected = R"(#[inline(always)] fn f(a: u8, b: u8, c: u8) -> u8 {
+         #[target_feature(enable = "avx2")]
+         unsafe fn _impl_f(ref a: u8, mut b: u8, c @ _: u8) -> u8 { b }
+         unsafe { _impl_f(a, b, c) } })"},
+    {.name = "wildcards_named_by_position",
+     .args = R"("avx2")",
+     .item = "fn f(_: u8, _: u16) {}",
+     .expected = R"(#[inline(always)] fn f(__arg_0__: u8, __arg_1__: u16) {
+         #[target_feature(enable = "avx2")] unsafe fn _impl_f(_: u8, _: u16) {}
+         unsafe { _impl_f(__arg_0__, __arg_1__) } })"},
+    {.name = "kept_attributes_stay_outside_in_order",
+     .args = R"("avx2")",
+     .item = "/// Docs.\n#[allow(dead_code)] #[inline(always)] #[deny(unused)] #[cfg(all())] "
+             "#[rustfmt::skip] fn f() {}",
+     .expected = R"(#[inline(always)] #[doc = " Docs."] #[allow(dead_code)] #[deny(unused)]
+         #[cfg(all())] #[rustfmt::skip] fn f() { #[target_feature(enable = "avx2")] #[inline]
+         unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
+    {.name = "test_guard_precedes_kept_attributes",
+     .args = R"("avx2")",
+     .item = "#[allow(x)] #[test] fn t() {}",
+     .expected = R"(#[inline(always)] #[cfg(target_feature = "avx2")] #[allow(x)] #[test] fn t() {
+         #[target_feature(enable = "avx2")] unsafe fn _impl_t() {} unsafe { _impl_t() } })"},
+    {.name = "test_guard_with_several_features_tests_each",
+     .args = R"("avx2, fma")",
+     .item = "#[test] fn t() {}",
+     .expected = R"(#[inline(always)] #[cfg(all(target_feature = "avx2", target_feature = "fma"))]
+         #[test] fn t() { #[target_feature(enable = "avx2, fma")] unsafe fn _impl_t() {}
+         unsafe { _impl_t() } })"},
+    {.name = "raw_feature_string_kept_as_written",
+     .args = R"(r"avx2")",
+     .item = "fn f() {}",
+     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = r"avx2")]
+         unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
+    {.name = "turbofish_names_type_and_const_parameters_only",
+     .args = R"("avx2")",
+     .item = "fn f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T { &x[0] }",
+     .expected = R"(#[inline(always)] fn f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T {
+         #[target_feature(enable = "avx2")]
+         unsafe fn _impl_f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T { &x[0] }
+         unsafe { _impl_f:: <T, N>(x) } })"},
+    {.name = "lifetimes_only_give_no_turbofish",
+     .args = R"("avx2")",
+     .item = "fn f<'a>(x: &'a u8) -> &'a u8 { x }",
+     .expected = R"(#[inline(always)] fn f<'a>(x: &'a u8) -> &'a u8 {
+         #[target_feature(enable = "avx2")] unsafe fn _impl_f<'a>(x: &'a u8) -> &'a u8 { x }
+         unsafe { _impl_f(x) } })"},
+    {.name = "defaults_dropped_lifetimes_first",
+     .args = R"("avx2")",
+     .item = "fn f<T: Copy = u8, 'a>() {}",
+     .expected = R"(#[inline(always)] fn f<'a, T: Copy>() { #[target_feature(enable = "avx2")]
+         unsafe fn _impl_f<'a, T: Copy>() {} unsafe { _impl_f:: <T>() } })"},
+    {.name = "raw_name_keeps_prefix_generated_names_drop_it",
+     .args = R"("avx2")",
+     .item = "pub fn r#try(x: u8) -> u8 { x }",
+     .expected = R"(#[inline(always)] pub fn r#try(x: u8) -> u8 { #[target_feature(enable = "avx2")]
+         unsafe fn _impl_try(x: u8) -> u8 { x } unsafe { _impl_try(x) } })"},
+    {.name = "kept_inner_attribute_moves_out_in_outer_form",
+     .args = R"("avx2")",
+     .item = "fn f() { #![allow(unused)] #![inline] 1 }",
+     .expected = R"(#[inline(always)] #[allow(unused)] fn f() { #[target_feature(enable = "avx2")]
+         #[inline] unsafe fn _impl_f() { 1 } unsafe { _impl_f() } })"},
+    {.name = "self_type_without_receiver_is_a_plain_function",
+     .args = R"("avx2")",
+     .item = "fn new() -> Self { Self }",
+     .expected = R"(#[inline(always)] fn new() -> Self { #[target_feature(enable = "avx2")]
+         unsafe fn _impl_new() -> Self { Self } unsafe { _impl_new() } })"},
+    {.name = "repeated_inline_and_where_clause",
+     .args = R"("sse4.1")",
+     .item = "#[inline] #[inline(always)] pub(crate) fn f<T>(t: T) where T: Copy, { }",
+     .expected = R"(#[inline(always)] pub(crate) fn f<T>(t: T) where T: Copy, {
+         #[target_feature(enable = "sse4.1")] #[inline] unsafe fn _impl_f<T>(t: T) where T: Copy, { }
+         unsafe { _impl_f:: <T>(t) } })"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Functions, RewriteTest, ::testing::ValuesIn(kRewrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An error replaces the whole output; the expected position is 0:0 for the
+// call site, otherwise the line:col of the offending token in args or item.
+struct ErrorCase {
+  const char* name;
+  const char* args;
+  const char* item;
+  const char* message;
+  std::uint32_t line;
+  std::uint32_t column;
+};
+
+constexpr const char* kUnsupportedMsg = "unsupported by #[unsafe_target_feature(...)]";
+constexpr const char* kReceiverMsg =
+    "unsupported by #[unsafe_target_feature(...)]; put the attribute on the outer `impl`";
+
+class RewriteErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RewriteErrorTest, ReportsAtSpan) {
+  const ErrorCase& c = GetParam();
+  auto e = expand(c.args, c.item);
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 1u) << render(e->output);
+  EXPECT_EQ(errors[0].message, c.message);
+  EXPECT_EQ(errors[0].first, errors[0].last);
+  // Nothing of the item survives: the output is the error alone.
+  EXPECT_EQ(e->output.tree_count(), 8u) << render(e->output);
+  if (c.line == 0) {
+    EXPECT_EQ(errors[0].first, e->call_site);
+  } else {
+    const SourcePos pos = e->src.begin(errors[0].first);
+    EXPECT_EQ(pos.line, c.line);
+    EXPECT_EQ(pos.column, c.column);
+  }
+}
+
+const ErrorCase kErrors[] = {
+    // The argument: exactly one string literal.
+    {"no_arguments", "", "fn f() {}", "unexpected end of input, expected string literal", 0, 0},
+    {"identifier_argument", "avx2", "fn f() {}", "expected string literal", 1, 1},
+    {"byte_string_argument", R"(b"avx2")", "fn f() {}", "expected string literal", 1, 1},
+    {"group_argument", R"(  ("avx2"))", "fn f() {}", "expected string literal", 1, 3},
+    {"two_arguments", R"("avx2", "fma")", "fn f() {}", "unexpected token", 1, 7},
+    {"bad_argument_wins_over_bad_item", "avx2", "struct S;", "expected string literal", 1, 1},
+    // The item: exactly one item.
+    {"extra_item", R"("avx2")", "fn f() {}\nfn g() {}", "unexpected token", 2, 1},
+    // Item kinds the annotated item may not be.
+    {"struct", R"("avx2")", "struct S;", kUnsupportedMsg, 1, 1},
+    {"struct_with_attribute", R"("avx2")", "#[derive(Clone)]\npub struct S;", kUnsupportedMsg, 1, 1},
+    {"pub_struct", R"("avx2")", "pub struct S;", kUnsupportedMsg, 1, 1},
+    {"impl_block_not_yet", R"("avx2")", "  impl S { fn f(&self) {} }", kUnsupportedMsg, 1, 3},
+    {"module_not_yet", R"("avx2")", "mod m {}", kUnsupportedMsg, 1, 1},
+    {"use", R"("avx2")", "use a::b;", kUnsupportedMsg, 1, 1},
+    {"trait", R"("avx2")", "trait T { fn f(); }", kUnsupportedMsg, 1, 1},
+    {"macro_rules", R"("avx2")", "macro_rules! m { () => {} }", kUnsupportedMsg, 1, 1},
+    // Qualifiers, in order.
+    {"const_fn", R"("avx2")", "pub const fn f() {}", kUnsupportedMsg, 1, 5},
+    {"async_fn", R"("avx2")", "async fn f() {}", kUnsupportedMsg, 1, 1},
+    {"extern_fn", R"("avx2")", R"(extern "C" fn f() {})", kUnsupportedMsg, 1, 1},
+    {"const_before_async", R"("avx2")", "const async fn f() {}", kUnsupportedMsg, 1, 1},
+    {"async_before_abi", R"("avx2")", "async extern fn f() {}", kUnsupportedMsg, 1, 1},
+    {"variadic_dots", R"("avx2")", "fn f(x: u8, ...) {}", kUnsupportedMsg, 1, 13},
+    {"variadic_named", R"("avx2")", "fn f(x: u8, args: ...) {}", kUnsupportedMsg, 1, 13},
+    {"variadic_attribute", R"("avx2")", "fn f(x: u8, #[a] ...) {}", kUnsupportedMsg, 1, 13},
+    {"qualifier_before_bad_parameter", R"("avx2")", "const fn f((a, b): u8) {}",
+     kUnsupportedMsg, 1, 1},
+    // Receivers and patterns.
+    {"ref_self_outside_impl", R"("avx2")", "fn f(&self) {}", kReceiverMsg, 1, 6},
+    {"self_outside_impl", R"("avx2")", "fn f(self) {}", kReceiverMsg, 1, 6},
+    {"mut_self_outside_impl", R"("avx2")", "fn f(mut self) {}", kReceiverMsg, 1, 6},
+    {"typed_self", R"("avx2")", "fn f(self: Box<Self>) {}", kUnsupportedMsg, 1, 10},
+    {"receiver_attribute", R"("avx2")", "fn f(#[a] &self) {}", kUnsupportedMsg, 1, 6},
+    {"tuple_pattern", R"("avx2")", "fn f(x: u8, (a, b): (u8, u8)) {}", kUnsupportedMsg, 1, 13},
+    {"reference_pattern", R"("avx2")", "fn f(&x: &u8) {}", kUnsupportedMsg, 1, 6},
+    {"parameter_attribute", R"("avx2")", "fn f(#[cfg(x)] a: u8) {}", kUnsupportedMsg, 1, 6},
+    {"bad_parameter_before_bad_attribute", R"("avx2")", "#[must_use] fn f((a, b): u8) {}",
+     kUnsupportedMsg, 1, 18},
+    // Attributes outside the routing table.
+    {"inline_never", R"("avx2")", "#[inline] #[inline(never)] fn f() {}", kUnsupportedMsg, 1, 11},
+    {"inline_always_trailing_comma", R"("avx2")", "#[inline(always, )] fn f() {}",
+     kUnsupportedMsg, 1, 1},
+    {"doc_list", R"("avx2")", "#[doc(hidden)] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"warn", R"("avx2")", "#[warn(unused)] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"must_use", R"("avx2")", "#[must_use] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"cfg_attr", R"("avx2")", "#[cfg_attr(a, inline)] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"test_list", R"("avx2")", "#[test(x)] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"second_invocation", R"("avx2")", "#[unsafe_target_feature(\"fma\")] fn f() {}",
+     kUnsupportedMsg, 1, 1},
+    {"inline_with_arguments_path", R"("avx2")", "#[inline::<T>] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"rejected_inner_attribute", R"("avx2")", "fn f() { #![warn(x)] }", kUnsupportedMsg, 1, 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Functions, RewriteErrorTest, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RewriteErrorTest, EmptyItemMessageListsItemForms) {
+  // The exact list is the parser's; it must name what an item can start with.
+  auto e = expand(R"("avx2")", "");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].message.starts_with("unexpected end of input, expected ")) << errors[0].message;
+}
+
+TEST(RewriteSpans, GeneratedAndCopiedTokensKeepTheirSpans) {
+  auto e = expand(R"("avx2")", "pub fn sum(xs: u8, _: u32) {}");
+  const auto flat = e->output.flat();
+  auto find_ident = [&](std::string_view text, std::size_t from = 0) -> const Token* {
+    for (std::size_t i = from; i < flat.size(); ++i)
+      if (flat[i].is_ident() && flat[i].text == text) return &flat[i];
+    return nullptr;
+  };
+  auto at = [&](const Token* t) { return e->src.begin(t->span); };
+  const Token* sum = find_ident("sum");
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(at(sum).column, 8u);
+  const Token* inner = find_ident("_impl_sum");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->span, sum->span);  // named after the function
+  const Token* wildcard = find_ident("__arg_1__");
+  ASSERT_TRUE(wildcard);
+  EXPECT_EQ(at(wildcard).column, 20u);  // the `_`
+  const Token* fn_kw = find_ident("fn");
+  ASSERT_TRUE(fn_kw);
+  EXPECT_EQ(fn_kw->span, e->call_site);  // spelled out by the template
+  EXPECT_EQ(find_ident("unsafe")->span, e->call_site);
+  EXPECT_EQ(flat[0].span, e->call_site);  // the `#` of `#[inline(always)]`
+  const Token* feature = nullptr;
+  for (const Token& t : flat)
+    if (t.is_literal()) feature = &t;
+  ASSERT_TRUE(feature);
+  EXPECT_EQ(at(feature).column, 1u);  // the input literal itself
+}
+
+TEST(CompileErrorForm, IsTokenExact) {
+  Arena arena;
+  TokenBuilder out(arena, SpanId{1});
+  print_compile_error(out, Error{"boom \"x\"", SpanId{7}, SpanId{9}});
+  const TokenStream s = std::move(out).finish();
+  const auto f = s.flat();
+  ASSERT_EQ(f.size(), 9u);
+  const struct { TokenKind kind; char punct; const char* text; Spacing spacing; } expected[] = {
+      {TokenKind::Punct, ':', "", Spacing::Joint},        {TokenKind::Punct, ':', "", Spacing::Alone},
+      {TokenKind::Ident, 0, "core", Spacing::Alone},      {TokenKind::Punct, ':', "", Spacing::Joint},
+      {TokenKind::Punct, ':', "", Spacing::Alone},        {TokenKind::Ident, 0, "compile_error", Spacing::Alone},
+      {TokenKind::Punct, '!', "", Spacing::Alone},
+  };
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(f[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(f[i].span, SpanId{7}) << i;
+    if (f[i].is_punct()) {
+      EXPECT_EQ(f[i].punct, expected[i].punct) << i;
+      EXPECT_EQ(f[i].spacing, expected[i].spacing) << i;
+    } else {
+      EXPECT_EQ(f[i].text, expected[i].text) << i;
+    }
+  }
+  EXPECT_TRUE(f[7].is_group(Delimiter::Brace));
+  EXPECT_EQ(f[7].size, 1u);
+  EXPECT_EQ(f[7].span, SpanId{9});
+  EXPECT_EQ(f[7].close_span, SpanId{9});
+  EXPECT_EQ(f[7].entire_span, SpanId{9});
+  EXPECT_EQ(f[8].span, SpanId{9});
+  EXPECT_EQ(f[8].text, R"("boom \"x\"")");
+  EXPECT_EQ(f[8].origin, kNoOrigin);
+}
+
+struct PathCase {
+  const char* attribute;  // an attribute whose path is tested
+  const char* expected;
+  bool matches;
+};
+
+class PathEqTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathEqTest, Matches) {
+  const PathCase& c = GetParam();
+  Source src;
+  ParseInput in(src.lex(c.attribute), src.call_site());
+  auto attrs = parse_outer_attributes(in);
+  ASSERT_TRUE(attrs.ok()) << attrs.error().message;
+  ASSERT_EQ(attrs->size(), 1u);
+  EXPECT_EQ(is_path_eq(attrs->front().path, c.expected), c.matches);
+}
+
+const PathCase kPaths[] = {
+    {"#[inline]", "inline", true},
+    {"#[Inline]", "inline", false},
+    {"#[inline(always)]", "inline", true},
+    {"#[rustfmt::skip]", "rustfmt::skip", true},
+    {"#[rustfmt::skip]", "skip", false},
+    {"#[rustfmt::skip]", "rustfmt", false},
+    {"#[rustfmt]", "rustfmt::skip", false},
+    {"#[::rustfmt::skip]", "rustfmt::skip", true},
+    {"#[inline]", "", false},
+    {"#[inline]", "::inline", false},
+    {"#[inline]", "inline::", false},
+    {"#[a::b]", "a::::b", false},
+    {"#[inline::<T>]", "inline", false},
+    {"#[r#inline]", "inline", false},
+    {"#[r#inline]", "r#inline", true},
+    {"#[for_target_feature(\"x\")]", "for_target_feature", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathEqTest, ::testing::ValuesIn(kPaths));
+
+}  // namespace
+}  // namespace tfwrap
