@@ -87,6 +87,8 @@ pub unsafe fn already_unsafe(p: *const i32) -> i32 {
 
 #[cfg(test)]
 mod tests {
+    // Unused when the guarded tests are compiled out.
+    #[allow(unused_imports)]
     use super::*;
     use tfwrap::unsafe_target_feature;
 
@@ -99,7 +101,7 @@ mod tests {
     }
 
     // Needs both features: guarded by `all(target_feature = ..., ...)`.
-    #[unsafe_target_feature("avx2, fma")]
+    #[unsafe_target_feature("avx2,fma")]
     #[test]
     fn guarded_by_avx2_and_fma() {
         assert_eq!(fused(2.0, 3.0, 1.0), 7.0);
