@@ -1,0 +1,338 @@
+// The flat buffer between the shim and the core: round trips, rejection of
+// malformed buffers, output checks and the extern "C" entry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridge/ffi.hpp"
+#include "bridge/flat.hpp"
+#include "bridge/ident_check.hpp"
+#include "syntax/builder.hpp"
+
+namespace tfwrap {
+namespace {
+
+// Little byte-string builders for hand-made buffers.
+std::string u32le(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 24)};
+}
+std::string text(std::string_view s) { return u32le(static_cast<std::uint32_t>(s.size())) + std::string(s); }
+std::string ident(std::uint32_t span, std::string_view name) { return "i" + u32le(span) + text(name); }
+std::string punct(char c, std::uint32_t span) { return std::string("p") + c + u32le(span); }
+std::string literal(std::uint32_t span, std::uint32_t origin, std::string_view src) {
+  return "l" + u32le(span) + u32le(origin) + text(src);
+}
+std::string group(char tag, std::uint32_t span, std::uint32_t size) {
+  return std::string(1, tag) + u32le(span) + u32le(span) + u32le(span) + u32le(size);
+}
+
+std::span<const std::uint8_t> as_bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+constexpr flat::Limits kLimits{.span_count = 10, .literal_count = 2};
+
+void expect_same_tokens(std::span<const Token> got, std::span<const Token> want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("token " + std::to_string(i));
+    const Token& a = got[i];
+    const Token& b = want[i];
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.span, b.span);
+    switch (b.kind) {
+      case TokenKind::Ident: EXPECT_EQ(a.raw, b.raw); break;
+      case TokenKind::Punct:
+        EXPECT_EQ(a.punct, b.punct);
+        EXPECT_EQ(a.spacing, b.spacing);
+        break;
+      case TokenKind::Literal: EXPECT_EQ(a.origin, b.origin); break;
+      case TokenKind::Group:
+        EXPECT_EQ(a.delimiter, b.delimiter);
+        EXPECT_EQ(a.close_span, b.close_span);
+        EXPECT_EQ(a.entire_span, b.entire_span);
+        EXPECT_EQ(a.size, b.size);
+        break;
+    }
+  }
+}
+
+SpanId sp(std::uint32_t id) { return SpanId{id}; }
+
+// Every kind of record: plain, raw and non-ASCII identifiers, both spacings,
+// original and new literals, all four delimiters, empty and nested groups.
+TokenStream sample_stream(Arena& arena) {
+  TokenBuilder b(arena, kBridgeCallSite);
+  b.ident("fn", sp(1)).ident("try", sp(2), /*raw=*/true).ident("café", sp(3));
+  b.punct(">>=", sp(4));
+  Token lit;
+  lit.kind = TokenKind::Literal;
+  lit.text = "r#\"raw\"#";
+  lit.span = sp(5);
+  lit.origin = 1;
+  b.token(lit);
+  b.string_literal("new \"text\"", sp(0));
+  b.group(Delimiter::Parenthesis, sp(6), sp(7), sp(8), [&] {
+    b.group(Delimiter::Bracket, sp(1), sp(2), sp(3), [&] {
+      b.group(Delimiter::Brace, [] {});
+      b.group(Delimiter::None, sp(9), sp(9), sp(9), [&] { b.punct("'", sp(9)).ident("a", sp(9)); });
+    });
+    b.punct(",", sp(6));
+  });
+  b.punct(";", sp(0));
+  return std::move(b).finish();
+}
+
+TEST(FlatBuffer, RoundTripKeepsEveryField) {
+  Arena arena;
+  const TokenStream original = sample_stream(arena);
+  auto bytes = flat::encode(original, kLimits);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
+  auto decoded = flat::decode(*bytes, kLimits);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  expect_same_tokens(decoded->flat(), original.flat());
+  // Encoding the decoded stream gives the same bytes: the format has one
+  // spelling for each stream.
+  auto again = flat::encode(*decoded, kLimits);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *bytes);
+}
+
+TEST(FlatBuffer, DecodedTextsPointIntoTheBuffer) {
+  const std::string buf = u32le(2) + ident(1, "name") + literal(2, 0, "1u8");
+  auto decoded = flat::decode(as_bytes(buf), kLimits);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  for (const Token& tok : decoded->flat()) {
+    EXPECT_GE(tok.text.data(), buf.data());
+    EXPECT_LE(tok.text.data() + tok.text.size(), buf.data() + buf.size());
+  }
+}
+
+TEST(FlatBuffer, EmptyStreamRoundTrips) {
+  const std::string buf = u32le(0);
+  auto decoded = flat::decode(as_bytes(buf), kLimits);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_TRUE(decoded->empty());
+  auto bytes = flat::encode(*decoded, kLimits);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), buf);
+}
+
+struct MalformedCase {
+  const char* name;
+  std::string bytes;
+  const char* message;  // a part of the expected message
+};
+
+TEST(FlatBuffer, RejectsMalformedBuffers) {
+  const MalformedCase cases[] = {
+      {.name = "empty", .bytes = "", .message = "missing record count"},
+      {.name = "short count", .bytes = std::string("\x01\x00", 2), .message = "missing record count"},
+      {.name = "count beyond bytes", .bytes = u32le(1), .message = "exceeds the buffer"},
+      {.name = "huge count", .bytes = u32le(0xFFFFFFFF) + ident(1, "a"), .message = "exceeds the buffer"},
+      {.name = "unknown tag", .bytes = u32le(1) + "x" + u32le(0) + std::string(1, '\0'), .message = "unknown record tag"},
+      {.name = "zero tag", .bytes = u32le(1) + std::string(6, '\0'), .message = "unknown record tag"},
+      {.name = "count above records", .bytes = u32le(2) + ident(1, "abcdefgh"), .message = "truncated"},
+      {.name = "text longer than buffer", .bytes = u32le(1) + "i" + u32le(1) + u32le(100) + "abc", .message = "truncated"},
+      {.name = "text length overflow", .bytes = u32le(1) + "i" + u32le(1) + u32le(0xFFFFFFFF) + "abc", .message = "truncated"},
+      {.name = "truncated span", .bytes = u32le(1) + "p;" + std::string("\x01\x00\x00", 3), .message = "exceeds the buffer"},
+      {.name = "truncated group", .bytes = u32le(1) + "(" + u32le(0) + u32le(0) + u32le(0), .message = "truncated"},
+      {.name = "span out of range", .bytes = u32le(1) + ident(10, "a"), .message = "span id 10 out of range"},
+      {.name = "group span out of range", .bytes = u32le(1) + "{" + u32le(0) + u32le(99) + u32le(0) + u32le(0), .message = "span id 99"},
+      {.name = "literal origin out of range", .bytes = u32le(1) + literal(0, 2, "1"), .message = "origin 2 out of range"},
+      {.name = "letter as punct", .bytes = u32le(1) + punct('a', 0), .message = "invalid punctuation"},
+      {.name = "nul as punct", .bytes = u32le(1) + punct('\0', 0), .message = "invalid punctuation"},
+      {.name = "empty ident", .bytes = u32le(1) + ident(0, ""), .message = "empty text"},
+      {.name = "empty literal", .bytes = u32le(1) + literal(0, 0, ""), .message = "empty text"},
+      {.name = "invalid byte", .bytes = u32le(1) + ident(0, "a\xFF"), .message = "not UTF-8"},
+      {.name = "overlong encoding", .bytes = u32le(1) + ident(0, "\xC0\x80"), .message = "not UTF-8"},
+      {.name = "surrogate", .bytes = u32le(1) + literal(0, 0, "'\xED\xA0\x80'"), .message = "not UTF-8"},
+      {.name = "cut sequence", .bytes = u32le(1) + ident(0, "\xE2\x82"), .message = "not UTF-8"},
+      {.name = "group larger than stream", .bytes = u32le(2) + group('(', 0, 2) + punct(',', 0), .message = "overruns"},
+      {.name = "group larger than parent", .bytes = u32le(4) + group('(', 0, 2) + group('[', 0, 2) + punct(',', 0) + punct(',', 0), .message = "overruns"},
+      {.name = "trailing bytes", .bytes = u32le(1) + punct(',', 0) + std::string(1, '\0'), .message = "trailing bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = flat::decode(as_bytes(c.bytes), kLimits);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_NE(decoded.error().message.find(c.message), std::string::npos) << decoded.error().message;
+    EXPECT_EQ(decoded.error().first, kBridgeCallSite);
+  }
+}
+
+// Every cut of a valid buffer is rejected, and every single-byte change is
+// either rejected or yields a stream that encodes back to the changed bytes.
+TEST(FlatBuffer, SurvivesCutsAndByteChanges) {
+  Arena arena;
+  auto encoded = flat::encode(sample_stream(arena), kLimits);
+  ASSERT_TRUE(encoded.ok());
+  const std::vector<std::uint8_t> bytes = *encoded;
+  for (std::size_t len = 0; len < bytes.size(); ++len) {
+    EXPECT_FALSE(flat::decode(std::span(bytes.data(), len), kLimits).ok()) << "cut at " << len;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (const std::uint8_t delta : {1, 0x80, 0xFF}) {
+      std::vector<std::uint8_t> changed = bytes;
+      changed[i] = static_cast<std::uint8_t>(changed[i] + delta);
+      auto decoded = flat::decode(changed, kLimits);
+      if (!decoded.ok()) continue;
+      auto again = flat::encode(*decoded, kLimits);
+      ASSERT_TRUE(again.ok()) << "byte " << i;
+      EXPECT_EQ(*again, changed) << "byte " << i;
+    }
+  }
+}
+
+struct EncodeCase {
+  const char* name;
+  Token token;
+  const char* message;
+};
+
+TEST(FlatBuffer, EncodeRejectsWhatTheShimCannotRebuild) {
+  const auto tok = [](TokenKind kind, std::string_view text, std::uint32_t span) {
+    Token t;
+    t.kind = kind;
+    t.text = text;
+    t.span = SpanId{span};
+    if (kind == TokenKind::Punct) t.punct = text.empty() ? '\0' : text[0];
+    return t;
+  };
+  Token bad_origin = tok(TokenKind::Literal, "1", 0);
+  bad_origin.origin = 5;
+  Token bad_group = tok(TokenKind::Group, "", 0);
+  bad_group.size = 3;
+  Token bad_close = tok(TokenKind::Group, "", 0);
+  bad_close.close_span = SpanId{77};
+  const EncodeCase cases[] = {
+      {.name = "ident span", .token = tok(TokenKind::Ident, "a", 10), .message = "span id out of range"},
+      {.name = "punct span", .token = tok(TokenKind::Punct, ",", 11), .message = "span id out of range"},
+      {.name = "close span", .token = bad_close, .message = "span id out of range"},
+      {.name = "origin", .token = bad_origin, .message = "origin out of range"},
+      {.name = "punct char", .token = tok(TokenKind::Punct, "a", 0), .message = "invalid punctuation"},
+      {.name = "empty ident", .token = tok(TokenKind::Ident, "", 0), .message = "invalid identifier text"},
+      {.name = "literal bytes", .token = tok(TokenKind::Literal, "\"\xFF\"", 0), .message = "invalid literal text"},
+      {.name = "group size", .token = bad_group, .message = "overruns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto encoded = flat::encode(TokenStream(std::vector<Token>{c.token}), kLimits);
+    ASSERT_FALSE(encoded.ok());
+    EXPECT_NE(encoded.error().message.find(c.message), std::string::npos) << encoded.error().message;
+  }
+}
+
+struct IdentCase {
+  const char* text;
+  bool raw;
+  bool valid;
+};
+
+TEST(IdentCheck, AcceptsWhatTheCompilerAccepts) {
+  const IdentCase cases[] = {
+      {.text = "x", .raw = false, .valid = true},
+      {.text = "_", .raw = false, .valid = true},
+      {.text = "_impl_sum", .raw = false, .valid = true},
+      {.text = "simd_avx2", .raw = false, .valid = true},
+      {.text = "self", .raw = false, .valid = true},
+      {.text = "café", .raw = false, .valid = true},
+      {.text = "名前", .raw = false, .valid = true},
+      {.text = "try", .raw = true, .valid = true},
+      {.text = "fn", .raw = true, .valid = true},
+      {.text = "", .raw = false, .valid = false},
+      {.text = "2x", .raw = false, .valid = false},
+      {.text = "simd_avx-512", .raw = false, .valid = false},
+      {.text = "a b", .raw = false, .valid = false},
+      {.text = "r#try", .raw = false, .valid = false},
+      {.text = "·x", .raw = false, .valid = false},  // XID_Continue only
+      {.text = "€", .raw = false, .valid = false},
+      {.text = "a\xFF", .raw = false, .valid = false},
+      {.text = "_", .raw = true, .valid = false},
+      {.text = "self", .raw = true, .valid = false},
+      {.text = "Self", .raw = true, .valid = false},
+      {.text = "super", .raw = true, .valid = false},
+      {.text = "crate", .raw = true, .valid = false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_identifier(c.text, c.raw), c.valid) << c.text << (c.raw ? " (raw)" : "");
+  }
+}
+
+TEST(IdentCheck, ReportsTheFirstBadIdentifierAtItsSpan) {
+  Arena arena;
+  TokenBuilder b(arena, kBridgeCallSite);
+  b.ident("good", sp(1));
+  b.group(Delimiter::Brace, [&] { b.ident("bad-name", sp(4)).ident("self", sp(5), true); });
+  const TokenStream stream = std::move(b).finish();
+  auto status = check_identifiers(stream);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message, "`bad-name` is not a valid identifier");
+  EXPECT_EQ(status.error().first, sp(4));
+
+  TokenBuilder raw(arena, kBridgeCallSite);
+  raw.ident("self", sp(2), true);
+  auto raw_status = check_identifiers(std::move(raw).finish());
+  ASSERT_FALSE(raw_status.ok());
+  EXPECT_EQ(raw_status.error().message, "`r#self` cannot be a raw identifier");
+  EXPECT_EQ(raw_status.error().first, sp(2));
+
+  EXPECT_TRUE(check_identifiers(sample_stream(arena)).ok());
+}
+
+// The extern "C" entry, driven as the shim drives it.
+struct Call {
+  int code = -1;
+  std::string output;
+
+  static void sink(void* ctx, const std::uint8_t* data, std::size_t len) {
+    static_cast<Call*>(ctx)->output.append(reinterpret_cast<const char*>(data), len);
+  }
+  static Call run(std::uint32_t which, const std::string& args, const std::string& item,
+                  std::uint32_t spans = 4) {
+    Call c;
+    c.code = tfwrap_expand(which, reinterpret_cast<const std::uint8_t*>(args.data()), args.size(),
+                           reinterpret_cast<const std::uint8_t*>(item.data()), item.size(), spans,
+                           0, &Call::sink, &c);
+    return c;
+  }
+};
+
+TEST(FfiEntry, ReportsBadInputAndUnknownMacros) {
+  const std::string empty = u32le(0);
+  const Call bad_args = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(1) + punct('a', 0), empty);
+  EXPECT_EQ(bad_args.code, TFWRAP_BAD_INPUT);
+  EXPECT_NE(bad_args.output.find("arguments: flat buffer: invalid punctuation"), std::string::npos)
+      << bad_args.output;
+
+  const Call bad_item = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, empty, u32le(1) + ident(9, "a"));
+  EXPECT_EQ(bad_item.code, TFWRAP_BAD_INPUT);
+  EXPECT_NE(bad_item.output.find("item: flat buffer: span id 9"), std::string::npos) << bad_item.output;
+
+  const Call unknown = Call::run(7, empty, empty);
+  EXPECT_EQ(unknown.code, TFWRAP_UNKNOWN_MACRO);
+  EXPECT_EQ(unknown.output, "unknown macro 7");
+
+  EXPECT_EQ(tfwrap_expand(0, nullptr, 0, nullptr, 0, 1, 0, nullptr, nullptr), TFWRAP_EXCEPTION);
+}
+
+TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
+  const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(0),
+                              u32le(4) + ident(1, "fn") + ident(2, "f") + group('(', 3, 0) + group('{', 3, 0));
+  ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
+  auto out = flat::decode(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
+  ASSERT_TRUE(out.ok()) << out.error().message;
+  const auto tokens = out->flat();
+  ASSERT_EQ(tokens.size(), 9u);
+  EXPECT_TRUE(tokens[2].is_keyword("core"));
+  EXPECT_TRUE(tokens[5].is_keyword("compile_error"));
+  EXPECT_EQ(tokens[8].text, "\"unexpected end of input, expected string literal\"");
+  for (const Token& tok : tokens) EXPECT_EQ(tok.span, kBridgeCallSite);
+}
+
+}  // namespace
+}  // namespace tfwrap
