@@ -97,7 +97,7 @@ Status parse_generic_args(ParseInput& in, int depth) {
   }
   TFW_CHECK(in.expect_punct('<'));
   while (!in.at_punct('>')) {
-    TFW_CHECK(parse_generic_arg(in, depth + 1));
+    TFW_CHECK(parse_generic_arg(in, depth));
     if (!in.eat_punct(',')) break;
   }
   if (in.eat_punct('>')) return ok_status();
