@@ -23,12 +23,12 @@ struct ErrorCase {
 };
 
 constexpr const char* kScope = "99:1";
-#define TFW_ITEM_KINDS \
+constexpr const char* kExpectedItem =
     "expected one of: `fn`, `impl`, `mod`, `struct`, `enum`, `union`, `trait`, `type`, `const`, "
-    "`static`, `use`, `extern`, macro invocation"
-constexpr const char* kExpectedItem = TFW_ITEM_KINDS;
-constexpr const char* kEndExpectedItem = "unexpected end of input, " TFW_ITEM_KINDS;
-#undef TFW_ITEM_KINDS
+    "`static`, `use`, `extern`, macro invocation";
+constexpr const char* kEndExpectedItem =
+    "unexpected end of input, expected one of: `fn`, `impl`, `mod`, `struct`, `enum`, `union`, `trait`, `type`, `const`, "
+    "`static`, `use`, `extern`, macro invocation";
 
 std::optional<Error> parse_error(Entry entry, const TokenStream& tokens, SpanId scope) {
   auto error_of = [](auto&& result) -> std::optional<Error> {
