@@ -1,0 +1,447 @@
+// The parts the parser fills in: signatures, parameters, patterns, receivers,
+// attributes, visibility, impl blocks, modules, item spans.
+#include <gtest/gtest.h>
+
+#include "parse_support.hpp"
+#include "syntax/parse.hpp"
+
+namespace tfwrap {
+namespace {
+
+using testing::render;
+using testing::Source;
+
+// Parses `source` as one item; fails the test on an error.
+template <class Node>
+Node parse_as(Source& src, std::string_view source) {
+  auto item = parse_item(src.lex(source), src.call_site());
+  if (!item.ok()) {
+    ADD_FAILURE() << source << ": " << item.error().message;
+    return {};
+  }
+  auto* node = std::get_if<Node>(&item->node);
+  if (!node) {
+    ADD_FAILURE() << source << ": parsed as another item kind";
+    return {};
+  }
+  return std::move(*node);
+}
+
+std::string text(const std::optional<Token>& t) { return t ? std::string(t->text) : ""; }
+
+TEST(Signature, HoldsEveryQualifierAndPart) {
+  Source src;
+  const auto fn = parse_as<FnItem>(
+      src, R"(pub const async unsafe extern "C" fn f<T>(x: u8, args: ...) -> u8 where T: Copy { 1 })");
+  const Signature& sig = fn.sig;
+  EXPECT_EQ(text(sig.const_kw), "const");
+  EXPECT_EQ(text(sig.async_kw), "async");
+  EXPECT_EQ(text(sig.unsafe_kw), "unsafe");
+  ASSERT_TRUE(sig.abi.has_value());
+  EXPECT_EQ(text(sig.abi->name), R"("C")");
+  EXPECT_EQ(sig.name.text, "f");
+  EXPECT_EQ(sig.generics.params.size(), 1u);
+  ASSERT_TRUE(sig.generics.where_clause.has_value());
+  EXPECT_EQ(render(sig.generics.where_clause->tokens), "where T : Copy");
+  ASSERT_EQ(sig.params.size(), 1u);
+  EXPECT_TRUE(sig.params[0].comma.has_value());
+  ASSERT_TRUE(sig.variadic.has_value());
+  EXPECT_EQ(render(sig.variadic->pattern), "args :");
+  EXPECT_TRUE(sig.variadic->dots.is_punct('.'));
+  ASSERT_TRUE(sig.output.has_value());
+  EXPECT_EQ(render(sig.output->ty.tokens), "u8");
+  EXPECT_TRUE(sig.output->arrow.is_punct('-'));
+  EXPECT_EQ(fn.vis.kind, Visibility::Kind::Public);
+  EXPECT_EQ(render(fn.body.stmts), "1");
+}
+
+TEST(Signature, AbsentPartsStayEmpty) {
+  Source src;
+  const auto fn = parse_as<FnItem>(src, "fn f() {}");
+  EXPECT_FALSE(fn.sig.const_kw || fn.sig.async_kw || fn.sig.unsafe_kw || fn.sig.abi);
+  EXPECT_FALSE(fn.sig.generics.has_params() || fn.sig.generics.where_clause);
+  EXPECT_TRUE(fn.sig.params.empty());
+  EXPECT_FALSE(fn.sig.variadic || fn.sig.output);
+  EXPECT_EQ(fn.vis.kind, Visibility::Kind::Inherited);
+  EXPECT_TRUE(fn.vis.tokens.empty());
+}
+
+TEST(FnItem, BodyInnerAttributesJoinTheAttributeList) {
+  Source src;
+  const auto fn = parse_as<FnItem>(src, "#[a] fn f() { #![b] #![c] x }");
+  ASSERT_EQ(fn.attrs.size(), 3u);
+  EXPECT_EQ(fn.attrs[0].style, AttrStyle::Outer);
+  EXPECT_EQ(fn.attrs[1].style, AttrStyle::Inner);
+  EXPECT_EQ(fn.attrs[2].style, AttrStyle::Inner);
+  EXPECT_EQ(render(fn.attrs[2].path.tokens), "c");
+  EXPECT_EQ(render(fn.body.stmts), "x");
+  // The body printed alone holds no attributes; with them, they lead it.
+  TokenBuilder bare(src.arena(), src.call_site());
+  print_block(bare, fn.body, {});
+  EXPECT_EQ(render(std::move(bare).finish()), "{ x }");
+}
+
+struct PatternCase {
+  const char* name;
+  const char* param;  // `pattern: Type`
+  Pattern::Kind kind;
+  const char* ref_kw;
+  const char* mut_kw;
+  const char* ident;
+  const char* subpattern;
+  friend void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PatternTest : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(PatternTest, IsClassified) {
+  const PatternCase& c = GetParam();
+  Source src;
+  const auto fn = parse_as<FnItem>(src, std::string("fn f(") + c.param + ") {}");
+  ASSERT_EQ(fn.sig.params.size(), 1u);
+  const auto* typed = std::get_if<TypedParam>(&fn.sig.params[0].param);
+  ASSERT_NE(typed, nullptr);
+  const Pattern& pat = typed->pat;
+  EXPECT_EQ(pat.kind, c.kind);
+  EXPECT_EQ(text(pat.ref_kw), c.ref_kw);
+  EXPECT_EQ(text(pat.mut_kw), c.mut_kw);
+  if (pat.kind != Pattern::Kind::Other) EXPECT_EQ(pat.ident.text, c.ident);
+  EXPECT_EQ(render(pat.subpattern), c.subpattern);
+  EXPECT_EQ(render(typed->ty.tokens), "T");
+  // The whole parameter is kept too, and the pattern starts it.
+  EXPECT_EQ(render(typed->tokens), render(src.lex(c.param)));
+  EXPECT_EQ(pat.tokens.flat().front().span, typed->tokens.flat().front().span);
+}
+
+using K = Pattern::Kind;
+const PatternCase kPatterns[] = {
+    {"ident", "x: T", K::Ident, "", "", "x", ""},
+    {"mut_ident", "mut x: T", K::Ident, "", "mut", "x", ""},
+    {"ref_ident", "ref x: T", K::Ident, "ref", "", "x", ""},
+    {"ref_mut_ident", "ref mut x: T", K::Ident, "ref", "mut", "x", ""},
+    {"raw_ident", "r#type: T", K::Ident, "", "", "type", ""},
+    {"subpattern", "x @ 1..=5: T", K::Ident, "", "", "x", "@ 1 ..= 5"},
+    {"subpattern_struct", "mut x @ S { .. }: T", K::Ident, "", "mut", "x", "@ S { .. }"},
+    {"wild", "_: T", K::Wild, "", "", "_", ""},
+    {"tuple", "(a, b): T", K::Other, "", "", "", ""},
+    {"reference", "&x: T", K::Other, "", "", "", ""},
+    {"slice", "[a, ..]: T", K::Other, "", "", "", ""},
+    {"struct", "S { a, .. }: T", K::Other, "", "", "", ""},
+    {"tuple_struct", "S(a): T", K::Other, "", "", "", ""},
+    {"path", "a::B: T", K::Other, "", "", "", ""},
+    {"qualified_path", "<S as Tr>::C: T", K::Other, "", "", "", ""},
+    {"literal", "1: T", K::Other, "", "", "", ""},
+    {"bool_literal", "true: T", K::Other, "", "", "", ""},
+    {"range", "1..=2: T", K::Other, "", "", "", ""},
+    {"or_in_parens", "(A | B): T", K::Other, "", "", "", ""},
+    {"box", "box x: T", K::Other, "", "", "", ""},
+    {"mut_wild", "mut _: T", K::Other, "", "", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PatternTest, ::testing::ValuesIn(kPatterns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ReceiverCase {
+  const char* name;
+  const char* param;
+  const char* ampersand;
+  const char* lifetime;
+  const char* mut_kw;
+  const char* ty;
+  std::size_t attrs;
+  const char* first;  // the receiver's first token after its attributes
+  friend void PrintTo(const ReceiverCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReceiverTest : public ::testing::TestWithParam<ReceiverCase> {};
+
+TEST_P(ReceiverTest, HoldsItsParts) {
+  const ReceiverCase& c = GetParam();
+  Source src;
+  const auto impl = parse_as<ImplItem>(src, std::string("impl S { fn f(") + c.param + ", x: u8) {} }");
+  ASSERT_EQ(impl.items.size(), 1u);
+  const auto& fn = std::get<ImplFn>(impl.items[0]);
+  ASSERT_EQ(fn.sig.params.size(), 2u);
+  const auto* r = std::get_if<Receiver>(&fn.sig.params[0].param);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->ampersand ? "&" : "", std::string(c.ampersand));
+  EXPECT_EQ(render(r->lifetime), c.lifetime);
+  EXPECT_EQ(text(r->mut_kw), c.mut_kw);
+  EXPECT_EQ(r->self_kw.text, "self");
+  EXPECT_EQ(r->colon.has_value(), r->ty.has_value());
+  EXPECT_EQ(r->ty ? render(r->ty->tokens) : "", c.ty);
+  EXPECT_EQ(r->attrs.size(), c.attrs);
+  const Token& first = r->first_token();
+  EXPECT_EQ(first.is_punct() ? std::string(1, first.punct) : std::string(first.text), c.first);
+  EXPECT_EQ(render(r->tokens), render(src.lex(c.param)));
+  EXPECT_TRUE(std::holds_alternative<TypedParam>(fn.sig.params[1].param));
+}
+
+const ReceiverCase kReceivers[] = {
+    {"value", "self", "", "", "", "", 0, "self"},
+    {"mut_value", "mut self", "", "", "mut", "", 0, "mut"},
+    {"reference", "&self", "&", "", "", "", 0, "&"},
+    {"mut_reference", "&mut self", "&", "", "mut", "", 0, "&"},
+    {"lifetime", "&'a self", "&", "'a", "", "", 0, "&"},
+    {"lifetime_mut", "&'a mut self", "&", "'a", "mut", "", 0, "&"},
+    {"typed", "self: Box<Self>", "", "", "", "Box < Self >", 0, "self"},
+    {"mut_typed", "mut self: Pin<&mut Self>", "", "", "mut", "Pin <& mut Self >", 0, "mut"},
+    {"attributes", "#[a] #[b] &self", "&", "", "", "", 2, "&"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverTest, ::testing::ValuesIn(kReceivers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Receiver, SelfPathIsAPattern) {
+  Source src;
+  const auto fn = parse_as<FnItem>(src, "fn f(self::A: T) {}");
+  ASSERT_EQ(fn.sig.params.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<TypedParam>(fn.sig.params[0].param));
+}
+
+struct AttrCase {
+  const char* name;
+  const char* source;  // attributes on `fn f() {}`, or inner ones in its body
+  AttrStyle style;
+  AttrForm form;
+  const char* path;
+  bool leading_colon;
+  const char* list;
+  const char* value;
+  friend void PrintTo(const AttrCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AttributeTest : public ::testing::TestWithParam<AttrCase> {};
+
+TEST_P(AttributeTest, HasStyleFormAndParts) {
+  const AttrCase& c = GetParam();
+  Source src;
+  const std::string item = c.style == AttrStyle::Outer ? std::string(c.source) + "\nfn f() {}"
+                                                       : std::string("fn f() { ") + c.source + "\n}";
+  const auto fn = parse_as<FnItem>(src, item);
+  ASSERT_EQ(fn.attrs.size(), 1u);
+  const Attribute& a = fn.attrs[0];
+  EXPECT_EQ(a.style, c.style);
+  EXPECT_EQ(a.bang.has_value(), c.style == AttrStyle::Inner);
+  EXPECT_EQ(a.form, c.form);
+  EXPECT_EQ(render(a.path.tokens), c.path);
+  EXPECT_EQ(a.path.leading_colon, c.leading_colon);
+  EXPECT_EQ(render(a.list_content()), c.list);
+  EXPECT_EQ(render(a.value), c.value);
+  EXPECT_TRUE(a.pound.is_punct('#'));
+  EXPECT_EQ(a.span(), a.pound.span);
+}
+
+using S = AttrStyle;
+using F = AttrForm;
+const AttrCase kAttrs[] = {
+    {"path", "#[inline]", S::Outer, F::Path, "inline", false, "", ""},
+    {"multi_segment_path", "#[rustfmt::skip]", S::Outer, F::Path, "rustfmt :: skip", false, "", ""},
+    {"leading_colon", "#[::rustfmt::skip]", S::Outer, F::Path, ":: rustfmt :: skip", true, "", ""},
+    {"list_parens", "#[inline(always)]", S::Outer, F::List, "inline", false, "always", ""},
+    {"list_brackets", "#[a[b, c]]", S::Outer, F::List, "a", false, "b , c", ""},
+    {"list_braces", "#[a{b}]", S::Outer, F::List, "a", false, "b", ""},
+    {"unsafe_wrapper", "#[unsafe(no_mangle)]", S::Outer, F::List, "unsafe", false, "no_mangle", ""},
+    {"name_value", "#[doc = \"x\"]", S::Outer, F::NameValue, "doc", false, "", "\"x\""},
+    {"name_value_macro", "#[doc = include_str!(\"a\")]", S::Outer, F::NameValue, "doc", false, "",
+     "include_str ! ( \"a\" )"},
+    {"doc_comment", "/// hi", S::Outer, F::NameValue, "doc", false, "", "\" hi\""},
+    {"inner_list", "#![allow(x)]", S::Inner, F::List, "allow", false, "x", ""},
+    {"inner_doc_comment", "//! hi", S::Inner, F::NameValue, "doc", false, "", "\" hi\""},
+    {"segment_arguments", "#[a::<T>]", S::Outer, F::Path, "a ::< T >", false, "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeTest, ::testing::ValuesIn(kAttrs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Attribute, PathSegmentsAndArguments) {
+  Source src;
+  const auto fn = parse_as<FnItem>(src, "#[a::b::<T>::c] fn f() {}");
+  const Path& path = fn.attrs.at(0).path;
+  ASSERT_EQ(path.segments.size(), 3u);
+  EXPECT_EQ(path.segments[0].ident.text, "a");
+  EXPECT_TRUE(path.segments[0].arguments.empty());
+  EXPECT_EQ(render(path.segments[1].arguments), "::< T >");
+  EXPECT_EQ(path.segments[2].ident.text, "c");
+}
+
+struct VisCase {
+  const char* name;
+  const char* source;
+  Visibility::Kind kind;
+  const char* tokens;
+  const char* rest;  // what follows the visibility
+  friend void PrintTo(const VisCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class VisibilityTest : public ::testing::TestWithParam<VisCase> {};
+
+TEST_P(VisibilityTest, TakesOnlyItsTokens) {
+  const VisCase& c = GetParam();
+  Source src;
+  ParseInput in(src.lex(c.source), src.call_site());
+  auto vis = parse_visibility(in);
+  ASSERT_TRUE(vis.ok()) << vis.error().message;
+  EXPECT_EQ(vis->kind, c.kind);
+  EXPECT_EQ(render(vis->tokens), c.tokens);
+  EXPECT_EQ(render(in.take_rest()), c.rest);
+}
+
+using V = Visibility::Kind;
+const VisCase kVisibilities[] = {
+    {"inherited", "fn", V::Inherited, "", "fn"},
+    {"public", "pub fn", V::Public, "pub", "fn"},
+    {"crate", "pub(crate) fn", V::Restricted, "pub ( crate )", "fn"},
+    {"self", "pub(self) fn", V::Restricted, "pub ( self )", "fn"},
+    {"super", "pub(super) fn", V::Restricted, "pub ( super )", "fn"},
+    {"in_path", "pub(in crate::a::b) fn", V::Restricted, "pub ( in crate :: a :: b )", "fn"},
+    // In a tuple struct field the group is the field's type, not a restriction.
+    {"tuple_type_after_pub", "pub (crate::X, u8)", V::Public, "pub", "( crate :: X , u8 )"},
+    {"crate_path_type", "pub (crate::X)", V::Public, "pub", "( crate :: X )"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Visibilities, VisibilityTest, ::testing::ValuesIn(kVisibilities),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImplItem, HoldsMarkersTraitPartAndMembers) {
+  Source src;
+  const auto impl = parse_as<ImplItem>(
+      src,
+      "#[a] default unsafe impl<T> !Tr<T> for S<T> where T: Copy { #![b] const C: u8 = 1; type A = u8;"
+      " m!(); pub fn f(&self) {} default fn g() {} fn h(); }");
+  EXPECT_EQ(text(impl.default_kw), "default");
+  EXPECT_EQ(text(impl.unsafe_kw), "unsafe");
+  EXPECT_EQ(impl.generics.params.size(), 1u);
+  ASSERT_TRUE(impl.generics.where_clause.has_value());
+  ASSERT_TRUE(impl.trait_part.has_value());
+  EXPECT_TRUE(impl.trait_part->bang.has_value());
+  EXPECT_EQ(render(impl.trait_part->path.tokens), "Tr < T >");
+  EXPECT_EQ(impl.trait_part->for_kw.text, "for");
+  EXPECT_EQ(render(impl.self_ty.tokens), "S < T >");
+  ASSERT_EQ(impl.attrs.size(), 2u);
+  EXPECT_EQ(impl.attrs[1].style, AttrStyle::Inner);
+  ASSERT_EQ(impl.items.size(), 6u);
+  EXPECT_EQ(std::get<ImplOther>(impl.items[0]).kind, ImplOther::Kind::Const);
+  EXPECT_EQ(render(std::get<ImplOther>(impl.items[0]).rest), "const C : u8 = 1 ;");
+  EXPECT_EQ(std::get<ImplOther>(impl.items[1]).kind, ImplOther::Kind::Type);
+  EXPECT_EQ(std::get<ImplOther>(impl.items[2]).kind, ImplOther::Kind::Macro);
+  const auto& f = std::get<ImplFn>(impl.items[3]);
+  EXPECT_EQ(f.vis.kind, Visibility::Kind::Public);
+  EXPECT_FALSE(f.default_kw.has_value());
+  EXPECT_EQ(text(std::get<ImplFn>(impl.items[4]).default_kw), "default");
+  EXPECT_EQ(render(std::get<ImplRaw>(impl.items[5]).tokens), "fn h ( ) ;");
+}
+
+TEST(ImplItem, InherentImplHasNoTraitPart) {
+  Source src;
+  const auto impl = parse_as<ImplItem>(src, "impl<'a> S<'a> {}");
+  EXPECT_FALSE(impl.trait_part.has_value());
+  EXPECT_FALSE(impl.default_kw || impl.unsafe_kw);
+  EXPECT_EQ(render(impl.self_ty.tokens), "S < 'a >");
+  EXPECT_TRUE(impl.items.empty());
+}
+
+TEST(ModItem, InlineAndDeclared) {
+  Source src;
+  const auto m = parse_as<ModItem>(src, "#[a] pub unsafe mod m { #![b] fn f() {} struct S; }");
+  EXPECT_EQ(m.vis.kind, Visibility::Kind::Public);
+  EXPECT_EQ(text(m.unsafe_kw), "unsafe");
+  EXPECT_EQ(m.name.text, "m");
+  EXPECT_TRUE(m.brace.has_value());
+  EXPECT_FALSE(m.semi.has_value());
+  ASSERT_EQ(m.attrs.size(), 2u);
+  EXPECT_EQ(m.attrs[1].style, AttrStyle::Inner);
+  ASSERT_EQ(m.items.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<FnItem>(m.items[0].node));
+  EXPECT_EQ(std::get<OtherItem>(m.items[1].node).kind, OtherKind::Struct);
+
+  const auto d = parse_as<ModItem>(src, "mod n;");
+  EXPECT_TRUE(d.semi.has_value());
+  EXPECT_FALSE(d.brace.has_value());
+  EXPECT_TRUE(d.items.empty());
+}
+
+TEST(ParseModItem, AcceptsOnlyModules) {
+  Source src;
+  auto m = parse_mod_item(src.lex("#[a] pub(crate) unsafe mod m { fn f() {} }"), src.call_site());
+  ASSERT_TRUE(m.ok()) << m.error().message;
+  EXPECT_EQ(m->attrs.size(), 1u);
+  EXPECT_EQ(m->vis.kind, Visibility::Kind::Restricted);
+  EXPECT_TRUE(m->unsafe_kw.has_value());
+  EXPECT_EQ(m->items.size(), 1u);
+}
+
+TEST(OtherItem, KeepsAttributesApartFromTheRest) {
+  Source src;
+  const auto s = parse_as<OtherItem>(src, "#[derive(Clone)] /// doc\n pub struct S { x: u8 }");
+  EXPECT_EQ(s.kind, OtherKind::Struct);
+  EXPECT_EQ(s.attrs.size(), 2u);
+  EXPECT_EQ(render(s.rest), "pub struct S { x : u8 }");
+}
+
+struct SpanCase {
+  const char* name;
+  const char* source;
+  const char* at;
+  friend void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ItemSpanTest : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(ItemSpanTest, IsTheFirstToken) {
+  const SpanCase& c = GetParam();
+  Source src;
+  auto item = parse_item(src.lex(c.source), src.call_site());
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  const auto span = item_span(*item);
+  ASSERT_TRUE(span.has_value());
+  EXPECT_EQ(testing::position(src, *span), c.at);
+}
+
+const SpanCase kSpans[] = {
+    {"fn_attr", "#[a] pub fn f() {}", "1:1"},
+    {"fn_vis", "pub(crate) fn f() {}", "1:1"},
+    {"fn_keyword", "  fn f() {}", "1:3"},
+    {"fn_qualifier", " unsafe fn f() {}", "1:2"},
+    {"fn_abi", " extern \"C\" fn f() {}", "1:2"},
+    {"fn_only_inner_attrs", " fn f() { #![a] }", "1:2"},
+    {"impl_keyword", " impl S {}", "1:2"},
+    {"impl_unsafe", " unsafe impl S {}", "1:2"},
+    {"impl_attr", " #[a] impl S {}", "1:2"},
+    {"mod_vis", " pub mod m;", "1:2"},
+    {"mod_unsafe", " unsafe mod m {}", "1:2"},
+    {"struct_keyword", " struct S;", "1:2"},
+    {"struct_vis", " pub struct S;", "1:2"},
+    {"struct_doc", " /// d\nstruct S;", "1:2"},
+    {"raw_macro", " macro m() {}", "1:2"},
+    {"raw_with_attr", " #[a] fn f();", "1:2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Items, ItemSpanTest, ::testing::ValuesIn(kSpans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ItemAttrs, ListForStructuredKindsNoneForRaw) {
+  Source src;
+  const std::pair<const char*, int> cases[] = {
+      {"#[a] fn f() { #![b] }", 2}, {"#[a] impl S {}", 1}, {"#[a] #[b] mod m;", 2},
+      {"#[a] struct S;", 1},        {"#[a] macro m() {}", -1},
+  };
+  for (const auto& [source, count] : cases) {
+    auto item = parse_item(src.lex(source), src.call_site());
+    ASSERT_TRUE(item.ok()) << source;
+    Attributes* attrs = item_attrs(*item);
+    if (count < 0) {
+      EXPECT_EQ(attrs, nullptr) << source;
+    } else {
+      ASSERT_NE(attrs, nullptr) << source;
+      EXPECT_EQ(attrs->size(), static_cast<std::size_t>(count)) << source;
+    }
+  }
+}
+
+TEST(RawItem, EmptyHasNoSpan) {
+  EXPECT_FALSE(item_span(Item{RawItem{}}).has_value());
+}
+
+}  // namespace
+}  // namespace tfwrap
