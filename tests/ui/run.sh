@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# UI tests: compiles every fixture under tests/ui/ with rustc and the built
+# proc macro, and compares rustc's diagnostics with the expectations written
+# in the fixture (see tests/ui/README.md).
+#
+#   tests/ui/run.sh [--bless] [FIXTURE.rs ...]
+#
+# --bless rewrites the expectations of the given (or all) fixtures from what
+# rustc reports now. Exit status: 0 all pass, 1 a fixture failed, 77 no
+# Rust toolchain.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+export PATH="$HOME/.cargo/bin:$PATH"
+export LC_ALL=C
+
+bless=0
+fixtures=()
+for arg in "$@"; do
+  case "$arg" in
+    --bless) bless=1 ;;
+    -*) echo "unknown option $arg" >&2; exit 2 ;;
+    *) fixtures+=("$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")") ;;
+  esac
+done
+if [ ${#fixtures[@]} -eq 0 ]; then
+  mapfile -t fixtures < <(find "$here" -name '*.rs' -not -path '*/target/*' | sort)
+fi
+
+if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1; then
+  echo "cargo or rustc not found: skipping"
+  exit 77
+fi
+
+# Build the proc macro once and find the library cargo made.
+export CARGO_TARGET_DIR="$root/target/ui"
+macro_lib=$(cd "$root" && cargo build --offline --quiet --message-format=json-render-diagnostics |
+  grep '"kind":\["proc-macro"\]' | grep -o '"filenames":\["[^"]*"' | sed 's/.*\["//; s/"$//' | tail -n 1)
+if [ -z "$macro_lib" ] || [ ! -f "$macro_lib" ]; then
+  echo "could not find the built tfwrap proc macro" >&2
+  exit 1
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# A fixture's directive `//@ NAME: VALUE`, or the default.
+directive() {
+  local value
+  value=$(sed -n "s|^//@ *$2: *\\(.*\\)\$|\\1|p" "$1" | head -n 1)
+  echo "${value:-$3}"
+}
+
+# Compiles $1 (a fixture or a copy of one) with the options of fixture $2;
+# rustc's stderr goes to $3. Returns rustc's status.
+compile() {
+  local edition crate_type
+  edition=$(directive "$2" edition 2021)
+  crate_type=$(directive "$2" crate-type lib)
+  rustc --edition "$edition" --crate-type "$crate_type" --crate-name ui_fixture \
+    --extern tfwrap="$macro_lib" --emit=metadata --out-dir "$work/out" \
+    --color never --error-format human "$1" 2>"$3"
+}
+
+# rustc's diagnostics as `LEVEL<TAB>LINE<TAB>COL<TAB>MESSAGE`, for the file
+# $2 only; diagnostics elsewhere or without a place come as LINE 0.
+actual() {
+  awk -v file="$2" '
+    function flush() { if (pending) print level "\t0\t0\t" msg; pending = 0 }
+    /^(error|warning)(\[[A-Za-z0-9]+\])?: / {
+      flush()
+      level = ($0 ~ /^error/) ? "ERROR" : "WARNING"
+      msg = $0; sub(/^[a-z]+(\[[A-Za-z0-9]+\])?: /, "", msg)
+      pending = 1
+      if (msg ~ /^aborting due to/ || msg ~ /warnings? emitted$/) pending = 0
+      next
+    }
+    /^[a-z]+(\[[A-Za-z0-9]+\])?: / { flush(); next }
+    pending && /^ *--> / {
+      loc = $0; sub(/^ *--> /, "", loc)
+      n = split(loc, part, ":")
+      col = part[n]; line = part[n - 1]
+      path = substr(loc, 1, length(loc) - length(line) - length(col) - 2)
+      if (path == file) print level "\t" line "\t" col "\t" msg
+      else print level "\t0\t0\t" msg " (at " loc ")"
+      pending = 0
+    }
+    END { flush() }
+  ' "$1"
+}
+
+# The expectations of fixture $1, in the same form as `actual`.
+expected() {
+  awk '
+    match($0, /\/\/~\^* *(ERROR|WARNING) +[0-9]+: /) {
+      note = substr($0, RSTART + 3)
+      up = 0
+      while (substr(note, 1, 1) == "^") { up++; note = substr(note, 2) }
+      sub(/^ */, "", note)
+      level = note; sub(/ .*/, "", level)
+      sub(/^[A-Z]+ +/, "", note)
+      col = note; sub(/:.*/, "", col)
+      msg = note; sub(/^[0-9]+: /, "", msg); sub(/ +$/, "", msg)
+      print level "\t" (NR - up) "\t" col "\t" msg
+    }
+  ' "$1"
+}
+
+# Fixture $1 without its expectations: annotation-only lines dropped,
+# trailing annotations cut.
+strip_expectations() {
+  awk '
+    /^[ \t]*\/\/~/ { next }
+    { sub(/[ \t]*\/\/~.*$/, ""); print }
+  ' "$1"
+}
+
+# Writes fixture $1 back with expectations from diagnostics file $2: the
+# first diagnostic of a line is appended to it, later ones follow on lines
+# of their own pointing up with carets.
+write_expectations() {
+  awk -F '\t' -v diags="$2" '
+    BEGIN {
+      while ((getline row < diags) > 0) {
+        split(row, f, "\t")
+        key = f[2]
+        count[key]++
+        note[key, count[key]] = f[1] " " f[3] ": " f[4]
+      }
+    }
+    {
+      line = $0
+      if (count[NR] > 0) line = line " //~ " note[NR, 1]
+      print line
+      indent = $0; sub(/[^ \t].*$/, "", indent)
+      carets = "^"
+      for (i = 2; i <= count[NR]; i++) { print indent "//~" carets " " note[NR, i]; carets = carets "^" }
+    }
+  ' "$1"
+}
+
+failed=0
+for fixture in "${fixtures[@]}"; do
+  name="${fixture#"$root"/}"
+  wants_warnings=0
+  grep -q '//~^* *WARNING' "$fixture" && wants_warnings=1
+  keep() { if [ "$wants_warnings" = 1 ]; then cat; else grep -v '^WARNING' || true; fi; }
+
+  if [ "$bless" = 1 ]; then
+    copy="$work/$(basename "$fixture")"
+    strip_expectations "$fixture" >"$copy"
+    compile "$copy" "$fixture" "$work/stderr" || true
+    actual "$work/stderr" "$copy" | keep | sort -t$'\t' -k2,2n -k3,3n >"$work/actual"
+    if grep -q $'^[A-Z]*\t0\t' "$work/actual"; then
+      echo "NOTE $name: diagnostics outside the fixture are not written back:"
+      grep $'^[A-Z]*\t0\t' "$work/actual" | cut -f1,4 | sed 's/^/    /'
+    fi
+    grep -v $'^[A-Z]*\t0\t' "$work/actual" >"$work/placed" || true
+    write_expectations "$copy" "$work/placed" >"$fixture"
+    echo "blessed $name ($(wc -l <"$work/placed") expectations)"
+    continue
+  fi
+
+  status=0
+  compile "$fixture" "$fixture" "$work/stderr" || status=$?
+  actual "$work/stderr" "$fixture" | keep | sort >"$work/actual"
+  expected "$fixture" | keep | sort >"$work/expected"
+  problems=""
+  if [ ! -s "$work/expected" ] && [ "$status" -ne 0 ]; then
+    problems+="    the fixture has no expectations but rustc failed (status $status)"$'\n'
+  fi
+  while IFS=$'\t' read -r level line col msg; do
+    problems+="    missing  $level $line:$col: $msg"$'\n'
+  done < <(comm -13 "$work/actual" "$work/expected")
+  while IFS=$'\t' read -r level line col msg; do
+    problems+="    unexpected $level $line:$col: $msg"$'\n'
+  done < <(comm -23 "$work/actual" "$work/expected")
+  if [ -z "$problems" ]; then
+    echo "ok   $name"
+  else
+    failed=1
+    echo "FAIL $name"
+    printf '%s' "$problems"
+    echo "    --- rustc said:"
+    sed 's/^/    | /' "$work/stderr"
+  fi
+done
+exit "$failed"
