@@ -28,6 +28,22 @@ char close_char(Delimiter d) {
 
 bool is_word(const Token& t) { return t.is_ident() || t.is_literal(); }
 
+/// Keywords that start or join constructs rather than name things: `use ::a`,
+/// `if (x)`, `in (a, b)` read better with their space. Path keywords (`self`,
+/// `Self`, `super`, `crate`) and `pub` (for `pub(crate)`) are not among them.
+bool is_structural_keyword(const Token& t) {
+  static constexpr std::string_view kWords[] = {
+      "as",  "async", "await", "break", "const",  "continue", "dyn",    "else",  "enum",
+      "extern", "fn", "for",   "if",    "impl",   "in",       "let",    "loop",  "match",
+      "mod", "move",  "mut",   "ref",   "return", "static",   "struct", "trait", "type",
+      "union", "unsafe", "use", "where", "while", "yield"};
+  if (!t.is_ident() || t.raw) return false;
+  for (const std::string_view w : kWords) {
+    if (t.text == w) return true;
+  }
+  return false;
+}
+
 /// Appends tokens and decides the space before each from the token written
 /// last. Groups without delimiters are transparent: they change nothing.
 class LineWriter {
@@ -40,6 +56,7 @@ class LineWriter {
       if (cur.raw) out_ += "r#";
       out_ += cur.text;
       last_ = Last::Ident;
+      last_ident_ = &cur;
     } else if (cur.is_literal()) {
       out_ += cur.text;
       last_ = Last::Literal;
@@ -96,8 +113,10 @@ class LineWriter {
       if (path_piece) return false;
     }
     const bool comma_like = cur.is_punct(',') || cur.is_punct(';');
-    // `x?` and `f()?`: the try operator sticks to what it applies to.
-    const bool after_word_or_group = comma_like || cur.is_punct('?');
+    // `x?`, `f()?` and `x: u8`: a name or a group cannot join a punct, and
+    // a punct's own spacing depends only on what follows it.
+    const bool after_word_or_group =
+        comma_like || cur.is_punct('?') || (cur.is_punct(':') && cur.spacing == Spacing::Alone);
     switch (last_) {
       case Last::Nothing:
         return false;
@@ -115,18 +134,22 @@ class LineWriter {
             (cur.is_group(Delimiter::Bracket) || cur.is_group(Delimiter::Parenthesis))) {
           return false;
         }
-        return true;
-      case Last::Ident:
-        if (after_word_or_group || cur.is_group(Delimiter::Parenthesis)) return false;
-        if (cur.is_punct(':') && cur.spacing == Spacing::Joint && next != nullptr &&
+        // `$x` in macro rules; any alone punct but `'` could join a name.
+        return !(last_punct_ == '$' && cur.is_ident());
+      case Last::Ident: {
+        if (after_word_or_group) return false;
+        const bool names = !is_structural_keyword(*last_ident_);
+        if (names && cur.is_group(Delimiter::Parenthesis)) return false;  // `f(x)`
+        if (names && cur.is_punct(':') && cur.spacing == Spacing::Joint && next != nullptr &&
             next->is_punct(':')) {
           return false;  // `a::b`
         }
         if (cur.is_punct('!') && cur.spacing == Spacing::Alone && next != nullptr &&
-            next->is_group()) {
-          return false;  // `m!(...)`
+            (next->is_group() || last_ident_->is_keyword("macro_rules"))) {
+          return false;  // `m!(...)`, `macro_rules! m`
         }
         return !joins_member_access(cur, next);
+      }
       case Last::Literal:
         return !comma_like;
       case Last::Close:
@@ -140,6 +163,7 @@ class LineWriter {
   Delimiter last_delimiter_ = Delimiter::None;
   char last_punct_ = 0;
   Spacing last_spacing_ = Spacing::Alone;
+  const Token* last_ident_ = nullptr;  // set while `last_` is Ident
   bool glue_next_ = false;
 };
 

@@ -11,8 +11,10 @@ namespace tfwrap::cli {
 /// `flat` (a run of trees, groups followed by their content) as one line of
 /// source. Tokens are separated by a space, except where leaving it out
 /// cannot change how the text lexes: after a joint punct (`::`, `->`, `'a`),
-/// inside parentheses and brackets, before `,` and `;` that follow a word,
-/// between a name and its `(...)`, in `#[`, `x!(` and `a.b`. Braces keep a
+/// inside parentheses and brackets, before `,` `;` `?` and an alone `:` that
+/// follow a name or a group (`,` and `;` also after a literal),
+/// between a name and its `(...)`, in `a::b`, `#[`, `x!(`, `$x` and `a.b`.
+/// Keywords such as `use` and `if` keep their space. Braces keep a
 /// space inside them. Raw identifiers print as `r#name`, and a group without
 /// delimiters prints only its content.
 [[nodiscard]] std::string render_tokens(std::span<const Token> flat);

@@ -1,0 +1,3 @@
+#[unsafe_target_feature(quote)]
+fn f() {}
+const S: &str = "tab	\"quoted\" é \\ ";

@@ -1,0 +1,3 @@
+fn ok() {}
+
+struct 5;

@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# Drives the built tfwrap-expand over the fixtures in tests/cli/: expansion
+# output, diagnostics, --json, --check, --stats, --tokens, --pretty, standard
+# input and exit codes.
+#
+# Expectations hold whatever the macro bodies emit for valid input: every
+# diagnostic checked here comes from an argument error, which replaces the
+# annotated item whatever the rewriting does.
+set -u
+
+EXPAND=${TFWRAP_EXPAND:-}
+SOURCE_DIR=${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+if [[ -z $EXPAND || ! -x $EXPAND ]]; then
+  echo "skipped: TFWRAP_EXPAND does not name the built tfwrap-expand"
+  exit 77
+fi
+cd "$SOURCE_DIR" || exit 1  # messages name fixtures as tests/cli/NAME.rs
+
+FIX=tests/cli
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+case_name=""
+
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+
+# run ARGS...: runs the tool; stdout in $tmp/out, stderr in $tmp/err, exit
+# status in $status.
+run() {
+  "$EXPAND" "$@" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+}
+
+# run_stdin FILE ARGS...: the same with FILE on standard input.
+run_stdin() {
+  local input=$1
+  shift
+  "$EXPAND" "$@" <"$input" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+}
+
+expect_status() {
+  [[ $status == "$1" ]] || fail "exit status $status, expected $1; stderr: $(head -c 600 "$tmp/err")"
+}
+expect_out_has() { grep -qF -- "$1" "$tmp/out" || fail "stdout lacks: $1"; }
+expect_out_lacks() { ! grep -qF -- "$1" "$tmp/out" || fail "stdout has: $1"; }
+expect_err_has() { grep -qF -- "$1" "$tmp/err" || fail "stderr lacks: $1"; }
+expect_err_empty() { [[ ! -s $tmp/err ]] || fail "stderr not empty: $(head -c 600 "$tmp/err")"; }
+expect_err_file() {
+  diff -u "$1" "$tmp/err" >"$tmp/diff" || fail "stderr differs from $1:
+$(cat "$tmp/diff")"
+}
+# The lexed tokens of two files, positions left out, are the same.
+expect_same_tokens() {
+  "$EXPAND" --tokens "$1" | cut -d' ' -f2- >"$tmp/tokens_a"
+  "$EXPAND" --tokens "$2" | cut -d' ' -f2- >"$tmp/tokens_b"
+  diff -u "$tmp/tokens_a" "$tmp/tokens_b" >"$tmp/diff" ||
+    fail "tokens of $2 differ from $1:
+$(head -40 "$tmp/diff")"
+}
+
+# ---------------------------------------------------------------- diagnostics
+# Each fixture's compile errors, rendered rustc-style, against the expected
+# text in tests/cli/NAME.stderr (exit status 1: the output holds errors).
+for name in no_args ident_arg nested order key_value columns; do
+  case_name="diagnostics $name"
+  run "$FIX/$name.rs"
+  expect_status 1
+  expect_err_file "$FIX/$name.stderr"
+done
+
+# The same diagnostics through standard input name the file <stdin>.
+for args in "" "-"; do
+  case_name="stdin '$args'"
+  run_stdin "$FIX/ident_arg.rs" $args
+  expect_status 1
+  sed 's|tests/cli/ident_arg.rs|<stdin>|' "$FIX/ident_arg.stderr" >"$tmp/expected"
+  expect_err_file "$tmp/expected"
+done
+
+# ---------------------------------------------------------------- expansion
+case_name="error replaces the item"
+run "$FIX/no_args.rs"
+[[ $(cat "$tmp/out") == '::core::compile_error! { "unexpected end of input, expected string literal" }' ]] ||
+  fail "output: $(cat "$tmp/out")"
+
+case_name="nested modules"
+run "$FIX/nested.rs"
+expect_out_has "mod outer {"
+expect_out_has "pub mod inner {"
+expect_out_lacks "fn deep"
+expect_out_lacks "fn method"
+expect_out_has "impl S {"
+# Items inside a function body are not expanded.
+expect_out_has "#[unsafe_target_feature(sse2)] fn in_body() {}"
+[[ $(wc -l <"$tmp/out") == 1 ]] || fail "expected one line (one top-level item)"
+
+case_name="outermost first, first attribute first"
+run "$FIX/order.rs"
+expect_out_lacks "never_reached"
+expect_out_lacks "both"
+expect_out_lacks "swapped"
+
+case_name="attributes that are not ours"
+run "$FIX/not_ours.rs"
+expect_status 0
+expect_err_empty
+expect_out_has "#[other::unsafe_target_feature(avx2)] fn a() {}"
+expect_out_has "#[::unsafe_target_feature(avx2)] fn b() {}"
+expect_out_has "#[unsafe_target_feature(avx2)] fn in_trait() {}"
+
+case_name="valid attribute"
+run "$FIX/valid.rs"
+expect_status 0
+expect_err_empty
+expect_out_lacks "unsafe_target_feature"
+expect_out_has "pub struct Plain;"
+head -1 "$tmp/out" | grep -qxF "#![allow(dead_code)]" || fail "inner attributes do not come first"
+# The output is valid Rust that round-trips, and expanding it again changes
+# nothing.
+cp "$tmp/out" "$tmp/valid_out.rs"
+run --check "$tmp/valid_out.rs"
+expect_status 0
+run "$tmp/valid_out.rs"
+cmp -s "$tmp/out" "$tmp/valid_out.rs" || fail "expanding the output again changed it"
+
+# ---------------------------------------------------------------- printing
+case_name="printing"
+run "$FIX/print_tokens.rs"
+expect_status 0
+diff -u "$FIX/print_tokens.stdout" "$tmp/out" >"$tmp/diff" || fail "output differs:
+$(cat "$tmp/diff")"
+cp "$tmp/out" "$tmp/printed.rs"
+expect_same_tokens "$FIX/print_tokens.rs" "$tmp/printed.rs"
+for name in nested order columns not_ours stats json_escapes; do
+  case_name="printed $name lexes back"
+  run "$FIX/$name.rs"
+  cp "$tmp/out" "$tmp/printed.rs"
+  run "$tmp/printed.rs"
+  cmp -s "$tmp/out" "$tmp/printed.rs" || fail "printing the printed output changed it"
+done
+
+# ---------------------------------------------------------------- --json
+case_name="json"
+run --json "$FIX/json_escapes.rs"
+expect_status 1
+expect_err_empty
+expect_out_has '\u0009'  # the tab inside the string literal
+python3 - "$tmp/out" <<'EOF' || fail "JSON report is wrong"
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+assert set(report) == {"output", "errors"}, report.keys()
+assert report["errors"] == [{"message": "expected string literal", "line": 1, "column": 25,
+                             "end_line": 1, "end_column": 30}], report["errors"]
+assert '"tab\t\\"quoted\\" é \\\\ "' in report["output"], report["output"]
+assert report["output"].startswith("::core::compile_error! {"), report["output"]
+EOF
+
+case_name="json without errors"
+run --json "$FIX/valid.rs"
+expect_status 0
+python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); assert r["errors"] == [] and "Plain" in r["output"]' \
+  "$tmp/out" || fail "JSON report is wrong: $(cat "$tmp/out")"
+
+case_name="json of a multi-character call site"
+run --json "$FIX/order.rs"
+python3 -c '
+import json, sys
+errors = json.load(open(sys.argv[1]))["errors"]
+got = [(e["line"], e["column"], e["end_line"], e["end_column"]) for e in errors]
+assert got == [(1, 1, 1, 25), (4, 25, 4, 31), (7, 1, 7, 25)], got' "$tmp/out" || fail "positions are wrong"
+
+case_name="compile errors written in the source"
+run --json "$FIX/user_errors.rs"
+expect_status 1
+python3 -c '
+import json, sys
+errors = json.load(open(sys.argv[1]))["errors"]
+got = [(e["message"], e["line"], e["column"], e["end_column"]) for e in errors]
+assert got == [("written by hand", 1, 1, 43), ("inside a body", 3, 19, 59),
+               ("raw \\n message", 4, 9, 51)], got' "$tmp/out" || fail "errors found: $(cat "$tmp/out")"
+
+# ---------------------------------------------------------------- --check
+for name in valid print_tokens stats nested not_ours; do
+  case_name="check $name"
+  run --check "$FIX/$name.rs"
+  expect_status 0
+  [[ $(cat "$tmp/out") == ok ]] || fail "stdout: $(cat "$tmp/out")"
+done
+
+case_name="check parse error"
+run --check "$FIX/parse_error.rs"
+expect_status 1
+expect_err_has " --> tests/cli/parse_error.rs:3:8"
+expect_out_lacks "ok"
+
+case_name="stats"
+run --check --stats "$FIX/stats.rs"
+expect_status 0
+[[ $(cat "$tmp/out") == "ok
+items 12 structured 12 raw 0
+kinds fn 1 impl 1 mod 2 enum 1 macro 1 static 1 struct 1 use 1 method 1 assoc_const 1 assoc_type 1" ]] ||
+  fail "stdout: $(cat "$tmp/out")"
+
+# ---------------------------------------------------------------- --pretty
+case_name="pretty without rustfmt"
+run "$FIX/valid.rs"
+cp "$tmp/out" "$tmp/plain.rs"
+PATH=/nonexistent "$EXPAND" --pretty "$FIX/valid.rs" >"$tmp/out" 2>"$tmp/err"
+status=$?
+expect_status 0
+cmp -s "$tmp/out" "$tmp/plain.rs" || fail "fallback output is not the plain output"
+expect_err_has "rustfmt"
+
+if rustfmt --edition 2021 </dev/null >/dev/null 2>&1; then
+  case_name="pretty"
+  run --pretty "$FIX/print_tokens.rs"
+  expect_status 0
+  grep -q '^    let r#type = x;$' "$tmp/out" || fail "not formatted: $(head -20 "$tmp/out")"
+  expect_err_empty
+else
+  echo "note: rustfmt is not usable here; --pretty with rustfmt not tested"
+fi
+
+# ---------------------------------------------------------------- --edition
+case_name="edition"
+printf 'm!(a"x");\n' >"$tmp/prefix.rs"
+run --edition 2018 "$tmp/prefix.rs"
+expect_status 0
+run --edition=2015 "$tmp/prefix.rs"
+expect_status 0
+run "$tmp/prefix.rs"  # reserved prefix from 2021 on
+expect_status 2
+expect_err_has "prefix.rs:1:4"
+
+# ---------------------------------------------------------------- exit status 2
+# name | arguments | stderr excerpt
+while IFS='|' read -r name args excerpt; do
+  [[ -z $name ]] && continue
+  case_name="exit 2: $name"
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  run $args
+  expect_status 2
+  expect_err_has "$excerpt"
+done <<EOF
+missing file|$FIX/does_not_exist.rs|error: cannot read \`$FIX/does_not_exist.rs\`
+lex error|$FIX/lex_error.rs| --> $FIX/lex_error.rs:2:13
+mismatched delimiter|$FIX/mismatched.rs| --> $FIX/mismatched.rs:1:11
+invalid UTF-8|$FIX/invalid_utf8.rs|error: source is not valid UTF-8
+invalid UTF-8 position|$FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
+parse error|$FIX/parse_error.rs| --> $FIX/parse_error.rs:3:8
+unknown option|--bogus $FIX/valid.rs|error: unknown option \`--bogus\`
+usage shown|--bogus|usage: tfwrap-expand
+bad edition|--edition 2020 $FIX/valid.rs|unknown edition \`2020\`
+edition without value|--edition|\`--edition\` needs a value
+two files|$FIX/valid.rs $FIX/nested.rs|more than one input file
+stats alone|--stats $FIX/valid.rs|\`--stats\` needs \`--check\`
+check with json|--check --json $FIX/valid.rs|apply only to expansion
+EOF
+
+case_name="help"
+run --help
+expect_status 0
+for word in --check --stats --json --pretty --edition --tokens "Exit status"; do expect_out_has "$word"; done
+
+case_name="tokens"
+run --tokens "$FIX/no_args.rs"
+expect_status 0
+expect_out_has "1:1 punct #"
+expect_out_has "1:3 ident unsafe_target_feature"
+expect_out_has "1:24 close ]"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "cli: all passed"
