@@ -41,7 +41,8 @@ using Outcome = std::optional<std::string>;
 /// after a joint punctuation character. Groups without delimiters print their
 /// content only. Iterative, so any nesting depth is fine.
 inline std::string to_source(std::span<const Token> flat) {
-  std::string out;
+  // A space first: text starting with `#!` would read as a shebang line.
+  std::string out = " ";
   std::vector<std::pair<std::size_t, char>> open;  // content end, closing char
   const auto close_finished = [&](std::size_t i) {
     while (!open.empty() && open.back().first == i) {
