@@ -443,5 +443,48 @@ TEST(RawItem, EmptyHasNoSpan) {
   EXPECT_FALSE(item_span(Item{RawItem{}}).has_value());
 }
 
+// Invisible groups come from macro fragments (`$t:ty`, `$i:item`); they are
+// built by hand here since source text cannot spell them.
+TEST(InvisibleGroup, IsATypeOfItsOwnKind) {
+  Source src;
+  const TokenStream lexed = src.lex("u8");
+  TokenBuilder b(src.arena(), src.call_site());
+  b.group(Delimiter::None, [&] { b.append(lexed); });
+  const TokenStream tokens = std::move(b).finish();
+  ParseInput in(tokens, src.call_site());
+  auto ty = parse_type(in, 0);
+  ASSERT_TRUE(ty.ok()) << ty.error().message;
+  EXPECT_EQ(ty->kind, TypeKind::Group);
+  EXPECT_TRUE(in.at_end());
+}
+
+TEST(InvisibleGroup, ItemInAGroupIsRaw) {
+  Source src;
+  const TokenStream fn = src.lex("fn f() {}");
+  const TokenStream after = src.lex("struct S;");
+  TokenBuilder b(src.arena(), src.call_site());
+  b.group(Delimiter::None, [&] { b.append(fn); });
+  b.append(after);
+  const TokenStream tokens = std::move(b).finish();
+  auto file = parse_file(tokens, src.call_site());
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  ASSERT_EQ(file->items.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<RawItem>(file->items[0].node));
+  EXPECT_TRUE(std::holds_alternative<OtherItem>(file->items[1].node));
+  EXPECT_EQ(testing::token_difference(tokens, testing::printed(src, *file)), "");
+}
+
+TEST(InvisibleGroup, ContentMustBeAType) {
+  Source src;
+  const TokenStream lexed = src.lex("u8 u16");
+  TokenBuilder b(src.arena(), src.call_site());
+  b.group(Delimiter::None, [&] { b.append(lexed); });
+  const TokenStream tokens = std::move(b).finish();
+  ParseInput in(tokens, src.call_site());
+  auto ty = parse_type(in, 0);
+  ASSERT_FALSE(ty.ok());
+  EXPECT_EQ(ty.error().message, "unexpected token");
+}
+
 }  // namespace
 }  // namespace tfwrap
