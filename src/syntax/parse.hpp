@@ -12,6 +12,7 @@ namespace tfwrap {
 
 /// Inputs nested deeper than this (groups, types, generic arguments, modules)
 /// are rejected with "nesting too deep" instead of exhausting the stack.
+/// Opaque token trees (function bodies, fields, macro input) do not count.
 inline constexpr int kMaxNestingDepth = 256;
 
 /// Exactly one item, with its outer attributes.
@@ -33,7 +34,10 @@ inline constexpr int kMaxNestingDepth = 256;
 [[nodiscard]] Result<Path> parse_path(ParseInput& in, int depth);
 [[nodiscard]] Result<Type> parse_type(ParseInput& in, int depth);
 [[nodiscard]] Result<Visibility> parse_visibility(ParseInput& in);
+/// The `<...>` parameter list, or empty generics when there is no `<`. The
+/// where clause comes later in every item, so it is parsed separately.
 [[nodiscard]] Result<Generics> parse_generics(ParseInput& in, int depth);
+/// `where ...` up to `{`, `;`, `=` or the end; nullopt without `where`.
 [[nodiscard]] Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in, int depth);
 
 }  // namespace tfwrap

@@ -19,7 +19,8 @@ void print(TokenBuilder& out, const WhereClause& where);
 void print(TokenBuilder& out, const FnParam& param);  // without its comma
 void print(TokenBuilder& out, const ReturnType& ret);
 void print(TokenBuilder& out, const Signature& sig);
-/// The block with the given inner attributes at the top of its braces.
+/// The block with `attrs` printed as written (each in its own style) at the
+/// top of its braces. print(FnItem) passes the function's inner attributes.
 void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs);
 void print(TokenBuilder& out, const FnItem& fn);
 void print(TokenBuilder& out, const ImplFn& fn);
