@@ -237,14 +237,19 @@ impl Table {
             count += 1;
             match tree {
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let (tag, name) = match text.strip_prefix("r#") {
-                        Some(name) => (RAW_IDENT, name),
-                        None => (IDENT, text.as_str()),
-                    };
-                    buf.push(tag);
+                    let tag_at = buf.len();
+                    buf.push(IDENT);
                     buf.extend(self.span_id(ident.span()));
-                    put_text(&mut buf, name);
+                    let text_at = put_display(&mut buf, &ident);
+                    // A raw identifier prints as `r#name`; the record holds `name`.
+                    if buf.get(text_at..text_at + 2) == Some(b"r#") {
+                        buf.drain(text_at..text_at + 2);
+                        let len = (buf.len() - text_at) as u32;
+                        put_u32_at(&mut buf, text_at - 4, len);
+                        if let Some(tag) = buf.get_mut(tag_at) {
+                            *tag = RAW_IDENT;
+                        }
+                    }
                 }
                 TokenTree::Punct(punct) => {
                     let joint = punct.spacing() == Spacing::Joint;
@@ -256,7 +261,7 @@ impl Table {
                     buf.push(LITERAL);
                     buf.extend(self.span_id(literal.span()));
                     buf.extend((self.literals.len() as u32).to_le_bytes());
-                    put_text(&mut buf, &literal.to_string());
+                    put_display(&mut buf, &literal);
                     self.literals.push(literal);
                 }
                 TokenTree::Group(group) => {
@@ -374,9 +379,22 @@ fn plausible_ident(text: &str, raw: bool) -> bool {
     first_ok && rest_ok && !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
 }
 
-fn put_text(buf: &mut Vec<u8>, text: &str) {
-    buf.extend((text.len() as u32).to_le_bytes());
-    buf.extend_from_slice(text.as_bytes());
+/// Writes `len:u32 text` with the text printed straight into the buffer (no
+/// string per token); returns where the text starts.
+fn put_display(buf: &mut Vec<u8>, value: &impl std::fmt::Display) -> usize {
+    struct Bytes<'a>(&'a mut Vec<u8>);
+    impl std::fmt::Write for Bytes<'_> {
+        fn write_str(&mut self, s: &str) -> std::fmt::Result {
+            self.0.extend_from_slice(s.as_bytes());
+            Ok(())
+        }
+    }
+    buf.extend([0u8; 4]);
+    let start = buf.len();
+    let _ = std::fmt::Write::write_fmt(&mut Bytes(buf), format_args!("{value}"));
+    let len = (buf.len() - start) as u32;
+    put_u32_at(buf, start - 4, len);
+    start
 }
 
 fn put_u32_at(buf: &mut [u8], at: usize, value: u32) {

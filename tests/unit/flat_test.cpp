@@ -122,6 +122,27 @@ TEST(FlatBuffer, EmptyStreamRoundTrips) {
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), buf);
 }
 
+// The example of docs/bridge.md, byte for byte.
+TEST(FlatBuffer, MatchesTheDocumentedLayout) {
+  const std::uint8_t doc[] = {
+      0x03, 0, 0, 0,                                                 // count
+      0x69, 1, 0, 0, 0, 1, 0, 0, 0, 0x66,                            // i 1 "f"
+      0x28, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,          // ( 2 3 4 size 1
+      0x69, 5, 0, 0, 0, 1, 0, 0, 0, 0x78,                            // i 5 "x"
+  };
+  Arena arena;
+  TokenBuilder b(arena, kBridgeCallSite);
+  b.ident("f", sp(1));
+  b.group(Delimiter::Parenthesis, sp(2), sp(3), sp(4), [&] { b.ident("x", sp(5)); });
+  const TokenStream stream = std::move(b).finish();
+  auto bytes = flat::encode(stream, kLimits);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(*bytes, std::vector<std::uint8_t>(std::begin(doc), std::end(doc)));
+  auto decoded = flat::decode(doc, kLimits);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  expect_same_tokens(decoded->flat(), stream.flat());
+}
+
 struct MalformedCase {
   const char* name;
   std::string bytes;
