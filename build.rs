@@ -54,7 +54,8 @@ fn run() -> Result<(), String> {
     }
 
     let obj_dir = out_dir.join("obj");
-    fs::create_dir_all(&obj_dir).map_err(|e| format!("cannot create {}: {e}", obj_dir.display()))?;
+    fs::create_dir_all(&obj_dir)
+        .map_err(|e| format!("cannot create {}: {e}", obj_dir.display()))?;
     // Objects built with another command line are stale whatever their age.
     let stamp = obj_dir.join("command");
     let command_line = format!("{cxx} {}", flags.join(" "));
@@ -66,7 +67,10 @@ fn run() -> Result<(), String> {
         .map(|source| {
             let rel = source.strip_prefix(&src).unwrap_or(source);
             let name = rel.to_string_lossy().replace(['/', '\\'], "__");
-            Unit { source: source.clone(), object: obj_dir.join(format!("{name}.o")) }
+            Unit {
+                source: source.clone(),
+                object: obj_dir.join(format!("{name}.o")),
+            }
         })
         .collect();
     let stale: Vec<&Unit> = units
@@ -75,25 +79,36 @@ fn run() -> Result<(), String> {
         .collect();
     // Written before compiling, so an interrupted build is never mistaken
     // for a finished one: stale objects stay older than their sources.
-    fs::write(&stamp, &command_line).map_err(|e| format!("cannot write {}: {e}", stamp.display()))?;
+    fs::write(&stamp, &command_line)
+        .map_err(|e| format!("cannot write {}: {e}", stamp.display()))?;
     compile_all(&cxx, &flags, &stale, jobs())?;
 
     let lib = out_dir.join("libtfwrap_core.a");
     let _ = fs::remove_file(&lib);
     let ar = env::var("AR").unwrap_or_else(|_| "ar".to_string());
     let mut archive = Command::new(&ar);
-    archive.arg("crs").arg(&lib).args(units.iter().map(|u| &u.object));
+    archive
+        .arg("crs")
+        .arg(&lib)
+        .args(units.iter().map(|u| &u.object));
     let output = archive
         .output()
         .map_err(|e| format!("could not run the archiver `{ar}`: {e}\nset AR to an archiver"))?;
     if !output.status.success() {
-        return Err(format!("`{ar}` failed:\n{}", String::from_utf8_lossy(&output.stderr)));
+        return Err(format!(
+            "`{ar}` failed:\n{}",
+            String::from_utf8_lossy(&output.stderr)
+        ));
     }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static=tfwrap_core");
     let target = env::var("TARGET").unwrap_or_default();
-    let runtime = if target.contains("apple") || target.contains("freebsd") { "c++" } else { "stdc++" };
+    let runtime = if target.contains("apple") || target.contains("freebsd") {
+        "c++"
+    } else {
+        "stdc++"
+    };
     println!("cargo:rustc-link-lib={runtime}");
     Ok(())
 }
@@ -102,10 +117,16 @@ fn env_var(name: &str) -> Result<String, String> {
     env::var(name).map_err(|_| format!("cargo did not set {name}"))
 }
 
-fn collect(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) -> Result<(), String> {
+fn collect(
+    dir: &Path,
+    sources: &mut Vec<PathBuf>,
+    headers: &mut Vec<PathBuf>,
+) -> Result<(), String> {
     let entries = fs::read_dir(dir).map_err(|e| format!("cannot read {}: {e}", dir.display()))?;
     for entry in entries {
-        let path = entry.map_err(|e| format!("cannot read {}: {e}", dir.display()))?.path();
+        let path = entry
+            .map_err(|e| format!("cannot read {}: {e}", dir.display()))?
+            .path();
         if path.is_dir() {
             collect(&path, sources, headers)?;
         } else {
@@ -127,7 +148,7 @@ fn up_to_date(unit: &Unit, newest_header: Option<SystemTime>) -> bool {
     let (Some(object), Some(source)) = (mtime(&unit.object), mtime(&unit.source)) else {
         return false;
     };
-    object > source && newest_header.map_or(true, |h| object > h)
+    object > source && newest_header.is_none_or(|h| object > h)
 }
 
 fn jobs() -> usize {

@@ -107,17 +107,26 @@ extern "C" fn collect_output(ctx: *mut c_void, data: *const u8, len: usize) {
     }
     // SAFETY: `ctx` is the `&mut Vec<u8>` that `expand` passes for the length
     // of the call, and the core guarantees `data` holds `len` bytes.
-    let (out, bytes) = unsafe { (&mut *(ctx as *mut Vec<u8>), std::slice::from_raw_parts(data, len)) };
+    let (out, bytes) = unsafe {
+        (
+            &mut *(ctx as *mut Vec<u8>),
+            std::slice::from_raw_parts(data, len),
+        )
+    };
     out.extend_from_slice(bytes);
 }
 
 fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
-    let mut table = Table { spans: vec![Span::call_site()], literals: Vec::new() };
+    let mut table = Table {
+        spans: vec![Span::call_site()],
+        literals: Vec::new(),
+    };
     let args = table.encode(args);
     let item = table.encode(item);
-    let (Ok(span_count), Ok(literal_count)) =
-        (u32::try_from(table.spans.len()), u32::try_from(table.literals.len()))
-    else {
+    let (Ok(span_count), Ok(literal_count)) = (
+        u32::try_from(table.spans.len()),
+        u32::try_from(table.literals.len()),
+    ) else {
         return internal_error("input too large");
     };
     let mut output = Vec::new();
@@ -148,13 +157,12 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     }
 }
 
-/// `::core::compile_error! { "tfwrap internal error: ..." }` at the call site.
+/// `::core::compile_error! { "tfwrap internal error: ..." }`; new tokens
+/// carry the call site.
 fn internal_error(message: &str) -> TokenStream {
-    let span = Span::call_site();
-    let punct = |c, spacing| TokenTree::Punct(with_span(Punct::new(c, spacing), span));
-    let ident = |name| TokenTree::Ident(Ident::new(name, span));
-    let mut text = Literal::string(&format!("tfwrap internal error: {message}"));
-    text.set_span(span);
+    let punct = |c, spacing| TokenTree::Punct(Punct::new(c, spacing));
+    let ident = |name| TokenTree::Ident(Ident::new(name, Span::call_site()));
+    let text = Literal::string(&format!("tfwrap internal error: {message}"));
     let body = Group::new(Delimiter::Brace, TokenTree::Literal(text).into());
     [
         punct(':', Spacing::Joint),
@@ -164,29 +172,10 @@ fn internal_error(message: &str) -> TokenStream {
         punct(':', Spacing::Alone),
         ident("compile_error"),
         punct('!', Spacing::Alone),
-        TokenTree::Group(with_span(body, span)),
+        TokenTree::Group(body),
     ]
     .into_iter()
     .collect()
-}
-
-fn with_span<T: SetSpan>(mut token: T, span: Span) -> T {
-    token.set_span(span);
-    token
-}
-
-trait SetSpan {
-    fn set_span(&mut self, span: Span);
-}
-impl SetSpan for Punct {
-    fn set_span(&mut self, span: Span) {
-        Punct::set_span(self, span)
-    }
-}
-impl SetSpan for Group {
-    fn set_span(&mut self, span: Span) {
-        Group::set_span(self, span)
-    }
 }
 
 // Record tags of the flat buffer; the C++ side is src/bridge/flat.hpp.
@@ -229,7 +218,9 @@ impl Table {
         let mut iter = stream.into_iter();
         loop {
             let Some(tree) = iter.next() else {
-                let Some((outer, size_at, first)) = open.pop() else { break };
+                let Some((outer, size_at, first)) = open.pop() else {
+                    break;
+                };
                 put_u32_at(&mut buf, size_at, count - first);
                 iter = outer;
                 continue;
@@ -269,7 +260,11 @@ impl Table {
                     buf.extend(self.span_id(group.span_open()));
                     buf.extend(self.span_id(group.span_close()));
                     buf.extend(self.span_id(group.span()));
-                    open.push((std::mem::replace(&mut iter, group.stream().into_iter()), buf.len(), count));
+                    open.push((
+                        std::mem::replace(&mut iter, group.stream().into_iter()),
+                        buf.len(),
+                        count,
+                    ));
                     buf.extend([0u8; 4]);
                 }
             }
@@ -288,7 +283,12 @@ impl Table {
         }
         let mut input = Reader { bytes };
         let count = input.u32()?;
-        let mut open = vec![Open { delimiter: Delimiter::None, span: Span::call_site(), end: count, trees: Vec::new() }];
+        let mut open = vec![Open {
+            delimiter: Delimiter::None,
+            span: Span::call_site(),
+            end: count,
+            trees: Vec::new(),
+        }];
         let mut index = 0u32;
         while index < count {
             let tag = input.u8()?;
@@ -300,7 +300,11 @@ impl Table {
                     if !plausible_ident(text, tag == RAW_IDENT) {
                         return Err(format!("`{text}` is not a valid identifier"));
                     }
-                    let ident = if tag == RAW_IDENT { Ident::new_raw(text, span) } else { Ident::new(text, span) };
+                    let ident = if tag == RAW_IDENT {
+                        Ident::new_raw(text, span)
+                    } else {
+                        Ident::new(text, span)
+                    };
                     Some(TokenTree::Ident(ident))
                 }
                 PUNCT_ALONE | PUNCT_JOINT => {
@@ -309,18 +313,27 @@ impl Table {
                     if !PUNCT_CHARS.contains(c) {
                         return Err(format!("invalid punctuation {c:?}"));
                     }
-                    let spacing = if tag == PUNCT_JOINT { Spacing::Joint } else { Spacing::Alone };
-                    Some(TokenTree::Punct(with_span(Punct::new(c, spacing), span)))
+                    let spacing = if tag == PUNCT_JOINT {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    let mut punct = Punct::new(c, spacing);
+                    punct.set_span(span);
+                    Some(TokenTree::Punct(punct))
                 }
                 LITERAL => {
                     let span = self.span(input.u32()?)?;
                     let origin = input.u32()?;
                     let text = input.text()?;
                     let mut literal = if origin == NEW_LITERAL {
-                        text.parse::<Literal>().map_err(|_| format!("invalid literal `{text}`"))?
+                        text.parse::<Literal>()
+                            .map_err(|_| format!("invalid literal `{text}`"))?
                     } else {
                         let found = self.literals.get(origin as usize);
-                        found.cloned().ok_or_else(|| format!("literal origin {origin} out of range"))?
+                        found
+                            .cloned()
+                            .ok_or_else(|| format!("literal origin {origin} out of range"))?
                     };
                     literal.set_span(span);
                     Some(TokenTree::Literal(literal))
@@ -340,7 +353,12 @@ impl Table {
                         b'{' => Delimiter::Brace,
                         _ => Delimiter::None,
                     };
-                    open.push(Open { delimiter, span, end: index + size, trees: Vec::new() });
+                    open.push(Open {
+                        delimiter,
+                        span,
+                        end: index + size,
+                        trees: Vec::new(),
+                    });
                     None
                 }
                 _ => return Err(format!("unknown record tag {tag}")),
@@ -350,7 +368,8 @@ impl Table {
             }
             while open.len() > 1 && open.last().is_some_and(|o| o.end == index) {
                 let Some(done) = open.pop() else { break };
-                let group = with_span(Group::new(done.delimiter, done.trees.into_iter().collect()), done.span);
+                let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
+                group.set_span(done.span);
                 if let Some(top) = open.last_mut() {
                     top.trees.push(TokenTree::Group(group));
                 }
@@ -366,7 +385,10 @@ impl Table {
     }
 
     fn span(&self, id: u32) -> Result<Span, String> {
-        self.spans.get(id as usize).copied().ok_or_else(|| format!("span id {id} out of range"))
+        self.spans
+            .get(id as usize)
+            .copied()
+            .ok_or_else(|| format!("span id {id} out of range"))
     }
 }
 
@@ -374,7 +396,9 @@ impl Table {
 /// others by their ASCII characters (the core checks them against XID).
 fn plausible_ident(text: &str, raw: bool) -> bool {
     let mut chars = text.chars();
-    let first_ok = chars.next().is_some_and(|c| c == '_' || c.is_alphabetic() || !c.is_ascii());
+    let first_ok = chars
+        .next()
+        .is_some_and(|c| c == '_' || c.is_alphabetic() || !c.is_ascii());
     let rest_ok = chars.all(|c| c == '_' || c.is_alphanumeric() || !c.is_ascii());
     first_ok && rest_ok && !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
 }
