@@ -543,11 +543,21 @@ bool Lexer::char_or_lifetime(std::size_t start, SourcePos begin) {
 
   bump();  // the quote
   const std::size_t name_start = pos_;
+  // Raw lifetimes exist from 2021 on; before, `'r#a` is `'r`, `#` and `a`.
   if (edition_2021() && byte() == 'r' && byte(1) == '#' && is_ident_start(peek(2))) {
+    std::size_t end = pos_ + 2;
+    while (end < src_.size()) {
+      const Utf8Char c = decode_utf8(src_, end);
+      if (!is_ident_continue(c.value)) break;
+      end += c.length;
+    }
+    // `'r#a'` is a character literal with too much in it.
+    if (end < src_.size() && src_[end] == '\'') {
+      return fail("character literal may only contain one codepoint", begin);
+    }
     bump_bytes(2);
     const std::size_t raw_start = pos_;
-    bump();
-    eat_ident_continue();
+    bump_bytes(end - pos_);
     const std::string_view name = text_from(raw_start);
     if (cannot_be_raw(name)) {
       return fail("`" + std::string(name) + "` cannot be a raw lifetime", begin);
@@ -672,8 +682,10 @@ bool Lexer::number(std::size_t start, SourcePos begin) {
 // An identifier directly after a literal is its suffix: `1u8`, `"a"x`.
 bool Lexer::literal_suffix(std::size_t start, SourcePos begin) {
   if (!at_end() && is_ident_start(peek())) {
+    const std::size_t suffix_start = pos_;
     bump();
     eat_ident_continue();
+    if (text_from(suffix_start) == "_") return fail("underscore literal suffix is not allowed", begin);
   }
   push_literal(text_from(start), span_from(begin));
   return true;

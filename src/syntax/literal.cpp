@@ -28,8 +28,9 @@ int hex_value(char c) {
   return -1;
 }
 
-/// An empty suffix, or one that is an identifier (never a raw one).
+/// An empty suffix, or one that is an identifier (never a raw one, never `_`).
 bool is_valid_suffix(std::string_view s) {
+  if (s == "_") return false;
   std::size_t i = 0;
   bool first = true;
   while (i < s.size()) {

@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClassifyCase{.text = "'a", .kind = LiteralKind::Invalid},
                     ClassifyCase{.text = "\"a\"-", .kind = LiteralKind::Invalid},
                     ClassifyCase{.text = "\"a\"1", .kind = LiteralKind::Invalid},
+                    ClassifyCase{.text = "\"a\"_", .kind = LiteralKind::Invalid},
                     ClassifyCase{.text = "\"a\"r#x", .kind = LiteralKind::Invalid},
                     ClassifyCase{.text = "x\"a\"", .kind = LiteralKind::Invalid},
                     ClassifyCase{.text = "0x", .kind = LiteralKind::Invalid},
