@@ -52,13 +52,17 @@ std::optional<std::vector<ImplMember>> reparse_members(Arena& arena, const Token
 
 }  // namespace
 
-std::vector<TokenStream> Expander::expand_file(File file) {
+std::vector<TokenStream> file_lines(Arena& arena, const File& file) {
   std::vector<TokenStream> lines;
-  for (const Attribute& attr : file.attrs) lines.push_back(tokens_of(arena_, attr));
-  for (const Item& item : expand_items(std::move(file.items), 0)) {
-    lines.push_back(tokens_of(arena_, item));
-  }
+  lines.reserve(file.attrs.size() + file.items.size());
+  for (const Attribute& attr : file.attrs) lines.push_back(tokens_of(arena, attr));
+  for (const Item& item : file.items) lines.push_back(tokens_of(arena, item));
   return lines;
+}
+
+std::vector<TokenStream> Expander::expand_file(File file) {
+  file.items = expand_items(std::move(file.items), 0);
+  return file_lines(arena_, file);
 }
 
 TokenStream Expander::call_macro(const MacroCall& call, const TokenStream& item, int depth) {

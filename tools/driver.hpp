@@ -16,13 +16,15 @@ namespace tfwrap::cli {
 /// beyond this become a compile error instead of going on forever.
 inline constexpr int kMaxExpansionDepth = 128;
 
+/// `file` as the lines the tool prints: each inner attribute, then each item.
+[[nodiscard]] std::vector<TokenStream> file_lines(Arena& arena, const File& file);
+
 class Expander {
  public:
   /// New texts go to `arena`; each invocation's call site is added to `map`.
   Expander(Arena& arena, SourceMap& map) : arena_(arena), map_(map) {}
 
-  /// The expanded file as lines of tokens: each inner attribute of the file,
-  /// then each top-level item.
+  /// The expanded file as lines (see `file_lines`).
   [[nodiscard]] std::vector<TokenStream> expand_file(File file);
 
  private:

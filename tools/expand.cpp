@@ -53,11 +53,10 @@ int run_expand(const Options& options, const Input& in) {
     return kExitBadInput;
   }
   Expander expander(in.arena, in.map);
-  std::string text;
+  const std::vector<TokenStream> lines = expander.expand_file(std::move(*parsed));
+  std::string text = render_lines(lines);
   std::vector<Diagnostic> errors;
-  for (const TokenStream& line : expander.expand_file(std::move(*parsed))) {
-    text += render_tokens(line.flat());
-    text += '\n';
+  for (const TokenStream& line : lines) {
     for (Diagnostic& d : find_compile_errors(line.flat(), in.map)) errors.push_back(std::move(d));
   }
   if (options.pretty) {
@@ -76,6 +75,23 @@ int run_expand(const Options& options, const Input& in) {
   return errors.empty() ? kExitOk : kExitErrors;
 }
 
+/// The file printed as text the way the expansion prints it, lexed again:
+/// the first token that differs from the source, ignoring spans.
+std::optional<Diagnostic> check_printed_text(const Options& options, const Input& in,
+                                             const File& file) {
+  const std::string text = render_lines(file_lines(in.arena, file));
+  Arena arena;
+  SourceMap map;
+  const LexResult relexed = lex(text, options.edition, arena, map);
+  if (relexed.error) {
+    const SourcePos at = relexed.error->pos;
+    return Diagnostic{"printed source does not lex: " + relexed.error->message + " at its " +
+                          std::to_string(at.line) + ":" + std::to_string(at.column),
+                      span_range(in.map, in.eof, in.eof)};
+  }
+  return first_relex_difference(in.tokens.flat(), relexed.tokens.flat(), in.map, in.eof);
+}
+
 int run_check(const Options& options, const Input& in) {
   auto parsed = parse_file(in.tokens, in.eof);
   if (!parsed) {
@@ -85,7 +101,8 @@ int run_check(const Options& options, const Input& in) {
   TokenBuilder out(in.arena, SpanId{});
   print(out, *parsed);
   const TokenStream printed = std::move(out).finish();
-  const auto difference = first_difference(in.tokens.flat(), printed.flat(), in.map, in.eof);
+  auto difference = first_difference(in.tokens.flat(), printed.flat(), in.map, in.eof);
+  if (!difference) difference = check_printed_text(options, in, *parsed);
   if (difference) {
     write(stderr, render_diagnostic(in.file, *difference));
   } else {

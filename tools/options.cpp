@@ -66,8 +66,9 @@ Options:
                 appear only in the JSON
   --check       parse the file, print it back and compare every token (kind,
                 text, raw flag, spacing, delimiter, spans) with the source;
-                prints `ok`, or reports the first difference or parse error on
-                standard error
+                then print it as text as the expansion does, lex that again
+                and compare the tokens (spans aside); prints `ok`, or reports
+                the first difference or parse error on standard error
   --stats       with --check: also print `items N structured S raw R` (items of
                 modules and impl blocks at any depth) and a line of counts by
                 kind

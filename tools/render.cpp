@@ -201,4 +201,13 @@ std::string render_tokens(std::span<const Token> flat) {
   return std::move(writer).take();
 }
 
+std::string render_lines(std::span<const TokenStream> lines) {
+  std::string text;
+  for (const TokenStream& line : lines) {
+    text += render_tokens(line.flat());
+    text += '\n';
+  }
+  return text;
+}
+
 }  // namespace tfwrap::cli

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "syntax/stream.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap::cli {
@@ -18,5 +19,8 @@ namespace tfwrap::cli {
 /// space inside them. Raw identifiers print as `r#name`, and a group without
 /// delimiters prints only its content.
 [[nodiscard]] std::string render_tokens(std::span<const Token> flat);
+
+/// Each stream rendered as one line, each line ending in a newline.
+[[nodiscard]] std::string render_lines(std::span<const TokenStream> lines);
 
 }  // namespace tfwrap::cli

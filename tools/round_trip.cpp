@@ -38,11 +38,14 @@ std::string position(const SourceMap& map, SpanId id) {
   return std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
+enum class Spans : bool { Ignore, Compare };
+
 /// What differs between two tokens at the same place, or an empty string.
-std::string compare(const Token& a, const Token& b, const SourceMap& map) {
+std::string compare(const Token& a, const Token& b, const SourceMap& map, Spans spans,
+                    std::string_view trip) {
   const auto changed = [&](std::string_view what, const std::string& from, const std::string& to) {
-    return "round trip changed the " + std::string(what) + " of `" + describe(a) + "`: source " +
-           from + ", printed " + to;
+    return std::string(trip) + " changed the " + std::string(what) + " of `" + describe(a) +
+           "`: source " + from + ", printed " + to;
   };
   if (a.kind != b.kind) {
     return changed("kind", std::string(kind_name(a.kind)),
@@ -70,6 +73,7 @@ std::string compare(const Token& a, const Token& b, const SourceMap& map) {
       }
       break;
   }
+  if (spans == Spans::Ignore) return {};
   if (a.span != b.span) return changed("span", position(map, a.span), position(map, b.span));
   if (a.is_group()) {
     if (a.close_span != b.close_span) {
@@ -88,25 +92,41 @@ Diagnostic at(const SourceMap& map, SpanId span, std::string message) {
 
 }  // namespace
 
-std::optional<Diagnostic> first_difference(std::span<const Token> source,
-                                           std::span<const Token> printed, const SourceMap& map,
-                                           SpanId eof) {
+namespace {
+
+std::optional<Diagnostic> difference(std::span<const Token> source, std::span<const Token> printed,
+                                     const SourceMap& map, SpanId eof, Spans spans,
+                                     std::string_view trip) {
   const std::size_t common = std::min(source.size(), printed.size());
   for (std::size_t i = 0; i < common; ++i) {
-    std::string difference = compare(source[i], printed[i], map);
-    if (!difference.empty()) return at(map, source[i].error_span(), std::move(difference));
+    std::string found = compare(source[i], printed[i], map, spans, trip);
+    if (!found.empty()) return at(map, source[i].error_span(), std::move(found));
   }
   if (source.size() > common) {
     const Token& lost = source[common];
     return at(map, lost.error_span(),
-              "round trip dropped the tokens from `" + describe(lost) + "` on");
+              std::string(trip) + " dropped the tokens from `" + describe(lost) + "` on");
   }
   if (printed.size() > common) {
     return at(map, eof,
-              "round trip added tokens after the end of the source, from `" +
-                  describe(printed[common]) + "` (" + position(map, printed[common].span) + ")");
+              std::string(trip) + " added tokens after the end of the source, from `" +
+                  describe(printed[common]) + "`");
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Diagnostic> first_difference(std::span<const Token> source,
+                                           std::span<const Token> printed, const SourceMap& map,
+                                           SpanId eof) {
+  return difference(source, printed, map, eof, Spans::Compare, "round trip");
+}
+
+std::optional<Diagnostic> first_relex_difference(std::span<const Token> source,
+                                                 std::span<const Token> relexed,
+                                                 const SourceMap& map, SpanId eof) {
+  return difference(source, relexed, map, eof, Spans::Ignore, "printing as text");
 }
 
 }  // namespace tfwrap::cli

@@ -17,4 +17,10 @@ namespace tfwrap::cli {
                                                          std::span<const Token> printed,
                                                          const SourceMap& map, SpanId eof);
 
+/// The same without spans, for `relexed`: the tokens lexed again from the
+/// text the tool printed for `source`.
+[[nodiscard]] std::optional<Diagnostic> first_relex_difference(std::span<const Token> source,
+                                                               std::span<const Token> relexed,
+                                                               const SourceMap& map, SpanId eof);
+
 }  // namespace tfwrap::cli
