@@ -65,7 +65,7 @@ $(head -40 "$tmp/diff")"
 # ---------------------------------------------------------------- diagnostics
 # Each fixture's compile errors, rendered rustc-style, against the expected
 # text in tests/cli/NAME.stderr (exit status 1: the output holds errors).
-for name in no_args ident_arg nested order key_value columns; do
+for name in no_args ident_arg nested order key_value columns method; do
   case_name="diagnostics $name"
   run "$FIX/$name.rs"
   expect_status 1
@@ -97,6 +97,12 @@ expect_out_has "impl S {"
 # Items inside a function body are not expanded.
 expect_out_has "#[unsafe_target_feature(sse2)] fn in_body() {}"
 [[ $(wc -l <"$tmp/out") == 1 ]] || fail "expected one line (one top-level item)"
+
+case_name="methods are expanded one by one"
+run "$FIX/method.rs"
+expect_out_has "impl S {"
+expect_out_has "fn new() -> Self"
+expect_out_lacks "fn m("
 
 case_name="outermost first, first attribute first"
 run "$FIX/order.rs"
