@@ -12,8 +12,9 @@ namespace tfwrap::cli {
 
 namespace {
 
-// Module nesting is bounded by the parser; what is left for attributes that
-// expansions leave behind is the difference.
+// The depth counts the modules and `impl` blocks entered plus the rounds of
+// expansion. The parser already bounds how deep modules nest, so this leaves
+// at least kMaxExpansionDepth rounds wherever an attribute sits.
 constexpr int kDepthLimit = kMaxNestingDepth + kMaxExpansionDepth;
 
 template <class Node>

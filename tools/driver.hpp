@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "invocation.hpp"
 #include "syntax/arena.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/stream.hpp"
 #include "syntax/tree.hpp"
-#include "invocation.hpp"
 
 namespace tfwrap::cli {
 
