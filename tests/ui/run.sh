@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # UI tests: compiles every fixture under tests/ui/ with rustc and the built
 # proc macro, and compares rustc's diagnostics with the expectations written
-# in the fixture (see tests/ui/README.md).
+# in the fixture (see tests/ui/README.md). Fixtures marked `//@ check-expand`
+# are also run through tfwrap-expand, whose errors must be the same.
 #
-#   tests/ui/run.sh [--bless] [FIXTURE.rs ...]
+#   tests/ui/run.sh [--bless | --expand-only] [FIXTURE.rs ...]
 #
 # --bless rewrites the expectations of the given (or all) fixtures from what
-# rustc reports now. Exit status: 0 all pass, 1 a fixture failed, 77 no
+# rustc reports now. --expand-only checks only tfwrap-expand and needs no Rust
+# toolchain. tfwrap-expand is $TFWRAP_EXPAND, or is built with cmake in
+# build-ui/. Exit status: 0 all pass, 1 a fixture failed, 2 bad usage, 77 no
 # Rust toolchain.
 set -euo pipefail
 
@@ -16,10 +19,12 @@ export PATH="$HOME/.cargo/bin:$PATH"
 export LC_ALL=C
 
 bless=0
+expand_only=0
 fixtures=()
 for arg in "$@"; do
   case "$arg" in
     --bless) bless=1 ;;
+    --expand-only) expand_only=1 ;;
     -*) echo "unknown option $arg" >&2; exit 2 ;;
     *) fixtures+=("$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")") ;;
   esac
@@ -28,19 +33,58 @@ if [ ${#fixtures[@]} -eq 0 ]; then
   mapfile -t fixtures < <(find "$here" -name '*.rs' -not -path '*/target/*' | sort)
 fi
 
-if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1; then
-  echo "cargo or rustc not found: skipping"
-  exit 77
+if [ "$bless" = 1 ] && [ "$expand_only" = 1 ]; then
+  echo "--bless and --expand-only do not go together" >&2
+  exit 2
 fi
 
-# Build the proc macro once and find the library cargo made.
-export CARGO_TARGET_DIR="$root/target/ui"
-macro_lib=$(cd "$root" && cargo build --offline --quiet --message-format=json-render-diagnostics |
-  grep '"kind":\["proc-macro"\]' | grep -o '"filenames":\["[^"]*"' | sed 's/.*\["//; s/"$//' | tail -n 1)
-if [ -z "$macro_lib" ] || [ ! -f "$macro_lib" ]; then
-  echo "could not find the built tfwrap proc macro" >&2
-  exit 1
+if [ "$expand_only" = 0 ]; then
+  if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1; then
+    echo "cargo or rustc not found: skipping"
+    exit 77
+  fi
+
+  # Build the proc macro once and find the library cargo made.
+  export CARGO_TARGET_DIR="$root/target/ui"
+  macro_lib=$(cd "$root" && cargo build --offline --quiet --message-format=json-render-diagnostics |
+    grep '"kind":\["proc-macro"\]' | grep -o '"filenames":\["[^"]*"' | sed 's/.*\["//; s/"$//' | tail -n 1)
+  if [ -z "$macro_lib" ] || [ ! -f "$macro_lib" ]; then
+    echo "could not find the built tfwrap proc macro" >&2
+    exit 1
+  fi
 fi
+
+# A fixture opts in to the tfwrap-expand check with a directive line.
+checks_expand() { grep -q '^//@ *check-expand *$' "$1"; }
+
+# tfwrap-expand, found or built only when some fixture asks for it.
+expand_bin=""
+for fixture in "${fixtures[@]}"; do
+  checks_expand "$fixture" || continue
+  expand_bin="${TFWRAP_EXPAND:-}"
+  if [ -z "$expand_bin" ]; then
+    if ! command -v cmake >/dev/null 2>&1; then
+      echo "tfwrap-expand is needed: set TFWRAP_EXPAND or install cmake" >&2
+      exit 1
+    fi
+    if ! log=$( ([ -f "$root/build-ui/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build-ui") 2>&1 &&
+      cmake --build "$root/build-ui" --target tfwrap-expand -j8 2>&1); then
+      printf '%s\n' "$log" | tail -n 30 >&2
+      echo "could not build tfwrap-expand in build-ui/" >&2
+      exit 1
+    fi
+    expand_bin="$root/build-ui/tfwrap-expand"
+  fi
+  if [ ! -x "$expand_bin" ]; then
+    echo "tfwrap-expand not found at $expand_bin" >&2
+    exit 1
+  fi
+  if ! command -v python3 >/dev/null 2>&1; then
+    echo "python3 is needed to read the JSON report of tfwrap-expand" >&2
+    exit 1
+  fi
+  break
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -88,6 +132,45 @@ actual() {
     }
     END { flush() }
   ' "$1"
+}
+
+# The errors tfwrap-expand reports for fixture $1, in the same form as
+# `actual`. Its JSON report and its stderr are left in $work/expand.json and
+# $work/expand.err. Fails when the tool could not expand the file at all.
+expand_errors() {
+  local status=0
+  "$expand_bin" --json --edition "$(directive "$1" edition 2021)" "$1" \
+    >"$work/expand.json" 2>"$work/expand.err" || status=$?
+  [ "$status" -le 1 ] || return 1
+  python3 -c '
+import json, sys
+for error in json.load(open(sys.argv[1], encoding="utf-8"))["errors"]:
+    message = error["message"].split("\n")[0].rstrip(" ")
+    print("ERROR\t%d\t%d\t%s" % (error["line"], error["column"], message))
+' "$work/expand.json"
+}
+
+# What differs between the sorted diagnostics in $1 (actual) and $2
+# (expected), one indented line each.
+differences() {
+  while IFS=$'\t' read -r level line col msg; do
+    echo "    missing  $level $line:$col: $msg"
+  done < <(comm -13 "$1" "$2")
+  while IFS=$'\t' read -r level line col msg; do
+    echo "    unexpected $level $line:$col: $msg"
+  done < <(comm -23 "$1" "$2")
+}
+
+# Compares the errors of tfwrap-expand on fixture $1 with the fixture's error
+# expectations (warnings are rustc's own) and prints what differs.
+check_expand() {
+  expected "$1" | { grep '^ERROR' || true; } | sort >"$work/expand_expected"
+  if ! expand_errors "$1" >"$work/expand_actual"; then
+    echo "    tfwrap-expand could not expand the file"
+    return
+  fi
+  sort -o "$work/expand_actual" "$work/expand_actual"
+  differences "$work/expand_actual" "$work/expand_expected"
 }
 
 # The expectations of fixture $1, in the same form as `actual`.
@@ -159,31 +242,55 @@ for fixture in "${fixtures[@]}"; do
     grep -v $'^[A-Z]*\t0\t' "$work/actual" >"$work/placed" || true
     write_expectations "$copy" "$work/placed" >"$fixture"
     echo "blessed $name ($(wc -l <"$work/placed") expectations)"
+    if checks_expand "$fixture"; then
+      disagreement=$(check_expand "$fixture")
+      if [ -n "$disagreement" ]; then
+        echo "NOTE $name: tfwrap-expand disagrees with the blessed expectations:"
+        printf '%s\n' "$disagreement"
+      fi
+    fi
     continue
   fi
 
-  status=0
-  compile "$fixture" "$fixture" "$work/stderr" || status=$?
-  actual "$work/stderr" "$fixture" | keep | sort >"$work/actual"
-  expected "$fixture" | keep | sort >"$work/expected"
-  problems=""
-  if [ ! -s "$work/expected" ] && [ "$status" -ne 0 ]; then
-    problems+="    the fixture has no expectations but rustc failed (status $status)"$'\n'
+  if [ "$expand_only" = 1 ] && ! checks_expand "$fixture"; then
+    continue
   fi
-  while IFS=$'\t' read -r level line col msg; do
-    problems+="    missing  $level $line:$col: $msg"$'\n'
-  done < <(comm -13 "$work/actual" "$work/expected")
-  while IFS=$'\t' read -r level line col msg; do
-    problems+="    unexpected $level $line:$col: $msg"$'\n'
-  done < <(comm -23 "$work/actual" "$work/expected")
-  if [ -z "$problems" ]; then
-    echo "ok   $name"
-  else
-    failed=1
-    echo "FAIL $name"
-    printf '%s' "$problems"
+  checked=()
+  problems=""
+  if [ "$expand_only" = 0 ]; then
+    checked+=(rustc)
+    status=0
+    compile "$fixture" "$fixture" "$work/stderr" || status=$?
+    actual "$work/stderr" "$fixture" | keep | sort >"$work/actual"
+    expected "$fixture" | keep | sort >"$work/expected"
+    if [ ! -s "$work/expected" ] && [ "$status" -ne 0 ]; then
+      problems+="    the fixture has no expectations but rustc failed (status $status)"$'\n'
+    fi
+    problems+=$(differences "$work/actual" "$work/expected")
+  fi
+  expand_problems=""
+  if checks_expand "$fixture"; then
+    checked+=(tfwrap-expand)
+    expand_problems=$(check_expand "$fixture")
+  fi
+
+  if [ -z "$problems" ] && [ -z "$expand_problems" ]; then
+    echo "ok   $name (${checked[*]})"
+    continue
+  fi
+  failed=1
+  echo "FAIL $name (${checked[*]})"
+  if [ -n "$problems" ]; then
+    printf '%s\n' "${problems%$'\n'}"
     echo "    --- rustc said:"
     sed 's/^/    | /' "$work/stderr"
+  fi
+  if [ -n "$expand_problems" ]; then
+    echo "    --- tfwrap-expand disagrees:"
+    printf '%s\n' "$expand_problems"
+    echo "    --- tfwrap-expand reported (line, column, message):"
+    cut -f2- "$work/expand_actual" | sed 's/^/    | /'
+    sed 's/^/    | /' "$work/expand.err"
   fi
 done
 exit "$failed"
