@@ -1,5 +1,6 @@
 #include "bridge/flat.hpp"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,15 @@ namespace {
 // the bytes do not back.
 constexpr std::size_t kMinRecordBytes = 6;
 
-Error fail(std::string message) {
-  return Error::at(kBridgeCallSite, "flat buffer: " + std::move(message));
+// Messages are joined from pieces in one out-of-line place, which keeps the
+// many error paths small.
+Error fail(std::initializer_list<std::string_view> pieces) {
+  std::string message = "flat buffer: ";
+  for (std::string_view piece : pieces) message += piece;
+  return Error::at(kBridgeCallSite, std::move(message));
 }
+
+std::string num(std::size_t n) { return std::to_string(n); }
 
 class Reader {
  public:
@@ -75,8 +82,7 @@ class RecordDecoder {
         if (!in_.byte(c)) return truncated(at);
         tok.punct = static_cast<char>(c);
         if (!is_punct_char(tok.punct)) {
-          return fail("invalid punctuation byte " + std::to_string(c) + " at offset " +
-                      std::to_string(at));
+          return fail({"invalid punctuation byte ", num(c), " at offset ", num(at)});
         }
         return span(tok.span, at);
       }
@@ -85,8 +91,7 @@ class RecordDecoder {
         TFW_CHECK(span(tok.span, at));
         if (!in_.u32(tok.origin)) return truncated(at);
         if (tok.origin != kNewLiteral && tok.origin >= limits_.literal_count) {
-          return fail("literal origin " + std::to_string(tok.origin) + " out of range at offset " +
-                      std::to_string(at));
+          return fail({"literal origin ", num(tok.origin), " out of range at offset ", num(at)});
         }
         return text(tok.text, at);
       case Tag::Paren:
@@ -101,7 +106,7 @@ class RecordDecoder {
         if (!in_.u32(tok.size)) return truncated(at);
         return ok_status();
     }
-    return fail("unknown record tag " + std::to_string(tag) + " at offset " + std::to_string(at));
+    return fail({"unknown record tag ", num(tag), " at offset ", num(at)});
   }
 
  private:
@@ -118,8 +123,7 @@ class RecordDecoder {
     std::uint32_t id = 0;
     if (!in_.u32(id)) return truncated(at);
     if (id >= limits_.span_count) {
-      return fail("span id " + std::to_string(id) + " out of range at offset " +
-                  std::to_string(at));
+      return fail({"span id ", num(id), " out of range at offset ", num(at)});
     }
     out = SpanId{id};
     return ok_status();
@@ -128,13 +132,13 @@ class RecordDecoder {
   Status text(std::string_view& out, std::size_t at) {
     std::uint32_t len = 0;
     if (!in_.u32(len) || !in_.text(len, out)) return truncated(at);
-    if (out.empty()) return fail("empty text at offset " + std::to_string(at));
-    if (!is_utf8(out)) return fail("text is not UTF-8 at offset " + std::to_string(at));
+    if (out.empty()) return fail({"empty text at offset ", num(at)});
+    if (!is_utf8(out)) return fail({"text is not UTF-8 at offset ", num(at)});
     return ok_status();
   }
 
   static Error truncated(std::size_t at) {
-    return fail("truncated record at offset " + std::to_string(at));
+    return fail({"truncated record at offset ", num(at)});
   }
 
   Reader& in_;
@@ -185,9 +189,9 @@ bool is_punct_char(char c) {
 Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
   Reader in(bytes);
   std::uint32_t count = 0;
-  if (!in.u32(count)) return fail("missing record count");
+  if (!in.u32(count)) return fail({"missing record count"});
   if (count > in.remaining() / kMinRecordBytes) {
-    return fail("record count " + std::to_string(count) + " exceeds the buffer");
+    return fail({"record count ", num(count), " exceeds the buffer"});
   }
   std::vector<Token> tokens;
   tokens.reserve(count);
@@ -202,15 +206,15 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
     if (tok.is_group()) {
       const std::uint32_t limit = open_ends.empty() ? count : open_ends.back();
       if (tok.size > limit - i - 1) {
-        return fail("group size " + std::to_string(tok.size) +
-                    " overruns its enclosing stream at offset " + std::to_string(at));
+        return fail({"group size ", num(tok.size), " overruns its enclosing stream at offset ",
+                     num(at)});
       }
       open_ends.push_back(i + 1 + tok.size);
     }
     tokens.push_back(tok);
   }
   if (in.remaining() != 0) {
-    return fail(std::to_string(in.remaining()) + " trailing bytes after the last record");
+    return fail({num(in.remaining()), " trailing bytes after the last record"});
   }
   return TokenStream(std::move(tokens));
 }
@@ -222,33 +226,32 @@ Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limit
   const auto span_ok = [&](SpanId id) {
     return static_cast<std::uint32_t>(id) < limits.span_count;
   };
-  const auto at = [](std::size_t i) { return " in output token " + std::to_string(i); };
   std::vector<std::size_t> open_ends;
   for (std::size_t i = 0; i < flat.size(); ++i) {
     while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();
     const Token& tok = flat[i];
     switch (tok.kind) {
       case TokenKind::Ident:
-        if (!span_ok(tok.span)) return fail("span id out of range" + at(i));
-        if (tok.text.empty() || !is_utf8(tok.text)) return fail("invalid identifier text" + at(i));
+        if (!span_ok(tok.span)) return fail({"span id out of range in output token ", num(i)});
+        if (tok.text.empty() || !is_utf8(tok.text)) return fail({"invalid identifier text in output token ", num(i)});
         out.byte(static_cast<std::uint8_t>(tok.raw ? Tag::RawIdent : Tag::Ident));
         out.u32(static_cast<std::uint32_t>(tok.span));
         out.text(tok.text);
         break;
       case TokenKind::Punct:
-        if (!span_ok(tok.span)) return fail("span id out of range" + at(i));
-        if (!is_punct_char(tok.punct)) return fail("invalid punctuation" + at(i));
+        if (!span_ok(tok.span)) return fail({"span id out of range in output token ", num(i)});
+        if (!is_punct_char(tok.punct)) return fail({"invalid punctuation in output token ", num(i)});
         out.byte(static_cast<std::uint8_t>(tok.spacing == Spacing::Joint ? Tag::PunctJoint
                                                                          : Tag::PunctAlone));
         out.byte(static_cast<std::uint8_t>(tok.punct));
         out.u32(static_cast<std::uint32_t>(tok.span));
         break;
       case TokenKind::Literal:
-        if (!span_ok(tok.span)) return fail("span id out of range" + at(i));
+        if (!span_ok(tok.span)) return fail({"span id out of range in output token ", num(i)});
         if (tok.origin != kNewLiteral && tok.origin >= limits.literal_count) {
-          return fail("literal origin out of range" + at(i));
+          return fail({"literal origin out of range in output token ", num(i)});
         }
-        if (tok.text.empty() || !is_utf8(tok.text)) return fail("invalid literal text" + at(i));
+        if (tok.text.empty() || !is_utf8(tok.text)) return fail({"invalid literal text in output token ", num(i)});
         out.byte(static_cast<std::uint8_t>(Tag::Literal));
         out.u32(static_cast<std::uint32_t>(tok.span));
         out.u32(tok.origin);
@@ -256,11 +259,11 @@ Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limit
         break;
       case TokenKind::Group: {
         if (!span_ok(tok.span) || !span_ok(tok.close_span) || !span_ok(tok.entire_span)) {
-          return fail("span id out of range" + at(i));
+          return fail({"span id out of range in output token ", num(i)});
         }
-        if (!valid_delimiter(tok.delimiter)) return fail("invalid delimiter" + at(i));
+        if (!valid_delimiter(tok.delimiter)) return fail({"invalid delimiter in output token ", num(i)});
         const std::size_t limit = open_ends.empty() ? flat.size() : open_ends.back();
-        if (tok.size > limit - i - 1) return fail("group overruns its stream" + at(i));
+        if (tok.size > limit - i - 1) return fail({"group overruns its stream in output token ", num(i)});
         open_ends.push_back(i + 1 + tok.size);
         out.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter)));
         out.u32(static_cast<std::uint32_t>(tok.span));
@@ -270,7 +273,7 @@ Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limit
         break;
       }
       default:
-        return fail("invalid token kind" + at(i));
+        return fail({"invalid token kind in output token ", num(i)});
     }
   }
   return std::move(out).take();
