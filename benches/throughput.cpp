@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "expand.hpp"
 #include "syntax/lexer.hpp"
@@ -234,31 +235,84 @@ void BM_Print(benchmark::State& state) {
   report(state, in);
 }
 
-/// `#[unsafe_target_feature("avx2")]` on a module of functions: parse,
-/// rewrite every function, emit. Lexing is not included.
-void BM_Expand(benchmark::State& state) {
+/// The feature string `"avx2"` as attribute arguments.
+struct FeatureArgs {
+  Arena arena;
+  SourceMap map;
+  TokenStream tokens = lex("\"avx2\"", Edition::E2021, arena, map).tokens;
+};
+
+bool has_compile_error(const TokenStream& out) {
+  const auto flat = out.flat();
+  return std::any_of(flat.begin(), flat.end(),
+                     [](const Token& t) { return t.is_keyword("compile_error"); });
+}
+
+/// The functions of the generated module, each as its own token stream, as
+/// the compiler hands them over when every function carries the attribute.
+std::vector<TokenStream> functions_of(const Input& in) {
+  const auto flat = in.tokens.flat();
+  // `pub mod kernels { ... }`: the brace group is the fourth tree.
+  const TokenStream content = in.tokens.group_content(3);
+  if (flat.size() < 4 || !flat[3].is_group(Delimiter::Brace)) std::abort();
+  auto file = parse_file(content, in.scope);
+  if (!file) std::abort();
+  std::vector<TokenStream> out;
+  out.reserve(file->items.size());
+  Arena unused;
+  for (const Item& item : file->items) {
+    TokenBuilder b(unused, in.scope);  // printing copies tokens, it stores no text
+    print(b, item);
+    out.push_back(std::move(b).finish());
+  }
+  return out;
+}
+
+/// One `#[unsafe_target_feature("avx2")]` call per function: parse, rewrite,
+/// emit. Lexing is not included.
+void BM_ExpandEachFunction(benchmark::State& state) {
   const Input& in = input(Shape::Functions, static_cast<std::size_t>(state.range(0)));
-  Arena args_arena;
-  SourceMap args_map;
-  const TokenStream args = lex("\"avx2\"", Edition::E2021, args_arena, args_map).tokens;
+  const FeatureArgs args;
+  const std::vector<TokenStream> functions = functions_of(in);
   {
     Arena arena;
     ExpandContext cx{arena, in.scope};
-    const TokenStream out = unsafe_target_feature(cx, args, in.tokens);
-    const auto flat = out.flat();
-    const bool has_error = std::any_of(flat.begin(), flat.end(), [](const Token& t) {
-      return t.is_keyword("compile_error");
-    });
-    if (has_error || flat.size() < in.tokens.flat_size()) {
-      std::fprintf(stderr, "the expansion is not a rewrite of the module\n");
-      std::abort();
+    if (has_compile_error(unsafe_target_feature(cx, args.tokens, functions.front()))) {
+      state.SkipWithError("function expansion reports an error");
+      return;
     }
-    state.counters["out_tokens"] = static_cast<double>(flat.size());
+  }
+  for (auto _ : state) {
+    for (const TokenStream& fn : functions) {
+      Arena arena;
+      ExpandContext cx{arena, in.scope};
+      TokenStream out = unsafe_target_feature(cx, args.tokens, fn);
+      benchmark::DoNotOptimize(out.flat_size());
+    }
+  }
+  report(state, in);
+  state.counters["functions"] = static_cast<double>(functions.size());
+}
+
+/// `#[unsafe_target_feature("avx2")]` on the whole module: one call that
+/// parses it, rewrites every function and emits the module.
+void BM_ExpandModule(benchmark::State& state) {
+  const Input& in = input(Shape::Functions, static_cast<std::size_t>(state.range(0)));
+  const FeatureArgs args;
+  {
+    Arena arena;
+    ExpandContext cx{arena, in.scope};
+    const TokenStream out = unsafe_target_feature(cx, args.tokens, in.tokens);
+    if (has_compile_error(out) || out.flat_size() < in.tokens.flat_size()) {
+      state.SkipWithError("module expansion reports an error");
+      return;
+    }
+    state.counters["out_tokens"] = static_cast<double>(out.flat_size());
   }
   for (auto _ : state) {
     Arena arena;
     ExpandContext cx{arena, in.scope};
-    TokenStream out = unsafe_target_feature(cx, args, in.tokens);
+    TokenStream out = unsafe_target_feature(cx, args.tokens, in.tokens);
     benchmark::DoNotOptimize(out.flat_size());
   }
   report(state, in);
@@ -271,7 +325,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Lex)->Apply(sizes);
 BENCHMARK(BM_Parse)->Apply(sizes);
 BENCHMARK(BM_Print)->Apply(sizes);
-BENCHMARK(BM_Expand)->Apply(sizes);
+BENCHMARK(BM_ExpandEachFunction)->Apply(sizes);
+BENCHMARK(BM_ExpandModule)->Apply(sizes);
 
 }  // namespace
 
