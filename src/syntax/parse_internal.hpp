@@ -1,4 +1,4 @@
-// Grammar pieces shared by the parser's translation units (not part of the
+// Grammar pieces shared by parse_type.cpp and parse_item.cpp (not part of the
 // public parse API). Each piece consumes what it recognises from `in` and
 // leaves the cursor after it; on failure the cursor position is unspecified.
 //

@@ -1,3 +1,243 @@
+// The type-level grammar: token helpers, paths and generic arguments, types
+// and bounds, generic parameters and where clauses. Items (parse_item.cpp)
+// build on these pieces. One translation unit for the whole layer keeps the
+// core's build small; each grammar area is a section below.
+#include "syntax/parse_internal.hpp"
+
+// ==========================================================================
+// Small token-level pieces every grammar area uses.
+
+namespace tfwrap::parse_detail {
+
+Status check_depth(const ParseInput& in, int depth) {
+  if (depth <= kMaxNestingDepth) return ok_status();
+  const Token* at = in.peek();
+  return Error::at(at ? at->error_span() : in.scope(), "nesting too deep");
+}
+
+bool is_underscore(const Token* tok) {
+  return tok && ((tok->is_ident() && !tok->raw && tok->text == "_") || tok->is_punct('_'));
+}
+
+bool at_single_colon(const ParseInput& in, std::size_t n) {
+  return in.at_punct(':', n) && !in.at_puncts("::", n);
+}
+
+bool at_single_eq(const ParseInput& in, std::size_t n) {
+  return in.at_punct('=', n) && !in.at_puncts("==", n) && !in.at_puncts("=>", n);
+}
+
+Status parse_lifetime(ParseInput& in) {
+  if (!in.at_lifetime()) return in.error_expected("lifetime");
+  in.bump();
+  in.bump();
+  return ok_status();
+}
+
+Status skip_expression(ParseInput& in) {
+  const std::uint32_t start = in.position();
+  while (!in.at_end() && !in.at_punct(';')) in.bump();
+  if (in.position() == start) return in.error_expected("expression");
+  return ok_status();
+}
+
+}  // namespace tfwrap::parse_detail
+
+// ==========================================================================
+// Paths and generic arguments:
+//   path      = `::`? segment (`::` segment)*  |  `<` type (`as` path)? `>` (`::` segment)+
+//   segment   = ident (`::`? `<` args `>` | `(` types `)` (`->` type)?)?
+//   arg       = lifetime | type | const | ident args? `=` (type | const) | ident args? `:` bounds
+
+namespace tfwrap {
+
+using namespace parse_detail;
+
+namespace parse_detail {
+
+namespace {
+
+// `(A, B) -> C` after a segment of a type path; `(..)` (return type
+// notation) is taken as written.
+Status parse_fn_sugar(ParseInput& in, int depth) {
+  ParseInput args = in.nested(in.bump());
+  if (args.at_puncts("..") && !args.at_puncts("...")) {
+    args.bump();
+    args.bump();
+    TFW_CHECK(args.expect_end());
+  } else {
+    while (!args.at_end()) {
+      TFW_CHECK(parse_type_with(args, depth + 1, AllowPlus::Yes));
+      if (!args.eat_punct(',')) break;
+    }
+    TFW_CHECK(args.expect_end());
+  }
+  if (in.at_puncts("->")) {
+    in.bump();
+    in.bump();
+    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::No));
+  }
+  return ok_status();
+}
+
+bool at_generic_args(const ParseInput& in, PathStyle style) {
+  if (in.at_puncts("::") && in.at_punct('<', 2)) return true;
+  // `<=` and `<-` never open arguments in a type.
+  return style == PathStyle::Type && in.at_punct('<') && !in.at_puncts("<=") &&
+         !in.at_puncts("<-");
+}
+
+// An argument that begins with an identifier: a binding `Item = T`, a
+// constraint `Item: Bound`, or a type path whose first segment is parsed.
+Status parse_ident_led_arg(ParseInput& in, int depth) {
+  const std::uint32_t start = in.position();
+  TFW_TRY(first, parse_path_segment(in, depth, PathStyle::Type));
+  if (at_single_eq(in)) {
+    in.bump();
+    if (in.at_group(Delimiter::Brace) || (in.peek() && in.peek()->is_literal()) ||
+        in.at_punct('-')) {
+      return parse_const_arg(in, depth);
+    }
+    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+    return ok_status();
+  }
+  if (at_single_colon(in)) {
+    in.bump();
+    return parse_bounds(in, depth + 1, AllowPlus::Yes);
+  }
+  Path path;
+  path.segments.push_back(std::move(first));
+  TFW_CHECK(finish_path(in, depth, PathStyle::Type, start, path));
+  TFW_CHECK(finish_path_type(in, depth, AllowPlus::Yes, path));
+  return ok_status();
+}
+
+bool starts_other_type(const Token* t) {
+  return t->is_keyword("dyn") || t->is_keyword("impl") || t->is_keyword("fn") ||
+         t->is_keyword("unsafe") || t->is_keyword("extern") || t->is_keyword("for") ||
+         is_underscore(t);
+}
+
+Status parse_generic_arg(ParseInput& in, int depth) {
+  const Token* t = in.peek();
+  if (!t) return in.error_expected("generic argument");
+  if (in.at_lifetime()) return parse_lifetime(in);
+  if (t->is_literal() || t->is_group(Delimiter::Brace) || t->is_punct('-')) {
+    return parse_const_arg(in, depth);
+  }
+  if (t->is_ident() && !starts_other_type(t) && !in.at_punct('!', 1)) {
+    return parse_ident_led_arg(in, depth);
+  }
+  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  return ok_status();
+}
+
+}  // namespace
+
+Status parse_generic_args(ParseInput& in, int depth) {
+  TFW_CHECK(check_depth(in, depth));
+  if (in.at_puncts("::")) {
+    in.bump();
+    in.bump();
+  }
+  TFW_CHECK(in.expect_punct('<'));
+  while (!in.at_punct('>')) {
+    TFW_CHECK(parse_generic_arg(in, depth));
+    if (!in.eat_punct(',')) break;
+  }
+  if (in.eat_punct('>')) return ok_status();
+  return in.error_expected_one_of({"`,`", "`>`"});
+}
+
+Status parse_const_arg(ParseInput& in, int depth) {
+  const Token* t = in.peek();
+  if (t && (t->is_literal() || t->is_group(Delimiter::Brace))) {
+    in.bump();
+    return ok_status();
+  }
+  if (in.at_punct('-')) {
+    in.bump();
+    const Token* lit = in.peek();
+    if (!lit || !lit->is_literal()) return in.error_expected("literal");
+    in.bump();
+    return ok_status();
+  }
+  if (t && (t->is_ident() || in.at_puncts("::"))) {
+    TFW_CHECK(parse_path_styled(in, depth + 1, PathStyle::Type));
+    return ok_status();
+  }
+  return in.error_expected("const argument");
+}
+
+Result<PathSegment> parse_path_segment(ParseInput& in, int depth, PathStyle style) {
+  PathSegment seg;
+  TFW_TRY(ident, in.expect_ident());
+  seg.ident = *ident;
+  const std::uint32_t args_start = in.position();
+  if (at_generic_args(in, style)) {
+    TFW_CHECK(parse_generic_args(in, depth + 1));
+  } else if (style == PathStyle::Type && in.at_group(Delimiter::Parenthesis)) {
+    TFW_CHECK(parse_fn_sugar(in, depth + 1));
+  }
+  seg.arguments = in.since(args_start);
+  return seg;
+}
+
+Status finish_path(ParseInput& in, int depth, PathStyle style, std::uint32_t start, Path& path) {
+  while (in.at_puncts("::") && in.at_ident(2)) {
+    in.bump();
+    in.bump();
+    TFW_TRY(seg, parse_path_segment(in, depth, style));
+    path.segments.push_back(std::move(seg));
+  }
+  path.tokens = in.since(start);
+  return ok_status();
+}
+
+namespace {
+
+// `<T as Trait>::A` / `<T>::A`, starting at the `<`.
+Status parse_qself(ParseInput& in, int depth) {
+  in.bump();
+  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  if (in.eat_keyword("as")) TFW_CHECK(parse_path_styled(in, depth + 1, PathStyle::Type));
+  TFW_CHECK(in.expect_punct('>'));
+  if (!in.at_puncts("::")) return in.error_expected("`::`");
+  return ok_status();
+}
+
+}  // namespace
+
+Result<Path> parse_path_styled(ParseInput& in, int depth, PathStyle style) {
+  TFW_CHECK(check_depth(in, depth));
+  Path path;
+  const std::uint32_t start = in.position();
+  if (style == PathStyle::Type && in.at_punct('<')) {
+    TFW_CHECK(parse_qself(in, depth));
+    // The segments after `>::` are the path's own; the qualifier stays in
+    // `tokens` only.
+    in.bump();
+    in.bump();
+  } else if (in.at_puncts("::")) {
+    path.leading_colon = true;
+    in.bump();
+    in.bump();
+  }
+  TFW_TRY(first, parse_path_segment(in, depth, style));
+  path.segments.push_back(std::move(first));
+  TFW_CHECK(finish_path(in, depth, style, start, path));
+  return path;
+}
+
+}  // namespace parse_detail
+
+Result<Path> parse_path(ParseInput& in, int depth) {
+  return parse_path_styled(in, depth, PathStyle::Type);
+}
+
+}  // namespace tfwrap
+
+// ==========================================================================
 // The type grammar and trait bounds:
 //   type  = path | `&` lifetime? `mut`? type | `*` (`const`|`mut`) type | `[` type (`;` expr)? `]`
 //         | `(` types `)` | fn-pointer | `impl` bounds | `dyn` bounds | `!` | `_` | path `!` group
@@ -5,7 +245,6 @@
 //   bound = lifetime | `(` bound `)` | `use` `<` names `>` | for<>? modifiers* path
 // `+` is taken after a type only where it cannot be ambiguous: not behind
 // `&`, `*` or in the return type of a fn pointer or `Fn()` sugar.
-#include "syntax/parse_internal.hpp"
 
 namespace tfwrap {
 
@@ -300,6 +539,144 @@ Status parse_binder(ParseInput& in, int depth) {
 
 Result<Type> parse_type(ParseInput& in, int depth) {
   return parse_type_with(in, depth, AllowPlus::Yes);
+}
+
+}  // namespace tfwrap
+
+// ==========================================================================
+// Generic parameters and where clauses:
+//   generics = `<` (param (`,` param)* `,`?)? `>`
+//   param    = attrs (lifetime (`:` lifetimes)? | ident (`:` bounds)? (`=` type)?
+//                     | `const` ident `:` type (`=` const)?)
+//   where    = `where` (predicate `,`)* predicate?
+//   predicate = lifetime `:` lifetimes | for<>? type `:` bounds
+
+namespace tfwrap {
+
+using namespace parse_detail;
+
+namespace {
+
+Result<LifetimeParam> parse_lifetime_param(ParseInput& in, Attributes attrs) {
+  LifetimeParam p;
+  p.attrs = std::move(attrs);
+  p.apostrophe = *in.bump();
+  p.name = *in.bump();
+  const std::uint32_t start = in.position();
+  if (at_single_colon(in)) {
+    in.bump();
+    TFW_CHECK(parse_lifetime_bounds(in));
+  }
+  p.bounds = in.since(start);
+  return p;
+}
+
+Result<ConstParam> parse_const_param(ParseInput& in, int depth, Attributes attrs) {
+  ConstParam p;
+  p.attrs = std::move(attrs);
+  p.const_kw = *in.bump();
+  TFW_TRY(name, in.expect_ident());
+  p.name = *name;
+  TFW_TRY(colon, in.expect_punct(':'));
+  p.colon = *colon;
+  TFW_TRY(ty, parse_type_with(in, depth + 1, AllowPlus::Yes));
+  p.ty = std::move(ty);
+  const std::uint32_t start = in.position();
+  if (at_single_eq(in)) {
+    in.bump();
+    TFW_CHECK(parse_const_arg(in, depth + 1));
+  }
+  p.default_value = in.since(start);
+  return p;
+}
+
+Result<TypeParam> parse_type_param(ParseInput& in, int depth, Attributes attrs) {
+  TypeParam p;
+  p.attrs = std::move(attrs);
+  TFW_TRY(name, in.expect_ident());
+  p.name = *name;
+  const std::uint32_t bounds_start = in.position();
+  if (at_single_colon(in)) {
+    in.bump();
+    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+  }
+  p.bounds = in.since(bounds_start);
+  const std::uint32_t default_start = in.position();
+  if (at_single_eq(in)) {
+    in.bump();
+    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  }
+  p.default_value = in.since(default_start);
+  return p;
+}
+
+Result<GenericParam> parse_generic_param(ParseInput& in, int depth) {
+  TFW_TRY(attrs, parse_outer_attributes(in));
+  GenericParam param;
+  if (in.at_lifetime()) {
+    TFW_TRY(p, parse_lifetime_param(in, std::move(attrs)));
+    param.param = std::move(p);
+  } else if (in.at_keyword("const")) {
+    TFW_TRY(p, parse_const_param(in, depth, std::move(attrs)));
+    param.param = std::move(p);
+  } else if (in.at_ident()) {
+    TFW_TRY(p, parse_type_param(in, depth, std::move(attrs)));
+    param.param = std::move(p);
+  } else {
+    return in.error_expected_one_of({"lifetime", "identifier", "`const`"});
+  }
+  return param;
+}
+
+Status parse_where_predicate(ParseInput& in, int depth) {
+  if (in.at_lifetime()) {
+    TFW_CHECK(parse_lifetime(in));
+    TFW_CHECK(in.expect_punct(':'));
+    return parse_lifetime_bounds(in);
+  }
+  if (in.at_keyword("for") && in.at_punct('<', 1)) TFW_CHECK(parse_binder(in, depth));
+  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  if (!at_single_colon(in)) return in.error_expected("`:`");
+  in.bump();
+  return parse_bounds(in, depth + 1, AllowPlus::Yes);
+}
+
+bool at_where_end(const ParseInput& in) {
+  return in.at_end() || in.at_group(Delimiter::Brace) || in.at_punct(';') || at_single_eq(in);
+}
+
+}  // namespace
+
+Result<Generics> parse_generics(ParseInput& in, int depth) {
+  TFW_CHECK(check_depth(in, depth));
+  Generics g;
+  if (!in.at_punct('<')) return g;
+  g.lt = *in.bump();
+  while (!in.at_punct('>')) {
+    TFW_TRY(param, parse_generic_param(in, depth));
+    if (const Token* comma = in.eat_punct(',')) {
+      param.comma = *comma;
+      g.params.push_back(std::move(param));
+      continue;
+    }
+    g.params.push_back(std::move(param));
+    break;
+  }
+  if (!in.at_punct('>')) return in.error_expected_one_of({"`,`", "`>`"});
+  g.gt = *in.bump();
+  return g;
+}
+
+Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in, int depth) {
+  TFW_CHECK(check_depth(in, depth));
+  if (!in.at_keyword("where")) return std::optional<WhereClause>{};
+  const std::uint32_t start = in.position();
+  in.bump();
+  while (!at_where_end(in)) {
+    TFW_CHECK(parse_where_predicate(in, depth));
+    if (!in.eat_punct(',')) break;
+  }
+  return std::optional<WhereClause>{WhereClause{.tokens = in.since(start)}};
 }
 
 }  // namespace tfwrap
