@@ -56,33 +56,55 @@ std::string describe_char(char32_t c) {
   return buf.data();
 }
 
-/// `text` escaped as rustc escapes doc comment text when it hands the comment
-/// to a proc macro as a string literal (`char::escape_debug`).
-std::string escape_doc_text(std::string_view text) {
+void append_unicode_escape(std::string& out, char32_t c) {
+  std::array<char, 16> buf{};
+  std::snprintf(buf.data(), buf.size(), "\\u{%x}", static_cast<unsigned>(c));
+  out += buf.data();
+}
+
+/// Doc comment text as the string literal rustc hands a proc macro: escaped
+/// with `char::escape_debug`, CRLF read as LF (the caller has rejected bare
+/// CRs).
+std::string doc_literal_text(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 2);
+  out.reserve(text.size() + 8);
   out += '"';
+  const auto plain = [](unsigned char b) {
+    return b >= 0x20 && b < 0x7F && b != '\\' && b != '"' && b != '\'';
+  };
   std::size_t i = 0;
   while (i < text.size()) {
-    const Utf8Char c = decode_utf8(text, i);
-    const std::string_view bytes = text.substr(i, c.length);
-    i += c.length;
-    switch (c.value) {
-      case U'\t': out += "\\t"; continue;
-      case U'\r': out += "\\r"; continue;
-      case U'\n': out += "\\n"; continue;
-      case U'\0': out += "\\0"; continue;
-      case U'\\': out += "\\\\"; continue;
-      case U'"': out += "\\\""; continue;
-      case U'\'': out += "\\'"; continue;
-      default: break;
+    std::size_t run = i;
+    while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+    out.append(text.substr(i, run - i));
+    i = run;
+    if (i == text.size()) break;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      const Utf8Char c = decode_utf8(text, i);
+      if (is_debug_escaped(c.value)) {
+        append_unicode_escape(out, c.value);
+      } else {
+        out.append(text.substr(i, c.length));
+      }
+      i += c.length;
+      continue;
     }
-    if (is_debug_escaped(c.value)) {
-      std::array<char, 16> buf{};
-      std::snprintf(buf.data(), buf.size(), "\\u{%x}", static_cast<unsigned>(c.value));
-      out += buf.data();
-    } else {
-      out += bytes;
+    ++i;
+    switch (b) {
+      case '\t': out += "\\t"; break;
+      case '\r': break;  // always the CR of a CRLF
+      case '\n': out += "\\n"; break;
+      case '\0': out += "\\0"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\'': out += "\\'"; break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          append_unicode_escape(out, b);
+        } else {
+          out += static_cast<char>(b);
+        }
     }
   }
   out += '"';
@@ -249,15 +271,18 @@ class Lexer {
 };
 
 LexResult Lexer::run() {
+  if (src_.starts_with("\xEF\xBB\xBF")) {
+    // A byte order mark is no part of the text and takes no column.
+    src_.remove_prefix(3);
+  }
   if (const std::size_t bad = find_invalid_utf8(src_); bad != std::string_view::npos) {
     bump_bytes(bad);
     fail("stream did not contain valid UTF-8", at_);
     return {{}, std::move(error_)};
   }
-  if (src_.starts_with("\xEF\xBB\xBF")) {
-    // A byte order mark is no part of the text and takes no column.
-    src_.remove_prefix(3);
-  }
+  // Real code, comments included, averages more than four bytes a token, so
+  // the vector never moves; pages of a large reservation that stay unused are
+  // never touched.
   tokens_.reserve(src_.size() / 4 + 16);
   bool ok = skip_shebang();
   while (ok && !at_end()) ok = next_token();
@@ -312,6 +337,9 @@ bool Lexer::skip_shebang() {
 }
 
 bool Lexer::next_token() {
+  // Runs of ASCII whitespace are the most common thing between tokens.
+  while (byte() == ' ' || byte() == '\n' || byte() == '\t' || byte() == '\r') bump_bytes(1);
+  if (at_end()) return true;
   const std::size_t start = pos_;
   const SourcePos begin = at_;
   const char c = src_[pos_];
@@ -387,16 +415,12 @@ bool Lexer::block_comment(std::size_t start, SourcePos begin) {
 // A doc comment reaches a proc macro as `#[doc = "text"]` (`#![...]` for an
 // inner one), every token of it spanning the whole comment.
 bool Lexer::doc_comment(std::string_view body, bool inner, SourcePos begin, bool block) {
-  std::string text;
-  text.reserve(body.size());
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r') {
-      if (i + 1 < body.size() && body[i + 1] == '\n') continue;  // CRLF reads as LF
+  for (std::size_t cr = body.find('\r'); cr != std::string_view::npos; cr = body.find('\r', cr + 1)) {
+    if (cr + 1 == body.size() || body[cr + 1] != '\n') {
       return fail(block ? "bare CR not allowed in block doc-comment"
                         : "bare CR not allowed in doc-comment",
                   begin);
     }
-    text += body[i];
   }
   const SpanId span = span_from(begin);
   Token hash;
@@ -419,7 +443,7 @@ bool Lexer::doc_comment(std::string_view body, bool inner, SourcePos begin, bool
   Token eq = hash;
   eq.punct = '=';
   push(eq);
-  push_literal(arena_.store(escape_doc_text(text)), span);
+  push_literal(arena_.store(doc_literal_text(body)), span);
   return true;
 }
 
