@@ -339,6 +339,36 @@ inline Outcome check_macro_output(const TokenStream& output, const SourceMap& ma
   return check_print_back(*file, output, std::string(what) + " output round trip");
 }
 
+/// Collects what `tfwrap_expand` hands to its sink.
+inline void collect(void* ctx, const std::uint8_t* data, std::size_t len) {
+  auto& out = *static_cast<std::vector<std::uint8_t>*>(ctx);
+  out.insert(out.end(), data, data + len);
+}
+
+/// The compiler's path gives the same tokens as the direct call: every
+/// identifier in lexed input is valid, so the bridge's identifier check must
+/// find nothing to replace in what the core made of it.
+inline Outcome check_same_through_bridge(bool specialize, const TokenStream& args,
+                                         const TokenStream& item, const SourceMap& map,
+                                         const TokenStream& direct, std::string_view what) {
+  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0};
+  auto args_bytes = flat::encode(args, limits);
+  auto item_bytes = flat::encode(item, limits);
+  if (!args_bytes || !item_bytes) return std::string(what) + ": lexed input does not encode";
+  std::vector<std::uint8_t> out;
+  const int rc = tfwrap_expand(
+      specialize ? TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE : TFWRAP_UNSAFE_TARGET_FEATURE,
+      args_bytes->data(), args_bytes->size(), item_bytes->data(), item_bytes->size(),
+      limits.span_count, limits.literal_count, &collect, &out);
+  if (rc != TFWRAP_OK) {
+    return std::string(what) + ": tfwrap_expand returned " + std::to_string(rc) + ": " +
+           std::string(out.begin(), out.end());
+  }
+  auto bridged = flat::decode(out, limits);
+  if (!bridged) return std::string(what) + ": bridge output does not decode";
+  return compare_exact(direct.flat(), bridged->flat(), std::string(what) + " through the bridge");
+}
+
 using Body = TokenStream (*)(ExpandContext&, const TokenStream&, const TokenStream&);
 
 /// The first `arg_trees` top-level trees are the arguments, the rest the item.
@@ -356,19 +386,16 @@ inline Outcome check_body(std::string_view source, Edition edition, std::size_t 
   }
   const TokenStream args = all.slice(0, split);
   const TokenStream item = all.slice(split, all.flat_size());
-  const SpanId call_site = map.add({});
+  // The bridge's call site, so the direct call and the bridged one agree.
+  const SpanId call_site = kBridgeCallSite;
   ExpandContext cx{arena, call_site};
   const TokenStream output = body(cx, args, item);
-  return check_macro_output(output, map, edition, call_site, what);
+  if (auto failed = check_macro_output(output, map, edition, call_site, what)) return failed;
+  return check_same_through_bridge(body == &unsafe_target_feature_specialize, args, item, map,
+                                   output, what);
 }
 
 // ---------------------------------------------------------------- bridge
-
-/// Collects what `tfwrap_expand` hands to its sink.
-inline void collect(void* ctx, const std::uint8_t* data, std::size_t len) {
-  auto& out = *static_cast<std::vector<std::uint8_t>*>(ctx);
-  out.insert(out.end(), data, data + len);
-}
 
 /// Header: byte 0 bits 0-3 = top-level trees given as arguments, bit 4 =
 /// which macro; byte 1 = span count - 1; byte 2 = literal count. The rest is
