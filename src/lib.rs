@@ -185,7 +185,6 @@ const PUNCT_ALONE: u8 = b'p';
 const PUNCT_JOINT: u8 = b'j';
 const LITERAL: u8 = b'l';
 const NEW_LITERAL: u32 = u32::MAX;
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
 
 fn group_tag(d: Delimiter) -> u8 {
     match d {
@@ -204,9 +203,10 @@ struct Table {
 }
 
 impl Table {
-    fn span_id(&mut self, span: Span) -> [u8; 4] {
+    /// Gives `span` the next id and writes that id to `buf`.
+    fn put_span(&mut self, buf: &mut Vec<u8>, span: Span) {
+        buf.extend_from_slice(&(self.spans.len() as u32).to_le_bytes());
         self.spans.push(span);
-        (self.spans.len() as u32 - 1).to_le_bytes()
     }
 
     /// Walks `stream` once, depth first without recursion, writing one record
@@ -230,7 +230,7 @@ impl Table {
                 TokenTree::Ident(ident) => {
                     let tag_at = buf.len();
                     buf.push(IDENT);
-                    buf.extend(self.span_id(ident.span()));
+                    self.put_span(&mut buf, ident.span());
                     let text_at = put_display(&mut buf, &ident);
                     // A raw identifier prints as `r#name`; the record holds `name`.
                     if buf.get(text_at..text_at + 2) == Some(b"r#") {
@@ -245,27 +245,28 @@ impl Table {
                 TokenTree::Punct(punct) => {
                     let joint = punct.spacing() == Spacing::Joint;
                     buf.push(if joint { PUNCT_JOINT } else { PUNCT_ALONE });
-                    buf.push(u8::try_from(punct.as_char()).unwrap_or(0));
-                    buf.extend(self.span_id(punct.span()));
+                    let c = punct.as_char();
+                    buf.push(if c.is_ascii() { c as u8 } else { 0 });
+                    self.put_span(&mut buf, punct.span());
                 }
                 TokenTree::Literal(literal) => {
                     buf.push(LITERAL);
-                    buf.extend(self.span_id(literal.span()));
-                    buf.extend((self.literals.len() as u32).to_le_bytes());
+                    self.put_span(&mut buf, literal.span());
+                    buf.extend_from_slice(&(self.literals.len() as u32).to_le_bytes());
                     put_display(&mut buf, &literal);
                     self.literals.push(literal);
                 }
                 TokenTree::Group(group) => {
                     buf.push(group_tag(group.delimiter()));
-                    buf.extend(self.span_id(group.span_open()));
-                    buf.extend(self.span_id(group.span_close()));
-                    buf.extend(self.span_id(group.span()));
+                    self.put_span(&mut buf, group.span_open());
+                    self.put_span(&mut buf, group.span_close());
+                    self.put_span(&mut buf, group.span());
                     open.push((
                         std::mem::replace(&mut iter, group.stream().into_iter()),
                         buf.len(),
                         count,
                     ));
-                    buf.extend([0u8; 4]);
+                    buf.extend_from_slice(&[0u8; 4]);
                 }
             }
         }
@@ -310,7 +311,7 @@ impl Table {
                 PUNCT_ALONE | PUNCT_JOINT => {
                     let c = char::from(input.u8()?);
                     let span = self.span(input.u32()?)?;
-                    if !PUNCT_CHARS.contains(c) {
+                    if !is_punct_char(c) {
                         return Err(format!("invalid punctuation {c:?}"));
                     }
                     let spacing = if tag == PUNCT_JOINT {
@@ -394,13 +395,49 @@ impl Table {
 
 /// What can be checked here without Unicode tables: ASCII names fully,
 /// others by their ASCII characters (the core checks them against XID).
+/// Plain loops: this code runs once per token, unoptimised in debug builds.
 fn plausible_ident(text: &str, raw: bool) -> bool {
-    let mut chars = text.chars();
-    let first_ok = chars
-        .next()
-        .is_some_and(|c| c == '_' || c.is_alphabetic() || !c.is_ascii());
-    let rest_ok = chars.all(|c| c == '_' || c.is_alphanumeric() || !c.is_ascii());
-    first_ok && rest_ok && !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
+    let bytes = text.as_bytes();
+    let Some(&first) = bytes.first() else {
+        return false;
+    };
+    if first.is_ascii_digit() {
+        return false;
+    }
+    for &b in bytes {
+        if b.is_ascii() && !(b == b'_' || b.is_ascii_alphanumeric()) {
+            return false;
+        }
+    }
+    !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
+}
+
+/// The characters `Punct::new` accepts.
+fn is_punct_char(c: char) -> bool {
+    matches!(
+        c,
+        '=' | '<'
+            | '>'
+            | '!'
+            | '~'
+            | '+'
+            | '-'
+            | '*'
+            | '/'
+            | '%'
+            | '^'
+            | '&'
+            | '|'
+            | '@'
+            | '.'
+            | ','
+            | ';'
+            | ':'
+            | '#'
+            | '$'
+            | '?'
+            | '\''
+    )
 }
 
 /// Writes `len:u32 text` with the text printed straight into the buffer (no
@@ -413,7 +450,7 @@ fn put_display(buf: &mut Vec<u8>, value: &impl std::fmt::Display) -> usize {
             Ok(())
         }
     }
-    buf.extend([0u8; 4]);
+    buf.extend_from_slice(&[0u8; 4]);
     let start = buf.len();
     let _ = std::fmt::Write::write_fmt(&mut Bytes(buf), format_args!("{value}"));
     let len = (buf.len() - start) as u32;
@@ -427,29 +464,42 @@ fn put_u32_at(buf: &mut [u8], at: usize, value: u32) {
     }
 }
 
+/// Reads the output buffer. Slice patterns and casts instead of library
+/// calls: this runs once per byte group, unoptimised in debug builds.
 struct Reader<'a> {
     bytes: &'a [u8],
 }
 
 impl<'a> Reader<'a> {
-    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        if self.bytes.len() < n {
-            return Err("truncated output".to_string());
-        }
-        let (head, rest) = self.bytes.split_at(n);
-        self.bytes = rest;
-        Ok(head)
-    }
     fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.take(1)?.first().copied().unwrap_or(0))
+        match *self.bytes {
+            [b, ref rest @ ..] => {
+                self.bytes = rest;
+                Ok(b)
+            }
+            _ => Err(truncated()),
+        }
     }
     fn u32(&mut self) -> Result<u32, String> {
-        let mut word = [0u8; 4];
-        word.copy_from_slice(self.take(4)?);
-        Ok(u32::from_le_bytes(word))
+        match *self.bytes {
+            [a, b, c, d, ref rest @ ..] => {
+                self.bytes = rest;
+                Ok(a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24)
+            }
+            _ => Err(truncated()),
+        }
     }
     fn text(&mut self) -> Result<&'a str, String> {
         let len = self.u32()? as usize;
-        std::str::from_utf8(self.take(len)?).map_err(|_| "text is not UTF-8".to_string())
+        if self.bytes.len() < len {
+            return Err(truncated());
+        }
+        let (text, rest) = self.bytes.split_at(len);
+        self.bytes = rest;
+        std::str::from_utf8(text).map_err(|_| "text is not UTF-8".to_string())
     }
+}
+
+fn truncated() -> String {
+    "truncated output".to_string()
 }
