@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Compares the lexer with rustc's on the standard library's sources: every
+# file rendered in the toolchain's docs is handed to a small proc macro
+# (tests/lexer_oracle/dump_tokens.rs) that prints what the compiler lexed,
+# and to `tfwrap-expand --tokens`; kind, text, spacing and line:col of every
+# token and delimiter must agree.
+# Skips (exit 77) when the rendered sources, rustc or python3 are absent.
+set -u
+
+EXPAND=${TFWRAP_EXPAND:-}
+SOURCE_DIR=${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+PATH=$PATH:$HOME/.cargo/bin
+if [[ -z $EXPAND || ! -x $EXPAND ]]; then
+  echo "skipped: TFWRAP_EXPAND does not name the built tfwrap-expand"
+  exit 77
+fi
+if ! command -v rustc >/dev/null || ! command -v python3 >/dev/null; then
+  echo "skipped: rustc or python3 is not on PATH"
+  exit 77
+fi
+html_dir="$(rustc --print sysroot)/share/doc/rust/html/src"
+if [[ ! -d $html_dir ]]; then
+  echo "skipped: no rendered sources at $html_dir"
+  exit 77
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+python3 "$SOURCE_DIR/scripts/extract_corpus.py" "$tmp/src" "$html_dir" >/dev/null || exit 1
+rustc --edition 2021 --crate-type proc-macro -o "$tmp/libdump_tokens.so" \
+  "$SOURCE_DIR/tests/lexer_oracle/dump_tokens.rs" || exit 1
+
+# All files in one crate, each inside `dump_tokens::dump! { ... }` with the
+# wrapper on lines of its own; those lines are left out of our side.
+python3 - "$tmp" <<'PY' || exit 1
+import os, sys
+tmp = sys.argv[1]
+lines, wrapper = [], []
+for root, _, files in sorted(os.walk(os.path.join(tmp, "src"))):
+    for name in sorted(files):
+        if not name.endswith(".rs"):
+            continue
+        with open(os.path.join(root, name), encoding="utf-8") as f:
+            text = f.read()
+        wrapper.append(len(lines) + 1)
+        lines.append("dump_tokens::dump! {")
+        lines.extend(text.split("\n"))
+        wrapper.append(len(lines) + 1)
+        lines.append("}")
+with open(os.path.join(tmp, "all.rs"), "w", encoding="utf-8") as f:
+    f.write("\n".join(lines) + "\n")
+with open(os.path.join(tmp, "wrapper_lines"), "w") as f:
+    f.write("\n".join(map(str, wrapper)) + "\n")
+PY
+
+rustc --edition 2024 --crate-type lib --extern dump_tokens="$tmp/libdump_tokens.so" \
+  -o "$tmp/all.rlib" "$tmp/all.rs" 2>"$tmp/rustc.txt"
+status=$?
+if ((status != 0)); then
+  echo "rustc rejected the corpus:"
+  grep -m 5 -A 3 '^error' "$tmp/rustc.txt"
+  exit 1
+fi
+"$EXPAND" --tokens --edition 2024 "$tmp/all.rs" >"$tmp/ours_all.txt" || exit 1
+# Token lines start with LINE:COL; a multi-line literal continues on lines
+# that do not, and belongs to the line before.
+awk 'NR == FNR { skip[$1] = 1; next }
+     /^[0-9]+:[0-9]+ / { split($1, p, ":"); keep = !(p[1] in skip) }
+     keep' "$tmp/wrapper_lines" "$tmp/ours_all.txt" >"$tmp/ours.txt"
+
+files=$(grep -c . "$tmp/wrapper_lines")
+tokens=$(grep -c '^[0-9]*:[0-9]* ' "$tmp/rustc.txt")
+if diff "$tmp/rustc.txt" "$tmp/ours.txt" >"$tmp/diff.txt"; then
+  echo "lexer agrees with rustc: $((files / 2)) files, $tokens tokens"
+  exit 0
+fi
+echo "lexer differs from rustc (< rustc, > ours):"
+head -n 20 "$tmp/diff.txt"
+exit 1
