@@ -65,7 +65,7 @@ class SourceGenerator {
   void function(std::size_t i, std::string_view in) {
     line(in, "/// Combines `a` and `b` (item " + n(i) + ").");
     line(in, "#[inline]");
-    line(in, "#[cfg_attr(test, allow(clippy::all))]");
+    line(in, "#[allow(clippy::all)]");
     switch (i % 3) {
       case 0:
         line(in, "pub fn combine_" + n(i) +
@@ -87,7 +87,7 @@ class SourceGenerator {
         line(in, "}");
         break;
       default:
-        line(in, "fn pick_" + n(i) + "<T>(v: Vec<T>, (lo, hi): (usize, usize)) -> Option<T>");
+        line(in, "fn pick_" + n(i) + "<T>(v: Vec<T>, lo: usize, hi: usize) -> Option<T>");
         line(in, "where T: Clone {");
         line(in, "    v.get(lo.min(hi)).cloned()");
         line(in, "}");
@@ -99,6 +99,7 @@ class SourceGenerator {
   void structure(std::size_t i) {
     line("", "/// A value holder (item " + n(i) + ").");
     line("", "#[derive(Clone, Debug, Default)]");
+    line("", "#[cfg_attr(test, derive(PartialEq))]");
     line("", "pub struct Holder" + n(i) + "<T: Clone, const N: usize = 4> {");
     line("", "    /// The values.");
     line("", "    pub values: [T; N],");
@@ -274,10 +275,10 @@ void BM_ExpandEachFunction(benchmark::State& state) {
   const Input& in = input(Shape::Functions, static_cast<std::size_t>(state.range(0)));
   const FeatureArgs args;
   const std::vector<TokenStream> functions = functions_of(in);
-  {
+  for (const TokenStream& fn : functions) {
     Arena arena;
     ExpandContext cx{arena, in.scope};
-    if (has_compile_error(unsafe_target_feature(cx, args.tokens, functions.front()))) {
+    if (has_compile_error(unsafe_target_feature(cx, args.tokens, fn))) {
       state.SkipWithError("function expansion reports an error");
       return;
     }
