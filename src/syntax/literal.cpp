@@ -9,8 +9,6 @@ namespace tfwrap {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
 /// A literal split into its pieces: what is between the quotes (or the
 /// digits of a number) and the suffix.
 struct LiteralParts {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct ClassifyCase {
   LiteralKind kind;
   std::string_view suffix = {};
 };
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.text; }
 
 class ClassifyLiteral : public testing::TestWithParam<ClassifyCase> {};
 
@@ -107,6 +110,8 @@ struct ValueCase {
   std::optional<std::string> value;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.text; }
+
 class StringValue : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(StringValue, ResolvesEscapes) {
@@ -177,6 +182,8 @@ struct XidCase {
   bool start;
   bool cont;
 };
+
+void PrintTo(const XidCase& c, std::ostream* os) { *os << "U+" << std::hex << static_cast<unsigned>(c.c); }
 
 class XidClasses : public testing::TestWithParam<XidCase> {};
 
