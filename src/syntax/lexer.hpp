@@ -58,9 +58,20 @@ struct LexResult {
   std::optional<LexError> error;  // set when lexing failed; tokens then empty
 };
 
-/// Lexes `source`. Texts of identifiers and literals point into `source`,
-/// generated texts (doc strings) into `arena`: both must outlive the tokens.
-/// Spans are added to `map`.
+/// Lexes `source` into one flat stream, as rustc lexes it for a proc macro:
+/// - a punct is joint when the next token is a punct right after it, with no
+///   whitespace or comment between (a lifetime's `'` does not count);
+/// - a lifetime is a joint `'` and an identifier, both spanning the whole
+///   lifetime; `'r#a` (from 2021) gives a raw identifier;
+/// - a doc comment becomes `#` [`!`] `[doc = "..."]`, every token spanning the
+///   comment, the text escaped as `char::escape_debug` does;
+/// - edition rules: C strings and reserved prefixes (`foo"x"` is an error)
+///   from 2021, reserved `#"..."#` and `##` from 2024.
+/// A literal's bad escapes are left for later checks; any other malformed
+/// input gives an error with rustc's wording and no tokens.
+/// Texts of identifiers and literals point into `source`, generated texts
+/// (doc strings) into `arena`: both must outlive the tokens. Every token's
+/// span is added to `map`.
 [[nodiscard]] LexResult lex(std::string_view source, Edition edition, Arena& arena, SourceMap& map);
 
 }  // namespace tfwrap
