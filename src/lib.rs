@@ -7,7 +7,8 @@
 //! decision about the output is made by the core.
 //!
 //! Spans cross the bridge as ids into a table kept here for one call; id 0 is
-//! `Span::call_site()`. A group of the output gets its entire span through
+//! `Span::call_site()`. An input group that comes back unchanged is re-emitted
+//! as the original object. Any other output group gets its entire span through
 //! `Group::set_span`; `proc_macro` offers no way to set the spans of the
 //! opening and closing delimiters apart, so those become the entire span.
 
@@ -120,9 +121,10 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut table = Table {
         spans: vec![Span::call_site()],
         literals: Vec::new(),
+        groups: Vec::new(),
     };
-    let args = table.encode(args);
-    let item = table.encode(item);
+    let args = table.encode(args, 0);
+    let item = table.encode(item, 1);
     let (Ok(span_count), Ok(literal_count)) = (
         u32::try_from(table.spans.len()),
         u32::try_from(table.literals.len()),
@@ -150,7 +152,7 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     }
     // Ident::new and friends panic on bad input. The core checks what it
     // produces and decode checks again; catching a panic is the last resort.
-    match catch_unwind(AssertUnwindSafe(|| table.decode(&output))) {
+    match catch_unwind(AssertUnwindSafe(|| table.decode(&output, [&args, &item]))) {
         Ok(Ok(stream)) => stream,
         Ok(Err(message)) => internal_error(&message),
         Err(_) => internal_error("the output could not be turned into tokens"),
@@ -196,10 +198,25 @@ fn group_tag(d: Delimiter) -> u8 {
 }
 
 /// The spans and original literals of one call, indexed by the ids the
-/// buffers carry.
+/// buffers carry, and the input groups.
 struct Table {
     spans: Vec<Span>,
     literals: Vec<Literal>,
+    /// In the order of their span ids, so sorted by `entire`.
+    groups: Vec<InputGroup>,
+}
+
+/// A group of the input and where its content lies in the input buffer.
+/// When the output holds the same group with byte-identical content, the
+/// original is re-emitted: it keeps its opening and closing spans (which
+/// `Group::set_span` cannot set) and an undelimited group coming from a
+/// `macro_rules!` fragment keeps its meaning for the parser.
+struct InputGroup {
+    entire: u32,
+    group: Group,
+    input: usize,
+    content: std::ops::Range<usize>,
+    size: u32,
 }
 
 impl Table {
@@ -211,17 +228,23 @@ impl Table {
 
     /// Walks `stream` once, depth first without recursion, writing one record
     /// per token tree; a group's size is patched in when its content ends.
-    fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
+    fn encode(&mut self, stream: TokenStream, input: usize) -> Vec<u8> {
         let mut buf = vec![0u8; 4];
         let mut count: u32 = 0;
-        let mut open: Vec<(proc_macro::token_stream::IntoIter, usize, u32)> = Vec::new();
+        // Per open group: the outer iterator, where its size goes, the record
+        // count at its start and its index in `groups`.
+        let mut open: Vec<(proc_macro::token_stream::IntoIter, usize, u32, usize)> = Vec::new();
         let mut iter = stream.into_iter();
         loop {
             let Some(tree) = iter.next() else {
-                let Some((outer, size_at, first)) = open.pop() else {
+                let Some((outer, size_at, first, at)) = open.pop() else {
                     break;
                 };
                 put_u32_at(&mut buf, size_at, count - first);
+                if let Some(g) = self.groups.get_mut(at) {
+                    g.content = size_at + 4..buf.len();
+                    g.size = count - first;
+                }
                 iter = outer;
                 continue;
             };
@@ -260,13 +283,18 @@ impl Table {
                     buf.push(group_tag(group.delimiter()));
                     self.put_span(&mut buf, group.span_open());
                     self.put_span(&mut buf, group.span_close());
+                    let entire = self.spans.len() as u32;
                     self.put_span(&mut buf, group.span());
-                    open.push((
-                        std::mem::replace(&mut iter, group.stream().into_iter()),
-                        buf.len(),
-                        count,
-                    ));
+                    let content = std::mem::replace(&mut iter, group.stream().into_iter());
+                    open.push((content, buf.len(), count, self.groups.len()));
                     buf.extend_from_slice(&[0u8; 4]);
+                    self.groups.push(InputGroup {
+                        entire,
+                        group,
+                        input,
+                        content: 0..0,
+                        size: 0,
+                    });
                 }
             }
         }
@@ -275,13 +303,7 @@ impl Table {
     }
 
     /// Rebuilds the core's output, checking every record on the way.
-    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
-        struct Open {
-            delimiter: Delimiter,
-            span: Span,
-            end: u32,
-            trees: Vec<TokenTree>,
-        }
+    fn decode(&self, bytes: &[u8], inputs: [&[u8]; 2]) -> Result<TokenStream, String> {
         let mut input = Reader { bytes };
         let count = input.u32()?;
         let mut open = vec![Open {
@@ -340,13 +362,24 @@ impl Table {
                     Some(TokenTree::Literal(literal))
                 }
                 b'(' | b'[' | b'{' | b'_' => {
-                    let _open_span = self.span(input.u32()?)?;
-                    let _close_span = self.span(input.u32()?)?;
-                    let span = self.span(input.u32()?)?;
+                    let ids = [input.u32()?, input.u32()?, input.u32()?];
+                    let span = self.span(ids[2])?;
+                    self.span(ids[0])?;
+                    self.span(ids[1])?;
                     let size = input.u32()?;
                     let limit = open.last().map_or(0, |o| o.end);
                     if size > limit - index {
                         return Err(format!("group of {size} records overruns its stream"));
+                    }
+                    if let Some((group, len)) = self.unchanged(tag, ids, size, input.bytes, inputs)
+                    {
+                        input.bytes = input.bytes.get(len..).unwrap_or_default();
+                        index += size;
+                        if let Some(top) = open.last_mut() {
+                            top.trees.push(TokenTree::Group(group));
+                        }
+                        close_finished(&mut open, index);
+                        continue;
                     }
                     let delimiter = match tag {
                         b'(' => Delimiter::Parenthesis,
@@ -367,14 +400,7 @@ impl Table {
             if let (Some(tree), Some(top)) = (tree, open.last_mut()) {
                 top.trees.push(tree);
             }
-            while open.len() > 1 && open.last().is_some_and(|o| o.end == index) {
-                let Some(done) = open.pop() else { break };
-                let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
-                group.set_span(done.span);
-                if let Some(top) = open.last_mut() {
-                    top.trees.push(TokenTree::Group(group));
-                }
-            }
+            close_finished(&mut open, index);
         }
         if !input.bytes.is_empty() {
             return Err("trailing bytes after the output".to_string());
@@ -385,11 +411,55 @@ impl Table {
         }
     }
 
+    /// The original of an input group that the output holds unchanged: the
+    /// same delimiter and span ids, and content of the same bytes.
+    fn unchanged(
+        &self,
+        tag: u8,
+        ids: [u32; 3],
+        size: u32,
+        rest: &[u8],
+        inputs: [&[u8]; 2],
+    ) -> Option<(Group, usize)> {
+        let at = self
+            .groups
+            .binary_search_by_key(&ids[2], |g| g.entire)
+            .ok()?;
+        let g = self.groups.get(at)?;
+        let original = inputs.get(g.input)?.get(g.content.clone())?;
+        let same = g.entire.checked_sub(2) == Some(ids[0])
+            && g.entire.checked_sub(1) == Some(ids[1])
+            && g.size == size
+            && group_tag(g.group.delimiter()) == tag
+            && rest.get(..original.len()) == Some(original);
+        same.then(|| (g.group.clone(), original.len()))
+    }
+
     fn span(&self, id: u32) -> Result<Span, String> {
         self.spans
             .get(id as usize)
             .copied()
             .ok_or_else(|| format!("span id {id} out of range"))
+    }
+}
+
+/// A group being rebuilt from the output: its content so far.
+struct Open {
+    delimiter: Delimiter,
+    span: Span,
+    end: u32,
+    trees: Vec<TokenTree>,
+}
+
+/// Closes the groups whose content ends at record `index`.
+fn close_finished(open: &mut Vec<Open>, index: u32) {
+    while open.len() > 1 && open.last().is_some_and(|o| o.end == index) {
+        let Some(done) = open.pop() else { break };
+        let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
+        group.set_span(done.span);
+        if let Some(top) = open.last_mut() {
+            top.trees.push(TokenTree::Group(group));
+        }
     }
 }
 

@@ -192,3 +192,17 @@ pub unsafe fn checksum(ptr: *const u8, len: usize) -> u32 {
 pub fn documented(x: u8) -> u8 {
     x.wrapping_mul(3)
 }
+
+/// Stamps out a function from fragments: `$factor` reaches the attribute as
+/// a group without delimiters, which keeps `2 + 3` together in `x * $factor`.
+macro_rules! scaled {
+    ($name:ident, $factor:expr, $ty:ty) => {
+        #[tfwrap::unsafe_target_feature("avx2")]
+        pub fn $name(x: $ty) -> $ty {
+            x * $factor
+        }
+    };
+}
+
+scaled!(times_two_plus_three, 2 + 3, u64);
+scaled!(times_shifted, 1 << 2, i32);

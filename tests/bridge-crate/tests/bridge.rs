@@ -168,3 +168,12 @@ fn specialised_module_is_reachable_through_its_trait_impl() {
     assert_eq!(<Sse2 as Kernels>::checksum(b"a"), 0xe40c_292c);
     assert_eq!(Sse2.describe(), "14 kernels, scale 3");
 }
+
+#[test]
+fn undelimited_groups_keep_their_precedence() {
+    with_avx2("undelimited groups", || {
+        // Flattening the fragment would give 10 * 2 + 3 and 3 * 1 << 2.
+        assert_eq!(avx2::times_two_plus_three(10), 50);
+        assert_eq!(avx2::times_shifted(3), 12);
+    });
+}
