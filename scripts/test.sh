@@ -16,7 +16,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTFWRAP_SANITIZE=ON >/dev/nul
 cmake --build build-asan -j"$jobs"
 echo "== unit tests and CLI under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^(cargo_|ui$|corpus$)'
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^(cargo_|ui$|corpus$|lexer_vs_rustc$)'
 
 echo "== full suite"
 ctest --test-dir build --output-on-failure -j"$jobs"
