@@ -1,24 +1,12 @@
 #include "bridge/ident_check.hpp"
 
-#include <array>
 #include <string>
 
+#include "syntax/identifier.hpp"
 #include "syntax/unicode_xid.hpp"
 #include "bridge/utf8_valid.hpp"
 
 namespace tfwrap {
-
-namespace {
-
-bool cannot_be_raw(std::string_view text) {
-  constexpr std::array<std::string_view, 5> kNames{"_", "self", "super", "crate", "Self"};
-  for (std::string_view name : kNames) {
-    if (text == name) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool is_valid_identifier(std::string_view text, bool raw) {
   if (text.empty()) return false;

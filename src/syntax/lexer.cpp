@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "syntax/identifier.hpp"
 #include "syntax/unicode_escape.hpp"
 #include "syntax/unicode_xid.hpp"
 #include "syntax/utf8.hpp"
@@ -41,10 +42,6 @@ bool is_punct_char(char c) {
     default:
       return false;
   }
-}
-
-bool cannot_be_raw(std::string_view name) {
-  return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
 }
 
 /// `c` as rustc names it in "unknown start of token": printable ASCII as

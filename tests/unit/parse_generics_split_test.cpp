@@ -101,7 +101,9 @@ TEST(GenericsSplitSpans, ReusesOriginalTokensAndSpellsOutMissingCommas) {
   EXPECT_EQ(f[4].span, ty.name.span);
   EXPECT_EQ(f.back().span, g.gt->span);
   for (const Token& t : f) {
-    if (t.is_punct('>') || t.is_punct(',')) EXPECT_EQ(t.spacing, Spacing::Alone);
+    if (t.is_punct('>') || t.is_punct(',')) {
+      EXPECT_EQ(t.spacing, Spacing::Alone);
+    }
   }
 }
 

@@ -105,7 +105,9 @@ TEST_P(PatternTest, IsClassified) {
   EXPECT_EQ(pat.kind, c.kind);
   EXPECT_EQ(text(pat.ref_kw), c.ref_kw);
   EXPECT_EQ(text(pat.mut_kw), c.mut_kw);
-  if (pat.kind != Pattern::Kind::Other) EXPECT_EQ(pat.ident.text, c.ident);
+  if (pat.kind != Pattern::Kind::Other) {
+    EXPECT_EQ(pat.ident.text, c.ident);
+  }
   EXPECT_EQ(render(pat.subpattern), c.subpattern);
   EXPECT_EQ(render(typed->ty.tokens), "T");
   // The whole parameter is kept too, and the pattern starts it.
