@@ -16,6 +16,7 @@
 // Modes 5-7 repeat modes 0-2.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -226,7 +227,8 @@ inline bool before(SourcePos a, SourcePos b) {
 /// Spans of lexed tokens: each range is ordered, tokens start in source
 /// order, and a group's whole span runs from its opening to its closing
 /// delimiter.
-inline Outcome check_lexed_spans(std::span<const Token> flat, const SourceMap& map) {
+inline Outcome check_lexed_spans(std::span<const Token> flat, const SourceMap& map,
+                                 std::uint32_t lines) {
   SourcePos last{};
   for (std::size_t i = 0; i < flat.size(); ++i) {
     const Token& tok = flat[i];
@@ -237,6 +239,9 @@ inline Outcome check_lexed_spans(std::span<const Token> flat, const SourceMap& m
     if (!span_ok(tok.span)) return at + ": span id out of range";
     const SourceRange& r = map.range(tok.span);
     if (before(r.end, r.begin)) return at + ": span ends before it begins";
+    if (r.begin.line < 1 || r.begin.column < 1 || r.end.line > lines) {
+      return at + ": span outside the source";
+    }
     if (before(r.begin, last)) return at + ": span starts before the previous token's";
     last = r.begin;
     if (tok.is_group()) {
@@ -266,13 +271,20 @@ inline Outcome check_lex(std::string_view source, Edition edition) {
   SourceMap map;
   const LexResult lexed = lex(source, edition, arena, map);
   const std::string what = "lex (edition " + std::to_string(static_cast<int>(edition)) + ")";
+  const auto lines = static_cast<std::uint32_t>(1 + std::count(source.begin(), source.end(), '\n'));
   if (lexed.error) {
     if (!lexed.tokens.empty()) return what + ": tokens returned together with an error";
+    const SourcePos pos = lexed.error->pos;
+    if (pos.line < 1 || pos.column < 1 || pos.line > lines) {
+      return what + ": error position " + std::to_string(pos.line) + ":" +
+             std::to_string(pos.column) + " outside the source";
+    }
+    if (lexed.error->message.empty()) return what + ": error without a message";
     return std::nullopt;
   }
   const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0};
   if (auto failed = check_codec(lexed.tokens, limits, what)) return failed;
-  if (auto failed = check_lexed_spans(lexed.tokens.flat(), map)) return what + ": " + *failed;
+  if (auto failed = check_lexed_spans(lexed.tokens.flat(), map, lines)) return what + ": " + *failed;
 
   const std::string printed = to_source(lexed.tokens.flat());
   Arena arena2;
@@ -306,6 +318,33 @@ inline Outcome check_round_trip(const TokenStream& tokens, SpanId scope) {
   }
   if (auto mod = parse_mod_item(tokens, scope)) {
     if (auto failed = check_print_back(*mod, tokens, "parse_mod_item round trip")) return failed;
+  }
+  return std::nullopt;
+}
+
+/// Every span in `output` is the call site or a span of an input token: the
+/// core spells out tokens at the call site and keeps the spans it copies.
+inline Outcome check_span_origins(const TokenStream& output, const TokenStream& input,
+                                  std::size_t span_count, SpanId call_site, std::string_view what) {
+  std::vector<bool> known(span_count, false);
+  const auto mark = [&](SpanId id) {
+    if (static_cast<std::size_t>(id) < known.size()) known[static_cast<std::size_t>(id)] = true;
+  };
+  mark(call_site);
+  for (const Token& t : input.flat()) {
+    mark(t.span);
+    if (t.is_group()) mark(t.close_span), mark(t.entire_span);
+  }
+  const auto flat = output.flat();
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    const Token& t = flat[i];
+    const auto ok = [&](SpanId id) {
+      return static_cast<std::size_t>(id) < known.size() && known[static_cast<std::size_t>(id)];
+    };
+    if (!ok(t.span) || (t.is_group() && (!ok(t.close_span) || !ok(t.entire_span)))) {
+      return std::string(what) + ": output token " + std::to_string(i) + " (" + describe(t) +
+             ") carries a span that is neither the call site nor an input span";
+    }
   }
   return std::nullopt;
 }
@@ -391,6 +430,7 @@ inline Outcome check_body(std::string_view source, Edition edition, std::size_t 
   ExpandContext cx{arena, call_site};
   const TokenStream output = body(cx, args, item);
   if (auto failed = check_macro_output(output, map, edition, call_site, what)) return failed;
+  if (auto failed = check_span_origins(output, all, map.size(), call_site, what)) return failed;
   return check_same_through_bridge(body == &unsafe_target_feature_specialize, args, item, map,
                                    output, what);
 }
