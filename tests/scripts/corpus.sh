@@ -8,27 +8,7 @@
 # Skips (exit 77) when the rendered sources, rustc or python3 are absent.
 set -u
 
-EXPAND=${TFWRAP_EXPAND:-}
-SOURCE_DIR=${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-PATH=$PATH:$HOME/.cargo/bin
-if [[ -z $EXPAND || ! -x $EXPAND ]]; then
-  echo "skipped: TFWRAP_EXPAND does not name the built tfwrap-expand"
-  exit 77
-fi
-EXPAND=$(cd "$(dirname "$EXPAND")" && pwd)/$(basename "$EXPAND")  # the loop runs elsewhere
-if ! command -v rustc >/dev/null || ! command -v python3 >/dev/null; then
-  echo "skipped: rustc or python3 is not on PATH"
-  exit 77
-fi
-html_dir="$(rustc --print sysroot)/share/doc/rust/html/src"
-if [[ ! -d $html_dir ]]; then
-  echo "skipped: no rendered sources at $html_dir"
-  exit 77
-fi
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-python3 "$SOURCE_DIR/scripts/extract_corpus.py" "$tmp/src" "$html_dir" >/dev/null || exit 1
+source "$(dirname "$0")/../corpus_setup.sh"
 
 # Exceptions: `path/relative/to/src.rs  reason...`; blank lines and # comments skipped.
 declare -A expected_failure
