@@ -31,6 +31,20 @@ Token inner_name_of(Arena& arena, const Token& name) {
   return inner;
 }
 
+/// "a, b" split at its commas, each piece without spaces at either end.
+std::vector<std::string_view> feature_pieces(std::string_view value) {
+  std::vector<std::string_view> pieces;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    std::string_view piece = value.substr(0, comma);
+    while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+    pieces.push_back(piece);
+    if (comma == std::string_view::npos) return pieces;
+    value.remove_prefix(comma + 1);
+  }
+}
+
 void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, bool inner) {
   out.group(Delimiter::Parenthesis, [&] {
     emit_comma_separated(out, params.size(), [&](std::size_t i) {
@@ -67,33 +81,20 @@ void emit_outer_attrs(TokenBuilder& out, const RoutedAttributes& attrs) {
 void emit_test_guard(TokenBuilder& out, const Token& feature) {
   const auto value = string_literal_value(feature.text);
   const bool several = value && value->find(',') != std::string::npos;
-  auto target_feature_eq = [&](auto&& emit_value) {
-    out.ident("target_feature").punct("=");
-    emit_value();
-  };
   emit_attribute(out, [&] {
     out.ident("cfg");
     out.group(Delimiter::Parenthesis, [&] {
       if (!several) {
-        target_feature_eq([&] { out.token(feature); });
+        out.ident("target_feature").punct("=").token(feature);
         return;
       }
       // `target_feature = "a,b"` is never true: test each feature instead.
+      const std::vector<std::string_view> pieces = feature_pieces(*value);
       out.ident("all");
       out.group(Delimiter::Parenthesis, [&] {
-        std::string_view rest = *value;
-        bool first = true;
-        while (true) {
-          const std::size_t comma = rest.find(',');
-          std::string_view piece = rest.substr(0, comma);
-          while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
-          while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-          if (!first) out.punct(",");
-          first = false;
-          target_feature_eq([&] { out.string_literal(piece, feature.span); });
-          if (comma == std::string_view::npos) break;
-          rest.remove_prefix(comma + 1);
-        }
+        emit_comma_separated(out, pieces.size(), [&](std::size_t i) {
+          out.ident("target_feature").punct("=").string_literal(pieces[i], feature.span);
+        });
       });
     });
   });
