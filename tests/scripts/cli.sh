@@ -279,6 +279,22 @@ expect_out_has "1:1 punct #"
 expect_out_has "1:3 ident unsafe_target_feature"
 expect_out_has "1:24 close ]"
 
+# The examples the README points to: one expands cleanly, one shows each
+# common mistake at its token.
+case_name="readme examples"
+run "$SOURCE_DIR/examples/simd_sum.rs"
+expect_status 0
+expect_err_empty
+expect_out_has "unsafe fn _impl_sum_avx2"
+run "$SOURCE_DIR/examples/diagnostics/mistakes.rs"
+expect_status 1
+expect_err_has "mistakes.rs:12:16"
+expect_err_has "mistakes.rs:18:25"
+expect_err_has "mistakes.rs:25:12"
+expect_err_has "mistakes.rs:31:5"
+expect_out_has "unsafe fn _impl_scale"
+[[ $(grep -c '^error: ' "$tmp/err") == 4 ]] || fail "expected exactly four errors"
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1
