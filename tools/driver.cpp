@@ -51,6 +51,27 @@ std::optional<std::vector<ImplMember>> reparse_members(Arena& arena, const Token
   return std::move(impl->items);
 }
 
+/// A raw-token item seen as its leading outer attributes and the tokens
+/// after them, so that an invocation written on it is found as on any item.
+struct RawWithAttrs {
+  Attributes attrs;
+  TokenStream rest;
+};
+
+RawWithAttrs split_raw(const TokenStream& tokens) {
+  ParseInput in(tokens, SpanId{});
+  auto attrs = parse_outer_attributes(in);
+  if (!attrs) return {{}, tokens};
+  return {std::move(attrs).value(), in.take_rest()};
+}
+
+TokenStream join_raw(Arena& arena, const RawWithAttrs& raw) {
+  TokenBuilder out(arena, SpanId{});
+  for (const Attribute& attr : raw.attrs) print(out, attr);
+  out.append(raw.rest);
+  return std::move(out).finish();
+}
+
 }  // namespace
 
 std::vector<TokenStream> file_lines(Arena& arena, const File& file) {
@@ -83,11 +104,14 @@ std::vector<Item> Expander::expand_items(std::vector<Item> items, int depth) {
 }
 
 void Expander::expand_item(Item item, int depth, std::vector<Item>& out) {
-  Attributes* attrs = item_attrs(item);
+  const auto* raw_item = std::get_if<RawItem>(&item.node);
+  RawWithAttrs raw = raw_item != nullptr ? split_raw(raw_item->tokens) : RawWithAttrs{};
+  Attributes* attrs = raw_item != nullptr ? &raw.attrs : item_attrs(item);
   const auto invocation = attrs != nullptr ? find_invocation(*attrs) : std::nullopt;
   if (invocation) {
     const MacroCall call = take_invocation(*invocation, *attrs, map_);
-    const TokenStream output = call_macro(call, tokens_of(arena_, item), depth);
+    const TokenStream input = raw_item != nullptr ? join_raw(arena_, raw) : tokens_of(arena_, item);
+    const TokenStream output = call_macro(call, input, depth);
     // Attributes left in the output are expanded in turn.
     if (auto reparsed = reparse_items(output, call.call_site)) {
       for (Item& next : expand_items(std::move(*reparsed), depth + 1)) out.push_back(std::move(next));
@@ -112,14 +136,17 @@ std::vector<ImplMember> Expander::expand_members(std::vector<ImplMember> members
 }
 
 void Expander::expand_member(ImplMember member, int depth, std::vector<ImplMember>& out) {
-  Attributes* attrs = member_attrs(member);
+  const auto* raw_member = std::get_if<ImplRaw>(&member);
+  RawWithAttrs raw = raw_member != nullptr ? split_raw(raw_member->tokens) : RawWithAttrs{};
+  Attributes* attrs = raw_member != nullptr ? &raw.attrs : member_attrs(member);
   const auto invocation = attrs != nullptr ? find_invocation(*attrs) : std::nullopt;
   if (!invocation) {
     out.push_back(std::move(member));
     return;
   }
   const MacroCall call = take_invocation(*invocation, *attrs, map_);
-  const TokenStream output = call_macro(call, tokens_of(arena_, member), depth);
+  const TokenStream input = raw_member != nullptr ? join_raw(arena_, raw) : tokens_of(arena_, member);
+  const TokenStream output = call_macro(call, input, depth);
   if (auto reparsed = reparse_members(arena_, output, call.call_site)) {
     for (ImplMember& next : expand_members(std::move(*reparsed), depth + 1)) {
       out.push_back(std::move(next));

@@ -279,6 +279,14 @@ expect_out_has "1:1 punct #"
 expect_out_has "1:3 ident unsafe_target_feature"
 expect_out_has "1:24 close ]"
 
+# Items the tree keeps as raw tokens still have their attributes found.
+case_name="raw-token items"
+run "$FIX/raw_items.rs"
+expect_status 1
+for at in 2:1 4:1 6:1 9:5; do expect_err_has "raw_items.rs:$at"; done
+[[ $(grep -c '^error: unsupported' "$tmp/err") == 4 ]] || fail "expected four unsupported errors"
+expect_out_lacks "unsafe_target_feature(\"avx2\")"
+
 # The examples the README points to: one expands cleanly, one shows each
 # common mistake at its token.
 case_name="readme examples"
