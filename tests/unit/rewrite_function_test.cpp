@@ -5,6 +5,7 @@
 
 #include "compile_error.hpp"
 #include "expand.hpp"
+#include "rewrite/item.hpp"
 #include "rewrite/path_eq.hpp"
 #include "support.hpp"
 #include "syntax/parse.hpp"
@@ -281,6 +282,72 @@ TEST(RewriteSpans, GeneratedAndCopiedTokensKeepTheirSpans) {
     if (t.is_literal()) feature = &t;
   ASSERT_TRUE(feature);
   EXPECT_EQ(at(feature).column, 1u);  // the input literal itself
+}
+
+TEST(RewriteSpans, SplitTestGuardLiteralsTakeTheFeatureSpan) {
+  auto e = expand(R"("avx2,fma")", "#[test] fn t() {}");
+  const auto flat = e->output.flat();
+  std::vector<const Token*> literals;
+  for (const Token& t : flat)
+    if (t.is_literal()) literals.push_back(&t);
+  // "avx2" and "fma" in the guard, then the original in `enable = ...`.
+  ASSERT_EQ(literals.size(), 3u) << render(e->output);
+  EXPECT_EQ(literals[0]->text, R"("avx2")");
+  EXPECT_EQ(literals[1]->text, R"("fma")");
+  EXPECT_EQ(literals[2]->text, R"("avx2,fma")");
+  EXPECT_EQ(literals[0]->span, literals[2]->span);
+  EXPECT_EQ(literals[1]->span, literals[2]->span);
+  EXPECT_EQ(literals[0]->origin, kNoOrigin);  // new literals, not copies
+}
+
+TEST(RewriteSpans, InnerAttributeMovedOutKeepsItsOwnTokens) {
+  auto e = expand(R"("avx2")", "fn f() { #![allow(unused)] }");
+  const auto flat = e->output.flat();
+  // After `#[inline(always)]` (a `#` and its bracket group) comes the moved
+  // attribute: its own `#`, now alone, and no `!`.
+  const std::size_t moved = flat[0].tree_size() + flat[1].tree_size();
+  ASSERT_LT(moved + 1, flat.size());
+  EXPECT_TRUE(flat[moved].is_punct('#'));
+  EXPECT_EQ(flat[moved].spacing, Spacing::Alone);
+  EXPECT_EQ(e->src.begin(flat[moved].span).column, 10u);
+  EXPECT_TRUE(flat[moved + 1].is_group(Delimiter::Bracket));
+}
+
+TEST(RewriteSpans, PatternErrorCoversTheWholeGroup) {
+  auto e = expand(R"("avx2")", "fn f((a, b): (u8, u8)) {}");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 1u);
+  // The whole `(a, b)`, columns 6 to 12, not just its opening delimiter.
+  const SourceRange& range = e->src.map().range(errors[0].first);
+  EXPECT_EQ(range.begin.column, 6u);
+  EXPECT_EQ(range.end.column, 12u);
+}
+
+TEST(ProcessItem, PassesUnsupportedKindsThroughUnchangedAndStillRewritesFunctions) {
+  Source src;
+  const SpanId call_site = src.call_site();
+  ExpandContext cx{src.arena(), call_site};
+  const TokenStream feature_tokens = src.lex(R"("avx2")");
+  const Token feature = feature_tokens.flat()[0];
+  for (const char* text : {"#[derive(Clone)] pub struct S { a: u8 }", "use a::{b, c};",
+                           "macro_rules! m { () => {} }", "fn declared();",
+                           "trait T { fn f(&self) { } }"}) {
+    const TokenStream input = src.lex(text);
+    auto item = parse_item(input, call_site);
+    ASSERT_TRUE(item.ok()) << text;
+    const TokenStream out = process_item(cx, feature, std::move(item).value(),
+                                         Unsupported::PassThrough);
+    ASSERT_EQ(out.flat_size(), input.flat_size()) << text;
+    for (std::size_t i = 0; i < input.flat_size(); ++i) {
+      EXPECT_EQ(out.flat()[i].text, input.flat()[i].text) << text;
+      EXPECT_EQ(out.flat()[i].span, input.flat()[i].span) << text;
+    }
+  }
+  auto fn = parse_item(src.lex("fn f() {}"), call_site);
+  ASSERT_TRUE(fn.ok());
+  const TokenStream rewritten = process_item(cx, feature, std::move(fn).value(),
+                                             Unsupported::PassThrough);
+  EXPECT_NE(render(rewritten).find("_impl_f"), std::string::npos) << render(rewritten);
 }
 
 TEST(CompileErrorForm, IsTokenExact) {
