@@ -22,7 +22,8 @@ inline constexpr int kMaxNestingDepth = 256;
 [[nodiscard]] Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope);
 /// A whole file: inner attributes first, then items.
 [[nodiscard]] Result<File> parse_file(const TokenStream& tokens, SpanId scope);
-/// Exactly one string literal, plain or raw: "expected string literal",
+/// Exactly one string literal, plain or raw (alone or as the only token of
+/// an invisible group, as `macro_rules!` forwards a literal): "expected string literal",
 /// "unexpected end of input, expected string literal", "unexpected token".
 [[nodiscard]] Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope);
 

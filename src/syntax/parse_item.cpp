@@ -885,6 +885,14 @@ Result<File> parse_file(const TokenStream& tokens, SpanId scope) {
 
 Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
+  // A literal forwarded by `macro_rules!` (`$f:literal`, `$f:expr`) arrives
+  // in an invisible group; the group is transparent, the literal is kept.
+  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None) &&
+                                      group->size == 1 && is_string_literal(group[1])) {
+    in.bump();
+    TFW_CHECK(in.expect_end());
+    return group[1];
+  }
   TFW_TRY(lit, in.expect_string_literal());
   TFW_CHECK(in.expect_end());
   return *lit;

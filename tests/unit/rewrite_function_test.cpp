@@ -350,6 +350,31 @@ TEST(ProcessItem, PassesUnsupportedKindsThroughUnchangedAndStillRewritesFunction
   EXPECT_NE(render(rewritten).find("_impl_f"), std::string::npos) << render(rewritten);
 }
 
+TEST(FeatureArgument, LiteralInAnInvisibleGroupIsAccepted) {
+  // `macro_rules!` forwards `$f:literal` / `$f:expr` wrapped in an invisible group.
+  Source src;
+  const SpanId call_site = src.call_site();
+  const TokenStream lit = src.lex(R"("avx2")");
+  auto args_with = [&](auto&& content) {
+    TokenBuilder b(src.arena(), call_site);
+    b.group(Delimiter::None, [&] { content(b); });
+    return std::move(b).finish();
+  };
+  ExpandContext cx{src.arena(), call_site};
+  const TokenStream ok = unsafe_target_feature(
+      cx, args_with([&](TokenBuilder& b) { b.append(lit); }), src.lex("fn f() {}"));
+  EXPECT_TRUE(find_compile_errors(ok).empty()) << render(ok);
+  EXPECT_NE(render(ok).find(R"(enable = "avx2")"), std::string::npos) << render(ok);
+
+  // Anything else in the group is still no string literal.
+  const TokenStream ident = src.lex("avx2");
+  const TokenStream bad = unsafe_target_feature(
+      cx, args_with([&](TokenBuilder& b) { b.append(ident); }), src.lex("fn f() {}"));
+  const auto errors = find_compile_errors(bad);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, "expected string literal");
+}
+
 TEST(CompileErrorForm, IsTokenExact) {
   Arena arena;
   TokenBuilder out(arena, SpanId{1});

@@ -78,6 +78,19 @@ pub fn documented(x: u64) -> u64 {
     return y.rotate_left(3);
 }
 
+/// The feature string forwarded through `macro_rules!`, once per feature.
+macro_rules! lane_count {
+    ($($feature:literal => $name:ident),*) => {
+        $(
+            #[unsafe_target_feature($feature)]
+            pub fn $name() -> usize {
+                core::mem::size_of::<__m256i>() / core::mem::size_of::<i32>()
+            }
+        )*
+    };
+}
+lane_count!("avx2" => lanes_avx2, "avx" => lanes_avx);
+
 /// An `unsafe fn` only gains the attribute.
 #[unsafe_target_feature("avx2")]
 pub unsafe fn already_unsafe(p: *const i32) -> i32 {

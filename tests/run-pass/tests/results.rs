@@ -48,6 +48,8 @@ fn patterns_names_and_attributes() {
     assert_eq!(r#try(21), Some(42));
     assert_eq!(r#try(u32::MAX), None);
     assert_eq!(documented(1), 8);
+    assert_eq!(lanes_avx2(), 8);
+    assert_eq!(lanes_avx(), 8);
     let v = 11;
     // SAFETY: `v` is a valid i32 and this CPU has AVX2.
     assert_eq!(unsafe { already_unsafe(&v) }, 11);
