@@ -24,6 +24,13 @@ void emit_inline(TokenBuilder& out) {
   emit_attribute(out, [&] { out.ident("inline"); });
 }
 
+void emit_deny_unsafe_op_in_unsafe_fn(TokenBuilder& out) {
+  emit_attribute(out, [&] {
+    out.ident("deny");
+    out.group(Delimiter::Parenthesis, [&] { out.ident("unsafe_op_in_unsafe_fn"); });
+  });
+}
+
 TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error) {
   TokenBuilder out(arena, call_site);
   print_compile_error(out, error);

@@ -20,6 +20,8 @@ void emit_target_feature(TokenBuilder& out, const Token& feature);
 void emit_inline_always(TokenBuilder& out);
 /// `#[inline]`
 void emit_inline(TokenBuilder& out);
+/// `#[deny(unsafe_op_in_unsafe_fn)]`
+void emit_deny_unsafe_op_in_unsafe_fn(TokenBuilder& out);
 
 /// The compile-error form of `error` as a whole stream.
 [[nodiscard]] TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error);

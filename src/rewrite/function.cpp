@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rewrite/emit.hpp"
+#include "rewrite/method.hpp"
 #include "rewrite/messages.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/literal.hpp"
@@ -45,10 +46,10 @@ std::vector<std::string_view> feature_pieces(std::string_view value) {
   }
 }
 
-void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, bool inner) {
+void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, ParamList list) {
   out.group(Delimiter::Parenthesis, [&] {
     emit_comma_separated(out, params.size(), [&](std::size_t i) {
-      out.append(inner ? params[i].inner : params[i].outer);
+      out.append(list == ParamList::Inner ? params[i].inner : params[i].outer);
     });
   });
 }
@@ -59,9 +60,8 @@ void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionP
   emit_outer_attrs(out, pieces.attrs);
   emit_outer_signature(out, pieces);
   out.group(Delimiter::Brace, [&] {
-    emit_target_feature(out, feature);
-    if (pieces.attrs.inner_inline) emit_inline(out);
-    emit_inner_signature(out, pieces, /*inner=*/true);
+    emit_inner_attrs(out, feature, pieces);
+    emit_inner_signature(out, pieces, ParamList::Inner);
     print_block(out, pieces.fn.body, {});
     out.ident("unsafe");
     out.group(Delimiter::Brace, [&] {
@@ -105,16 +105,22 @@ void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces) {
   print(out, pieces.fn.vis);
   out.ident("fn").token(sig.name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, /*inner=*/false);
+  emit_param_list(out, pieces.params, ParamList::Outer);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
 
-void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, bool inner) {
+void emit_inner_attrs(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces) {
+  emit_target_feature(out, feature);
+  emit_deny_unsafe_op_in_unsafe_fn(out);
+  if (pieces.attrs.inner_inline) emit_inline(out);
+}
+
+void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list) {
   const Signature& sig = pieces.fn.sig;
   out.ident("unsafe").ident("fn").token(pieces.inner_name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, inner);
+  emit_param_list(out, pieces.params, list);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
@@ -126,10 +132,10 @@ void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces) {
   });
 }
 
-Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, bool in_impl) {
+Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, Receivers receivers) {
   if (auto error = unsupported_qualifier(fn.sig)) return std::move(*error);
   Token inner_name = inner_name_of(cx.arena, fn.sig.name);
-  auto params = rewrite_params(cx.arena, fn.sig.params, in_impl);
+  auto params = rewrite_params(cx.arena, fn.sig.params, receivers);
   if (!params) return std::move(params).error();
   auto attrs = route_attributes(std::move(fn.attrs));
   if (!attrs) return std::move(attrs).error();
@@ -150,12 +156,15 @@ TokenStream mark_unsafe_function(ExpandContext& cx, const Token& feature, const 
 TokenStream process_function(ExpandContext& cx, const Token& feature, FnItem fn,
                              std::optional<ImplContext> impl) {
   if (fn.sig.unsafe_kw) return mark_unsafe_function(cx, feature, fn);
-  auto pieces = split_function(cx, std::move(fn), impl.has_value());
+  auto pieces = split_function(cx, std::move(fn),
+                               impl ? Receivers::Accepted : Receivers::Rejected);
   if (!pieces) return error_stream(cx.arena, cx.call_site, pieces.error());
   TokenBuilder out(cx.arena, cx.call_site);
-  // The method form arrives with impl-block support; until then no caller
-  // passes an impl context.
-  emit_free_function(out, feature, *pieces);
+  if (impl) {
+    emit_method(out, feature, *pieces, *impl);
+  } else {
+    emit_free_function(out, feature, *pieces);
+  }
   return std::move(out).finish();
 }
 

@@ -13,10 +13,18 @@
 
 namespace tfwrap {
 
-/// The enclosing `impl` block's generics (with where clause) and self type.
+/// The enclosing `impl` block's generics (with where clause), its self type,
+/// and for a trait impl the trait's path as written.
 struct ImplContext {
   Generics generics;
   Type self_ty;
+  std::optional<Path> trait_path;
+};
+
+/// Which of a function's parameter lists to print.
+enum class ParamList : unsigned char {
+  Outer,  // plain names, for the outer signature and bodyless declarations
+  Inner,  // as written, for the function that holds the body
 };
 
 /// Everything the output templates need, once every check has passed.
@@ -30,7 +38,8 @@ struct FunctionPieces {
 /// Runs the checks, names the inner function, walks the parameters and routes
 /// the attributes. The function must not be `unsafe` (that path needs none
 /// of this). The first failure is the error.
-[[nodiscard]] Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, bool in_impl);
+[[nodiscard]] Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn,
+                                                   Receivers receivers);
 
 /// `#[target_feature(enable = $feature)]` and the function printed back.
 [[nodiscard]] TokenStream mark_unsafe_function(ExpandContext& cx, const Token& feature,
@@ -49,9 +58,13 @@ void emit_outer_attrs(TokenBuilder& out, const RoutedAttributes& attrs);
 void emit_test_guard(TokenBuilder& out, const Token& feature);
 /// `$vis fn $name $fn_generics ( $outer_params ) $ret $fn_where`
 void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces);
-/// `unsafe fn $inner_name $fn_generics ( $list ) $ret $fn_where`, where the
-/// list is the inner (`inner` = true) or outer parameter forms.
-void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, bool inner);
+/// `#[target_feature(enable = $feature)] #[deny(unsafe_op_in_unsafe_fn)]
+/// $inner_attrs`: the attributes of the function that holds a safe
+/// function's body. The `deny` keeps that body checked as safe code, although
+/// it now sits in an `unsafe fn`.
+void emit_inner_attrs(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces);
+/// `unsafe fn $inner_name $fn_generics ( $list ) $ret $fn_where`.
+void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list);
 /// `( $call_args )`
 void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces);
 

@@ -4,6 +4,8 @@
 
 #include "rewrite/emit.hpp"
 #include "rewrite/function.hpp"
+#include "rewrite/impl.hpp"
+#include "rewrite/module.hpp"
 #include "rewrite/messages.hpp"
 #include "syntax/print.hpp"
 
@@ -29,8 +31,11 @@ TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
   if (auto* fn = std::get_if<FnItem>(&item.node)) {
     return process_function(cx, feature, std::move(*fn), std::nullopt);
   }
-  if (std::holds_alternative<ImplItem>(item.node) || std::holds_alternative<ModItem>(item.node)) {
-    return unsupported_item(cx, item);
+  if (auto* impl = std::get_if<ImplItem>(&item.node)) {
+    return process_impl(cx, feature, std::move(*impl));
+  }
+  if (auto* mod = std::get_if<ModItem>(&item.node)) {
+    return process_mod(cx, feature, std::move(*mod), std::nullopt);
   }
   if (unsupported == Unsupported::Reject) return unsupported_item(cx, item);
   return print_back(cx, item);

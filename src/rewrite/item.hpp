@@ -10,9 +10,9 @@ namespace tfwrap {
 /// itself) or passed through unchanged (items inside a rewritten module).
 enum class Unsupported : unsigned char { Reject, PassThrough };
 
-/// Sends a function to `process_function` (no impl context); `impl` blocks
-/// and modules are not rewritten yet and are reported unsupported. Every
-/// other kind is rejected at the item's span or printed back unchanged.
+/// Sends a function to `process_function` (no impl context), an `impl` block
+/// to `process_impl` and a module to `process_mod` (no filter). Every other
+/// kind is rejected at the item's span or printed back unchanged.
 [[nodiscard]] TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
                                        Unsupported unsupported);
 

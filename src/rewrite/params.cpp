@@ -10,10 +10,19 @@ namespace tfwrap {
 
 namespace {
 
-Result<ParamForms> receiver_forms(const Receiver& self, bool in_impl) {
+Result<ParamForms> receiver_forms(Arena& arena, const Receiver& self, Receivers receivers) {
   if (!self.attrs.empty()) return Error::at(self.attrs.front().span(), std::string(kUnsupported));
   if (self.colon) return Error::at(self.colon->span, std::string(kUnsupported));
-  if (!in_impl) return Error::at(self.first_token().span, std::string(kReceiverOutsideImpl));
+  if (receivers == Receivers::Rejected) {
+    return Error::at(self.first_token().span, std::string(kReceiverOutsideImpl));
+  }
+  if (self.mut_kw && !self.ampersand) {
+    // `mut self` binds the receiver mutably, which only the body needs; in the
+    // local trait's bodyless declaration the pattern is even an error (E0642).
+    TokenBuilder out(arena, self.self_kw.span);
+    out.token(self.self_kw);
+    return ParamForms{.outer = std::move(out).finish(), .inner = self.tokens, .call = self.self_kw};
+  }
   return ParamForms{.outer = self.tokens, .inner = self.tokens, .call = self.self_kw};
 }
 
@@ -50,13 +59,13 @@ Result<ParamForms> typed_forms(Arena& arena, const TypedParam& param, std::size_
 }  // namespace
 
 Result<std::vector<ParamForms>> rewrite_params(Arena& arena, const std::vector<FnParam>& params,
-                                               bool in_impl) {
+                                               Receivers receivers) {
   std::vector<ParamForms> forms;
   forms.reserve(params.size());
   for (std::size_t position = 0; position < params.size(); ++position) {
     const auto& param = params[position].param;
     auto entry = std::holds_alternative<Receiver>(param)
-                     ? receiver_forms(std::get<Receiver>(param), in_impl)
+                     ? receiver_forms(arena, std::get<Receiver>(param), receivers)
                      : typed_forms(arena, std::get<TypedParam>(param), position);
     if (!entry) return std::move(entry).error();
     forms.push_back(std::move(entry).value());

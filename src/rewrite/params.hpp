@@ -9,10 +9,15 @@
 
 namespace tfwrap {
 
+/// Whether a receiver (`self`, `&self`, ...) may appear: only in a method
+/// rewritten together with its `impl` block.
+enum class Receivers : unsigned char { Rejected, Accepted };
+
 /// One parameter seen three ways.
 struct ParamForms {
-  /// Outer signature: the receiver as written, or `name: Type` with the
-  /// pattern reduced to its identifier (a wildcard named `__arg_N__`).
+  /// Outer signature: the receiver as written (a by-value `mut self` without
+  /// its `mut`), or `name: Type` with the pattern reduced to its identifier
+  /// (a wildcard named `__arg_N__`).
   TokenStream outer;
   /// Inner signature: the parameter as written.
   TokenStream inner;
@@ -20,11 +25,11 @@ struct ParamForms {
   Token call;
 };
 
-/// Walks the parameters in order. A receiver is accepted only when
-/// `in_impl` is set; typed parameters must be identifier or `_` patterns
-/// without attributes. The first violation is the error.
+/// Walks the parameters in order. A receiver is accepted only where
+/// `receivers` allows it; typed parameters must be identifier or `_`
+/// patterns without attributes. The first violation is the error.
 [[nodiscard]] Result<std::vector<ParamForms>> rewrite_params(Arena& arena,
                                                              const std::vector<FnParam>& params,
-                                                             bool in_impl);
+                                                             Receivers receivers);
 
 }  // namespace tfwrap

@@ -63,6 +63,8 @@ struct AttrsOf {
 
 std::optional<SpanId> item_span(const Item& item) { return std::visit(SpanOf{}, item.node); }
 
+SpanId item_span(const ModItem& mod) { return *SpanOf{}(mod); }
+
 Attributes* item_attrs(Item& item) { return std::visit(AttrsOf{}, item.node); }
 
 }  // namespace tfwrap

@@ -365,6 +365,8 @@ struct File {
 /// An item's span: its first token (the `#` of its first outer attribute, or
 /// its first token as written). Nullopt only for an empty raw item.
 [[nodiscard]] std::optional<SpanId> item_span(const Item& item);
+/// A module's span, as `item_span` gives it for the module as an item.
+[[nodiscard]] SpanId item_span(const ModItem& mod);
 
 /// The attribute list of an item; nullptr for a raw-token item.
 [[nodiscard]] Attributes* item_attrs(Item& item);

@@ -55,13 +55,13 @@ const RewriteCase kRewrites[] = {
      .args = R"("avx2")",
      .item = "#[inline] pub fn sum<T: Copy>(xs: &[T], _: u32) -> T where T: Default { xs[0] }",
      .expected = R"(#[inline(always)] pub fn sum<T: Copy>(xs: &[T], __arg_1__: u32) -> T where T: Default {
-         #[target_feature(enable = "avx2")] #[inline]
+         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] #[inline]
          unsafe fn _impl_sum<T: Copy>(xs: &[T], _: u32) -> T where T: Default { xs[0] }
          unsafe { _impl_sum:: <T>(xs, __arg_1__) } })"},
     {.name = "no_parameters",
      .args = R"("avx2")",
      .item = "fn f() { 1 }",
-     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = "avx2")]
+     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          unsafe fn _impl_f() { 1 } unsafe { _impl_f() } })"},
     {.name = "unsafe_fn_only_gains_attribute",
      .args = R"("avx2")",
@@ -76,76 +76,76 @@ const RewriteCase kRewrites[] = {
      .args = R"("avx2")",
      .item = "fn f(ref a: u8, mut b: u8, c @ _: u8) -> u8 { b }",
      .expected = R"(#[inline(always)] fn f(a: u8, b: u8, c: u8) -> u8 {
-         #[target_feature(enable = "avx2")]
+         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          unsafe fn _impl_f(ref a: u8, mut b: u8, c @ _: u8) -> u8 { b }
          unsafe { _impl_f(a, b, c) } })"},
     {.name = "wildcards_named_by_position",
      .args = R"("avx2")",
      .item = "fn f(_: u8, _: u16) {}",
      .expected = R"(#[inline(always)] fn f(__arg_0__: u8, __arg_1__: u16) {
-         #[target_feature(enable = "avx2")] unsafe fn _impl_f(_: u8, _: u16) {}
+         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f(_: u8, _: u16) {}
          unsafe { _impl_f(__arg_0__, __arg_1__) } })"},
     {.name = "kept_attributes_stay_outside_in_order",
      .args = R"("avx2")",
      .item = "/// Docs.\n#[allow(dead_code)] #[inline(always)] #[deny(unused)] #[cfg(all())] "
              "#[rustfmt::skip] fn f() {}",
      .expected = R"(#[inline(always)] #[doc = " Docs."] #[allow(dead_code)] #[deny(unused)]
-         #[cfg(all())] #[rustfmt::skip] fn f() { #[target_feature(enable = "avx2")] #[inline]
+         #[cfg(all())] #[rustfmt::skip] fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] #[inline]
          unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
     {.name = "test_guard_precedes_kept_attributes",
      .args = R"("avx2")",
      .item = "#[allow(x)] #[test] fn t() {}",
      .expected = R"(#[inline(always)] #[cfg(target_feature = "avx2")] #[allow(x)] #[test] fn t() {
-         #[target_feature(enable = "avx2")] unsafe fn _impl_t() {} unsafe { _impl_t() } })"},
+         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {} unsafe { _impl_t() } })"},
     {.name = "test_guard_with_several_features_tests_each",
      .args = R"("avx2, fma")",
      .item = "#[test] fn t() {}",
      .expected = R"(#[inline(always)] #[cfg(all(target_feature = "avx2", target_feature = "fma"))]
-         #[test] fn t() { #[target_feature(enable = "avx2, fma")] unsafe fn _impl_t() {}
+         #[test] fn t() { #[target_feature(enable = "avx2, fma")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {}
          unsafe { _impl_t() } })"},
     {.name = "raw_feature_string_kept_as_written",
      .args = R"(r"avx2")",
      .item = "fn f() {}",
-     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = r"avx2")]
+     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = r"avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
     {.name = "turbofish_names_type_and_const_parameters_only",
      .args = R"("avx2")",
      .item = "fn f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T { &x[0] }",
      .expected = R"(#[inline(always)] fn f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T {
-         #[target_feature(enable = "avx2")]
+         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          unsafe fn _impl_f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T { &x[0] }
          unsafe { _impl_f:: <T, N>(x) } })"},
     {.name = "lifetimes_only_give_no_turbofish",
      .args = R"("avx2")",
      .item = "fn f<'a>(x: &'a u8) -> &'a u8 { x }",
      .expected = R"(#[inline(always)] fn f<'a>(x: &'a u8) -> &'a u8 {
-         #[target_feature(enable = "avx2")] unsafe fn _impl_f<'a>(x: &'a u8) -> &'a u8 { x }
+         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f<'a>(x: &'a u8) -> &'a u8 { x }
          unsafe { _impl_f(x) } })"},
     {.name = "defaults_dropped_lifetimes_first",
      .args = R"("avx2")",
      .item = "fn f<T: Copy = u8, 'a>() {}",
-     .expected = R"(#[inline(always)] fn f<'a, T: Copy>() { #[target_feature(enable = "avx2")]
+     .expected = R"(#[inline(always)] fn f<'a, T: Copy>() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          unsafe fn _impl_f<'a, T: Copy>() {} unsafe { _impl_f:: <T>() } })"},
     {.name = "raw_name_keeps_prefix_generated_names_drop_it",
      .args = R"("avx2")",
      .item = "pub fn r#try(x: u8) -> u8 { x }",
-     .expected = R"(#[inline(always)] pub fn r#try(x: u8) -> u8 { #[target_feature(enable = "avx2")]
+     .expected = R"(#[inline(always)] pub fn r#try(x: u8) -> u8 { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          unsafe fn _impl_try(x: u8) -> u8 { x } unsafe { _impl_try(x) } })"},
     {.name = "kept_inner_attribute_moves_out_in_outer_form",
      .args = R"("avx2")",
      .item = "fn f() { #![allow(unused)] #![inline] 1 }",
-     .expected = R"(#[inline(always)] #[allow(unused)] fn f() { #[target_feature(enable = "avx2")]
+     .expected = R"(#[inline(always)] #[allow(unused)] fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          #[inline] unsafe fn _impl_f() { 1 } unsafe { _impl_f() } })"},
     {.name = "self_type_without_receiver_is_a_plain_function",
      .args = R"("avx2")",
      .item = "fn new() -> Self { Self }",
-     .expected = R"(#[inline(always)] fn new() -> Self { #[target_feature(enable = "avx2")]
+     .expected = R"(#[inline(always)] fn new() -> Self { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          unsafe fn _impl_new() -> Self { Self } unsafe { _impl_new() } })"},
     {.name = "repeated_inline_and_where_clause",
      .args = R"("sse4.1")",
      .item = "#[inline] #[inline(always)] pub(crate) fn f<T>(t: T) where T: Copy, { }",
      .expected = R"(#[inline(always)] pub(crate) fn f<T>(t: T) where T: Copy, {
-         #[target_feature(enable = "sse4.1")] #[inline] unsafe fn _impl_f<T>(t: T) where T: Copy, { }
+         #[target_feature(enable = "sse4.1")] #[deny(unsafe_op_in_unsafe_fn)] #[inline] unsafe fn _impl_f<T>(t: T) where T: Copy, { }
          unsafe { _impl_f:: <T>(t) } })"},
 };
 
@@ -201,8 +201,6 @@ const ErrorCase kErrors[] = {
     {"struct", R"("avx2")", "struct S;", kUnsupportedMsg, 1, 1},
     {"struct_with_attribute", R"("avx2")", "#[derive(Clone)]\npub struct S;", kUnsupportedMsg, 1, 1},
     {"pub_struct", R"("avx2")", "pub struct S;", kUnsupportedMsg, 1, 1},
-    {"impl_block_not_yet", R"("avx2")", "  impl S { fn f(&self) {} }", kUnsupportedMsg, 1, 3},
-    {"module_not_yet", R"("avx2")", "mod m {}", kUnsupportedMsg, 1, 1},
     {"use", R"("avx2")", "use a::b;", kUnsupportedMsg, 1, 1},
     {"trait", R"("avx2")", "trait T { fn f(); }", kUnsupportedMsg, 1, 1},
     {"macro_rules", R"("avx2")", "macro_rules! m { () => {} }", kUnsupportedMsg, 1, 1},

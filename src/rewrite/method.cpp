@@ -1,0 +1,128 @@
+#include "rewrite/method.hpp"
+
+#include <string>
+
+#include "rewrite/emit.hpp"
+#include "rewrite/self_mentions.hpp"
+#include "syntax/generics_split.hpp"
+#include "syntax/print.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+/// "__Impl_" + the method's name + "__", at the name's span; a raw name
+/// contributes its text without `r#`.
+Token trait_name_of(Arena& arena, const Token& name) {
+  Token trait = name;
+  trait.raw = false;
+  trait.text = arena.store("__Impl_" + std::string(name.text) + "__");
+  return trait;
+}
+
+/// `Self: Sized` as the last predicate of the declaration's where clause, or
+/// as a where clause of its own.
+void emit_self_sized_predicate(TokenBuilder& out, const Generics& fn_generics) {
+  if (!fn_generics.where_clause) {
+    out.ident("where");
+  } else {
+    const auto flat = fn_generics.where_clause->tokens.flat();
+    const bool ends_with_comma = !flat.empty() && flat.back().is_punct(',');
+    const bool has_predicates = flat.size() > 1;
+    if (has_predicates && !ends_with_comma) out.punct(",");
+  }
+  out.ident("Self").punct(":").ident("Sized");
+}
+
+struct LocalTrait {
+  Token name;
+  /// `Self: Sized` on the declaration: the signature takes or returns `Self`
+  /// by value, and `Self` may be unsized in a trait.
+  bool sized_declaration = false;
+  /// `: Sized + Trait` on the trait: a trait impl's method reaches associated
+  /// items through `Self` (`-> Self::Output`), which only the impl's own trait
+  /// provides. `Sized`, because traits with a `Rhs = Self` default are only
+  /// well-formed for sized types.
+  const Path* supertrait = nullptr;
+};
+
+/// `#[allow(non_camel_case_types)] trait $trait_name $impl_generics
+/// [: Sized + Trait] $impl_where { unsafe fn $inner_name $fn_generics
+/// ( $outer_params ) $ret $fn_where [Self: Sized] ; }`
+void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const ImplContext& impl,
+                      const LocalTrait& trait) {
+  emit_attribute(out, [&] {
+    out.ident("allow");
+    out.group(Delimiter::Parenthesis, [&] { out.ident("non_camel_case_types"); });
+  });
+  out.ident("trait").token(trait.name);
+  print_declaration_form(out, impl.generics);
+  if (trait.supertrait) {
+    out.punct(":").ident("Sized").punct("+");
+    print(out, *trait.supertrait);
+  }
+  print_where(out, impl.generics);
+  out.group(Delimiter::Brace, [&] {
+    emit_inner_signature(out, pieces, ParamList::Outer);
+    if (trait.sized_declaration) emit_self_sized_predicate(out, pieces.fn.sig.generics);
+    out.punct(";");
+  });
+}
+
+/// `impl $impl_generics $trait_name $impl_type_generics for $self_ty
+/// $impl_where { $inner_attrs unsafe fn $inner_name ... $body }`
+void emit_local_impl(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+                     const ImplContext& impl, const LocalTrait& trait) {
+  out.ident("impl");
+  print_declaration_form(out, impl.generics);
+  out.token(trait.name);
+  print_argument_form(out, impl.generics);
+  out.ident("for");
+  print(out, impl.self_ty);
+  print_where(out, impl.generics);
+  out.group(Delimiter::Brace, [&] {
+    emit_inner_attrs(out, feature, pieces);
+    emit_inner_signature(out, pieces, ParamList::Inner);
+    print_block(out, pieces.fn.body, {});
+  });
+}
+
+/// `unsafe { <Self as $trait_name $impl_type_generics> :: $inner_name
+/// $turbofish ( $call_args ) }`
+void emit_call(TokenBuilder& out, const FunctionPieces& pieces, const ImplContext& impl,
+               const LocalTrait& trait) {
+  out.ident("unsafe");
+  out.group(Delimiter::Brace, [&] {
+    out.punct("<").ident("Self").ident("as").token(trait.name);
+    print_argument_form(out, impl.generics);
+    out.punct(">").punct("::").token(pieces.inner_name);
+    print_turbofish(out, pieces.fn.sig.generics);
+    emit_call_args(out, pieces);
+  });
+}
+
+}  // namespace
+
+void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+                 const ImplContext& impl) {
+  const Signature& sig = pieces.fn.sig;
+  const LocalTrait trait{
+      .name = trait_name_of(out.arena(), sig.name),
+      .sized_declaration = names_self_by_value(sig),
+      .supertrait = impl.trait_path && names_self_projection(sig) ? &*impl.trait_path : nullptr,
+  };
+  emit_inline_always(out);
+  // A `#[test]` method gets no guard: rustc rejects `#[test]` on associated
+  // functions, and a guard would hide that error in builds without the
+  // feature and remove the method from them. The attribute stays among the
+  // outer attributes, so rustc reports it at the user's `#[test]`.
+  emit_outer_attrs(out, pieces.attrs);
+  emit_outer_signature(out, pieces);
+  out.group(Delimiter::Brace, [&] {
+    emit_local_trait(out, pieces, impl, trait);
+    emit_local_impl(out, feature, pieces, impl, trait);
+    emit_call(out, pieces, impl, trait);
+  });
+}
+
+}  // namespace tfwrap

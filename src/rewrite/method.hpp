@@ -1,0 +1,18 @@
+// The method form: how a method of an `impl` block is rewritten.
+#pragma once
+
+#include "rewrite/function.hpp"
+#include "syntax/builder.hpp"
+
+namespace tfwrap {
+
+/// `#[inline(always)] $outer_attrs $vis fn $name ... { $local_trait
+/// $local_impl $call }`: the outer method declares a local trait carrying the
+/// impl's generics, implements it for the self type with the feature-enabled
+/// inner function and the method's body, and calls that function through
+/// `<Self as $trait_name ...>`, so the body sees `self`, `Self` and every
+/// generic parameter of the impl.
+void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+                 const ImplContext& impl);
+
+}  // namespace tfwrap

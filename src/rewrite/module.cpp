@@ -1,0 +1,77 @@
+#include "rewrite/module.hpp"
+
+#include <algorithm>
+
+#include "rewrite/emit.hpp"
+#include "rewrite/item.hpp"
+#include "rewrite/messages.hpp"
+#include "rewrite/path_eq.hpp"
+#include "syntax/literal.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/print.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+bool is_marker(const Attribute& attr) {
+  return attr.style == AttrStyle::Outer && attr.form == AttrForm::List &&
+         is_path_eq(attr.path, "for_target_feature");
+}
+
+enum class Verdict : unsigned char { Keep, Drop };
+
+/// Removes the markers that name a feature of `filter`; the first one that
+/// names none drops the item. A marker holds exactly one string literal,
+/// parsed with the closing delimiter as its end of input.
+Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter) {
+  std::size_t i = 0;
+  while (i < attrs.size()) {
+    if (!is_marker(attrs[i])) {
+      ++i;
+      continue;
+    }
+    const Token& group = attrs[i].list.flat().front();
+    TFW_TRY(literal, parse_string_literal_only(attrs[i].list_content(), group.close_span));
+    const std::optional<std::string> value = string_literal_value(literal.text);
+    if (!value || std::find(filter.begin(), filter.end(), *value) == filter.end()) {
+      return Verdict::Drop;
+    }
+    attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return Verdict::Keep;
+}
+
+}  // namespace
+
+TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
+                        std::optional<FeatureFilter> filter) {
+  TokenBuilder out(cx.arena, cx.call_site);
+  if (!module.brace) {
+    print(out, module);
+    return std::move(out).finish();
+  }
+  const SpanId module_span = item_span(module);
+  for (Item& item : module.items) {
+    if (filter) {
+      Attributes* attrs = item_attrs(item);
+      if (!attrs) {
+        // A raw-token item has no attributes to read markers from.
+        return error_stream(cx.arena, cx.call_site,
+                            Error::at(module_span, std::string(kUnsupported)));
+      }
+      auto verdict = filter_attributes(*attrs, *filter);
+      if (!verdict) return error_stream(cx.arena, cx.call_site, verdict.error());
+      if (*verdict == Verdict::Drop) {
+        item = Item{RawItem{}};
+        continue;
+      }
+    }
+    TokenStream rewritten = process_item(cx, feature, std::move(item), Unsupported::PassThrough);
+    item = Item{RawItem{.tokens = std::move(rewritten)}};
+  }
+  print(out, module);
+  return std::move(out).finish();
+}
+
+}  // namespace tfwrap

@@ -1,0 +1,27 @@
+// Rewriting a module's items for one feature string, optionally keeping only
+// the items marked for the features of one specialised copy.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "expand.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// The features of one specialised copy: an item marked
+/// `#[for_target_feature("x")]` stays only when "x" is one of them.
+using FeatureFilter = std::vector<std::string>;
+
+/// The module printed back around its items, each rewritten by
+/// `process_item` with unsupported kinds passed through. With a filter, items
+/// are first kept or dropped by their markers, and matched markers removed;
+/// a malformed marker, or an item the tree holds only as raw tokens, makes
+/// the whole result that error alone. A module without inline content comes
+/// back unchanged.
+[[nodiscard]] TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
+                                      std::optional<FeatureFilter> filter);
+
+}  // namespace tfwrap

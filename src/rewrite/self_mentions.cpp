@@ -1,0 +1,114 @@
+#include "rewrite/self_mentions.hpp"
+
+#include <span>
+#include <vector>
+
+namespace tfwrap {
+
+namespace {
+
+/// The group around one token: its content is the flat entries [begin, end).
+struct Around {
+  std::size_t begin;
+  std::size_t end;
+};
+
+/// Calls `visit(flat, i, around)` for every `Self` identifier at any depth of
+/// `flat`, until one call returns true. The flat layout lets one loop reach
+/// nested groups; the stack holds the bounds of each open group.
+template <class Visit>
+bool any_self(std::span<const Token> flat, Visit&& visit) {
+  std::vector<Around> open{{0, flat.size()}};
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    while (i >= open.back().end) open.pop_back();
+    const Token& t = flat[i];
+    if (t.is_group()) {
+      open.push_back({i + 1, i + 1 + t.size});
+      continue;
+    }
+    if (t.is_keyword("Self") && visit(flat, i, open.back())) return true;
+  }
+  return false;
+}
+
+/// The tree after entry `i` in its group, or nullptr.
+const Token* next_of(std::span<const Token> flat, std::size_t i, Around around) {
+  const std::size_t next = i + flat[i].tree_size();
+  return next < around.end ? &flat[next] : nullptr;
+}
+
+/// `Self ::`
+bool before_path_separator(std::span<const Token> flat, std::size_t i, Around around) {
+  const Token* colon = next_of(flat, i, around);
+  if (!colon || !colon->is_punct(':') || colon->spacing != Spacing::Joint) return false;
+  const std::size_t second = i + 2;
+  return second < around.end && flat[second].is_punct(':');
+}
+
+/// `Self` directly behind `&`, `&'a`, `&mut`, `&'a mut`, `*const` or `*mut`.
+bool behind_reference(std::span<const Token> flat, std::size_t i, Around around) {
+  std::size_t j = i;  // tokens before j in the group are still to look at
+  auto before = [&](std::size_t back) -> const Token* {
+    return j >= around.begin + back ? &flat[j - back] : nullptr;
+  };
+  if (const Token* p = before(1); p && p->is_keyword("const")) {
+    const Token* star = before(2);
+    return star && star->is_punct('*');
+  }
+  if (const Token* p = before(1); p && p->is_keyword("mut")) {
+    --j;
+    if (const Token* star = before(1); star && star->is_punct('*')) return true;
+  }
+  if (const Token* name = before(1); name && name->is_ident()) {
+    const Token* tick = before(2);
+    if (!tick || !tick->is_punct('\'')) return false;
+    j -= 2;  // a lifetime: `&'a Self`
+  }
+  const Token* amp = before(1);
+  return amp && amp->is_punct('&');
+}
+
+bool self_by_value_in(const TokenStream& tokens) {
+  return any_self(tokens.flat(), [](std::span<const Token> flat, std::size_t i, Around around) {
+    return !before_path_separator(flat, i, around) && !behind_reference(flat, i, around);
+  });
+}
+
+bool self_projection_in(const TokenStream& tokens) {
+  return any_self(tokens.flat(), [](std::span<const Token> flat, std::size_t i, Around around) {
+    if (before_path_separator(flat, i, around)) return true;
+    const Token* next = next_of(flat, i, around);
+    const bool after_lt = i > around.begin && flat[i - 1].is_punct('<');
+    return after_lt && next && next->is_keyword("as");
+  });
+}
+
+template <class Test>
+bool any_param_type_or_output(const Signature& sig, Test&& test) {
+  for (const FnParam& p : sig.params) {
+    if (const auto* typed = std::get_if<TypedParam>(&p.param); typed && test(typed->ty.tokens)) {
+      return true;
+    }
+  }
+  return sig.output && test(sig.output->ty.tokens);
+}
+
+}  // namespace
+
+bool names_self_by_value(const Signature& sig) {
+  return any_param_type_or_output(sig, self_by_value_in);
+}
+
+bool names_self_projection(const Signature& sig) {
+  if (any_param_type_or_output(sig, self_projection_in)) return true;
+  for (const GenericParam& g : sig.generics.params) {
+    if (const auto* ty = std::get_if<TypeParam>(&g.param)) {
+      if (self_projection_in(ty->bounds) || self_projection_in(ty->default_value)) return true;
+    } else if (const auto* c = std::get_if<ConstParam>(&g.param)) {
+      if (self_projection_in(c->ty.tokens)) return true;
+    }
+  }
+  return sig.generics.where_clause && self_projection_in(sig.generics.where_clause->tokens);
+}
+
+}  // namespace tfwrap

@@ -1,0 +1,106 @@
+// The body of `unsafe_target_feature_specialize`: parse the arguments, then
+// the module; emit one renamed, filtered and rewritten copy per argument, a
+// conditional one guarded by `#[cfg(predicate)]`.
+#include "specialize/specialize.hpp"
+
+#include "args/specialize_args.hpp"
+#include "bridge/ident_check.hpp"
+#include "expand.hpp"
+#include "rewrite/emit.hpp"
+#include "syntax/literal.hpp"
+#include "syntax/parse.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+/// What one argument makes of the module, before any copy exists.
+struct CopyPlan {
+  const SpecializeArg* arg;
+  FeatureFilter filter;
+  std::string name;
+};
+
+Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Token& module_name) {
+  std::vector<CopyPlan> plans;
+  plans.reserve(list.args.size());
+  for (const SpecializeArg& arg : list.args) {
+    const Token& lit = arg.lit();
+    FeatureFilter filter = feature_filter_of(string_literal_value(lit.text).value_or(""));
+    std::string name = copy_name_of(module_name, filter);
+    // The compiler cannot make such a name an identifier; say why at the
+    // feature string rather than failing the whole expansion opaquely.
+    if (!is_valid_identifier(name, false)) {
+      return Error::at(lit.span, "`" + name +
+                                     "` is not a valid module name: feature strings used by "
+                                     "unsafe_target_feature_specialize may hold only identifier "
+                                     "characters, commas and spaces");
+    }
+    plans.push_back(CopyPlan{.arg = &arg, .filter = std::move(filter), .name = std::move(name)});
+  }
+  return plans;
+}
+
+/// `#[cfg($predicate)]`: `cfg` at the feature string's span, `#`, brackets
+/// and parentheses at the call site, the predicate's tokens as written.
+Attribute cfg_attribute(ExpandContext& cx, const Token& lit, const TokenStream& predicate) {
+  TokenBuilder out(cx.arena, cx.call_site);
+  emit_attribute(out, [&] {
+    out.ident("cfg", lit.span);
+    out.group(Delimiter::Parenthesis, [&] { out.append(predicate); });
+  });
+  ParseInput in(std::move(out).finish(), cx.call_site);
+  auto attrs = parse_outer_attributes(in);
+  // The tokens above are one well-formed outer attribute by construction.
+  return std::move(attrs).value().front();
+}
+
+TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& plan) {
+  ModItem copy = module;
+  copy.name.raw = false;
+  copy.name.text = cx.arena.store(plan.name);
+  if (const TokenStream* predicate = plan.arg->condition()) {
+    copy.attrs.push_back(cfg_attribute(cx, plan.arg->lit(), *predicate));
+  }
+  return process_mod(cx, plan.arg->lit(), std::move(copy), plan.filter);
+}
+
+}  // namespace
+
+FeatureFilter feature_filter_of(std::string_view value) {
+  FeatureFilter pieces(1);
+  for (const char c : value) {
+    if (c == ',') {
+      pieces.emplace_back();
+    } else if (c != ' ') {
+      pieces.back() += c;
+    }
+  }
+  return pieces;
+}
+
+std::string copy_name_of(const Token& module_name, const FeatureFilter& pieces) {
+  std::string name(module_name.text);
+  name += '_';
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) name += '_';
+    name += pieces[i];
+  }
+  return name;
+}
+
+TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStream& args,
+                                             const TokenStream& item) {
+  auto list = parse_specialize_args(args, cx.call_site);
+  if (!list) return error_stream(cx.arena, cx.call_site, list.error());
+  auto module = parse_mod_item(item, cx.call_site);
+  if (!module) return error_stream(cx.arena, cx.call_site, module.error());
+  auto plans = plan_copies(*list, module->name);
+  if (!plans) return error_stream(cx.arena, cx.call_site, plans.error());
+
+  TokenBuilder out(cx.arena, cx.call_site);
+  for (const CopyPlan& plan : *plans) out.append(make_copy(cx, *module, plan));
+  return std::move(out).finish();
+}
+
+}  // namespace tfwrap
