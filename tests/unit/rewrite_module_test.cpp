@@ -1,0 +1,231 @@
+// Rewriting modules: every function and impl block at any depth, every other
+// item as written, and the per-feature filter of specialised copies.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "expand_support.hpp"
+#include "rewrite/module.hpp"
+#include "syntax/parse.hpp"
+
+namespace tfwrap {
+namespace {
+
+using testing::expect_expansion;
+using testing::expect_only_error;
+using testing::find_compile_errors;
+using testing::kUnsupportedMsg;
+using testing::render;
+using testing::run_macro;
+
+/// `f` rewritten for "avx2" with the body `{}`, as text.
+std::string rewritten_f(const char* vis = "") {
+  return std::string("#[inline(always)] ") + vis +
+         R"( fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+             unsafe fn _impl_f() {} unsafe { _impl_f() } })";
+}
+
+TEST(ModuleRewrite, RewritesFunctionsAndImplsAtAnyDepthAndKeepsTheRest) {
+  const std::string others = R"(
+      use super::*; use a::{b, c as d};
+      pub(crate) const C: u32 = 1; static S: u8 = 0;
+      #[derive(Clone, Copy)] pub struct V(u8); enum E { A }
+      trait T { fn d(&self) -> u8 { 1 } }
+      macro_rules! m { ($x:expr) => { $x }; }
+      extern "C" { fn ext(); }
+      #[cfg(x)] type A = u8; union U { a: u8 } extern crate core; )";
+  auto e = run_macro(unsafe_target_feature, R"("avx2")",
+                     "/// doc\n#[cfg(all())] pub mod m { #![allow(unused)] " + others +
+                         " pub(super) fn f() {} mod inner { mod deeper { fn f() {} } } }");
+  expect_expansion(*e, "#[doc = \" doc\"] #[cfg(all())] pub mod m { #![allow(unused)] " + others +
+                           rewritten_f("pub(super)") + " mod inner { mod deeper { " +
+                           rewritten_f() + " } } }");
+}
+
+TEST(ModuleRewrite, ImplBlocksInsideAreRewritten) {
+  auto e = run_macro(unsafe_target_feature, R"("avx2")", "mod m { impl S { fn f() {} } }");
+  EXPECT_NE(render(e->output).find("trait __Impl_f__"), std::string::npos) << render(e->output);
+}
+
+TEST(ModuleRewrite, ModuleWithoutBodyComesBackUnchanged) {
+  expect_expansion(*run_macro(unsafe_target_feature, R"("avx2")", "#[path = \"x.rs\"] pub mod m;"),
+                   "#[path = \"x.rs\"] pub mod m;");
+}
+
+TEST(ModuleRewrite, ErrorOfOneFunctionStaysInPlace) {
+  auto e = run_macro(unsafe_target_feature, R"("avx2")",
+                     "mod m {\n const fn bad() {}\n fn f() {}\n async fn worse() {} }");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 2u) << render(e->output);
+  EXPECT_EQ(e->src.begin(errors[0].first).line, 2u);
+  EXPECT_EQ(e->src.begin(errors[1].first).line, 4u);
+  EXPECT_NE(render(e->output).find("_impl_f"), std::string::npos);
+}
+
+TEST(ModuleRewrite, MarkersStayWithoutAFilter) {
+  const char* item = R"(mod m { #[for_target_feature("sse2")] const A: u32 = 1; #[for_target_feature(x)] struct B; })";
+  expect_expansion(*run_macro(unsafe_target_feature, R"("avx2")", item), item);
+}
+
+// The filter, through the module rewriter directly.
+struct Filtered {
+  testing::Source src;
+  SpanId call_site;
+  TokenStream output;
+};
+
+std::unique_ptr<Filtered> filter_module(std::string_view module, std::optional<FeatureFilter> filter,
+                                        std::string_view feature = R"("avx2")") {
+  auto f = std::make_unique<Filtered>();
+  f->call_site = f->src.call_site();
+  const TokenStream lit = f->src.lex(feature);
+  auto parsed = parse_mod_item(f->src.lex(module), f->call_site);
+  if (!parsed) {
+    ADD_FAILURE() << parsed.error().message;
+    return f;
+  }
+  ExpandContext cx{f->src.arena(), f->call_site};
+  f->output = process_mod(cx, lit.flat()[0], std::move(parsed).value(), std::move(filter));
+  return f;
+}
+
+struct FilterCase {
+  const char* name;
+  FeatureFilter filter;
+  const char* module;
+  const char* expected;
+};
+
+class ModuleFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(ModuleFilter, KeepsOrDropsByMarkers) {
+  const FilterCase& c = GetParam();
+  auto f = filter_module(c.module, c.filter);
+  testing::Source want;
+  EXPECT_EQ(render(f->output), render(want.lex(c.expected)));
+  EXPECT_TRUE(find_compile_errors(f->output).empty()) << render(f->output);
+}
+
+const FilterCase kFilters[] = {
+    {.name = "keeps_the_matching_item_without_its_marker",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[for_target_feature("sse2")] const A: u32 = 1;
+                          #[for_target_feature("avx2")] const A: u32 = 2; })",
+     .expected = "mod m { const A: u32 = 2; }"},
+    {.name = "any_entry_of_the_filter_matches",
+     .filter = {"avx512ifma", "avx512vl"},
+     .module = R"(mod m { #[for_target_feature("avx512vl")] struct S; })",
+     .expected = "mod m { struct S; }"},
+    {.name = "values_are_never_split_or_trimmed",
+     .filter = {"avx512ifma", "avx512vl"},
+     .module = R"(mod m { #[for_target_feature("avx512ifma,avx512vl")] struct S;
+                          #[for_target_feature(" avx512vl")] struct T; struct U; })",
+     .expected = "mod m { struct U; }"},
+    {.name = "every_marker_must_match",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[for_target_feature("avx2")] #[for_target_feature("avx2")] struct A;
+                          #[for_target_feature("avx2")] #[for_target_feature("sse2")] struct B; })",
+     .expected = "mod m { struct A; }"},
+    {.name = "other_attributes_keep_their_order",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[derive(Clone)] #[for_target_feature("avx2")] #[repr(C)] struct A; })",
+     .expected = "mod m { #[derive(Clone)] #[repr(C)] struct A; }"},
+    {.name = "other_forms_are_not_markers",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[for_target_feature = "x"] struct A; #[for_target_feature] struct B;
+                          mod c { #![for_target_feature("x")] } })",
+     .expected = R"(mod m { #[for_target_feature = "x"] struct A; #[for_target_feature] struct B;
+                            mod c { #![for_target_feature("x")] } })"},
+    {.name = "leading_colons_and_any_delimiter_are_markers",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[::for_target_feature("sse2")] struct A; #[for_target_feature["avx2"]] struct B; })",
+     .expected = "mod m { struct B; }"},
+    {.name = "escapes_are_resolved_before_comparing",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[for_target_feature("av\x782")] struct A; #[for_target_feature(r"avx2")] struct B; })",
+     .expected = "mod m { struct A; struct B; }"},
+    {.name = "markers_on_nested_items_are_left_alone",
+     .filter = {"avx2"},
+     .module = R"(mod m { mod n { #[for_target_feature("sse2")] struct A; }
+                          impl S { #[for_target_feature("sse2")] const C: u8 = 1; } })",
+     .expected = R"(mod m { mod n { #[for_target_feature("sse2")] struct A; }
+                            impl S { #[for_target_feature("sse2")] const C: u8 = 1; } })"},
+    {.name = "functions_are_filtered_then_rewritten",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[for_target_feature("sse2")] fn f() {} #[for_target_feature("avx2")] fn f() {} })",
+     .expected = R"(mod m { #[inline(always)] fn f() { #[target_feature(enable = "avx2")]
+                      #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f() {} unsafe { _impl_f() } } })"},
+    {.name = "module_without_body_ignores_the_filter",
+     .filter = {"avx2"},
+     .module = "#[for_target_feature(\"x\")] mod m;",
+     .expected = "#[for_target_feature(\"x\")] mod m;"},
+    {.name = "empty_piece_matches_an_empty_marker",
+     .filter = {"avx2", ""},
+     .module = R"(mod m { #[for_target_feature("")] struct A; })",
+     .expected = "mod m { struct A; }"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleFilter, ::testing::ValuesIn(kFilters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FilterErrorCase {
+  const char* name;
+  const char* module;
+  const char* message;
+  std::uint32_t line;
+  std::uint32_t column;
+};
+
+class ModuleFilterError : public ::testing::TestWithParam<FilterErrorCase> {};
+
+TEST_P(ModuleFilterError, ReplacesTheWholeModule) {
+  const FilterErrorCase& c = GetParam();
+  auto f = filter_module(c.module, FeatureFilter{"avx2"});
+  const auto errors = find_compile_errors(f->output);
+  ASSERT_EQ(errors.size(), 1u) << render(f->output);
+  EXPECT_EQ(errors[0].message, c.message);
+  EXPECT_EQ(f->output.tree_count(), 8u) << render(f->output);
+  const SourcePos pos = f->src.begin(errors[0].first);
+  EXPECT_EQ(pos.line, c.line);
+  EXPECT_EQ(pos.column, c.column);
+}
+
+const FilterErrorCase kFilterErrors[] = {
+    {"identifier_value", "mod m { fn f() {}\n#[for_target_feature(avx2)] struct A; }",
+     "expected string literal", 2, 22},
+    {"empty_group_at_closing_delimiter", "mod m {\n  #[for_target_feature( )] struct A; }",
+     "unexpected end of input, expected string literal", 2, 25},
+    {"group_value_at_its_opening", "mod m { #[for_target_feature((\"a\"))] struct A; }",
+     "expected string literal", 1, 30},
+    {"extra_token", "mod m { #[for_target_feature(\"avx2\", x)] struct A; }", "unexpected token",
+     1, 36},
+    {"byte_string", "mod m { #[for_target_feature(b\"avx2\")] struct A; }",
+     "expected string literal", 1, 30},
+    // A raw-token item has no attributes; the error is at the module's first token.
+    {"raw_token_item", "/// d\npub mod m { struct A; impl const T for S {} }", kUnsupportedMsg, 1, 1},
+    {"raw_token_item_without_attributes", "  pub(crate) mod m { macro m() {} }", kUnsupportedMsg,
+     1, 3},
+    {"first_error_in_walk_order",
+     "mod m { #[for_target_feature(\"sse2\")] #[for_target_feature(x)] struct A;\n"
+     "#[for_target_feature(y)] struct B; }",
+     "expected string literal", 2, 22},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleFilterError, ::testing::ValuesIn(kFilterErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModuleFilter, RawTokenItemsPassWithoutAFilter) {
+  const char* module = "mod m { impl const T for S {} }";
+  auto f = filter_module(module, std::nullopt);
+  testing::Source want;
+  EXPECT_EQ(render(f->output), render(want.lex(module)));
+}
+
+TEST(ModuleRewrite, ModuleSpanIsTheFirstOuterAttribute) {
+  expect_only_error(*run_macro(unsafe_target_feature, R"("avx2")", "#[a] struct S;"), kUnsupportedMsg,
+                    1, 1);
+}
+
+}  // namespace
+}  // namespace tfwrap

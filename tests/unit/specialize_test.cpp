@@ -1,0 +1,268 @@
+// The argument list of `unsafe_target_feature_specialize` and the module
+// copies it emits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "args/specialize_args.hpp"
+#include "expand_support.hpp"
+#include "specialize/specialize.hpp"
+
+namespace tfwrap {
+namespace {
+
+using testing::expect_expansion;
+using testing::expect_only_error;
+using testing::find_compile_errors;
+using testing::render;
+using testing::run_macro;
+
+// ---------------------------------------------------------------- arguments
+
+struct ArgsCase {
+  const char* name;
+  const char* args;
+  /// Each argument as `lit` or `lit ? predicate`, rendered.
+  std::vector<std::string> parsed;
+};
+
+std::vector<std::string> describe(const SpecializeArgs& list) {
+  std::vector<std::string> out;
+  for (const SpecializeArg& arg : list.args) {
+    std::string d(arg.lit().text);
+    if (const TokenStream* cond = arg.condition()) d += " ? " + render(*cond);
+    out.push_back(d);
+  }
+  return out;
+}
+
+class SpecializeArgsParse : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(SpecializeArgsParse, ParsesInOrder) {
+  const ArgsCase& c = GetParam();
+  testing::Source src;
+  auto list = parse_specialize_args(src.lex(c.args), src.call_site());
+  ASSERT_TRUE(list.ok()) << list.error().message;
+  EXPECT_EQ(describe(*list), c.parsed);
+}
+
+const ArgsCase kArgs[] = {
+    {"empty", "", {}},
+    {"one_plain", R"("avx2")", {R"("avx2")"}},
+    {"trailing_comma", R"("avx2",)", {R"("avx2")"}},
+    {"raw_string", R"(r"avx2")", {R"(r"avx2")"}},
+    {"three_in_order", R"("ssse3", "avx2,fma", conditional("avx512f", has_avx512))",
+     {R"("ssse3")", R"("avx2,fma")", R"("avx512f" ? has_avx512)"}},
+    {"empty_predicate", R"(conditional("a",))", {R"("a" ? )"}},
+    {"nested_predicate", R"(conditional("a", all(x, y)))", {R"("a" ? all ( x , y ))"}},
+    {"several_predicates_verbatim", R"(conditional("a", x, y))", {R"("a" ? x , y)"}},
+    {"conditional_then_trailing_comma", R"(conditional("a", x),)", {R"("a" ? x)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Args, SpecializeArgsParse, ::testing::ValuesIn(kArgs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ArgsErrorCase {
+  const char* name;
+  const char* args;
+  const char* message;
+  std::uint32_t column;  // 0: at the call site
+};
+
+class SpecializeArgsError : public ::testing::TestWithParam<ArgsErrorCase> {};
+
+TEST_P(SpecializeArgsError, ReportsAtSpan) {
+  const ArgsErrorCase& c = GetParam();
+  // Through the macro: the error is the whole output and the module is gone.
+  auto e = run_macro(unsafe_target_feature_specialize, c.args, "mod simd { fn f() {} }");
+  expect_only_error(*e, c.message, c.column == 0 ? 0 : 1, c.column);
+}
+
+const ArgsErrorCase kArgErrors[] = {
+    {"leading_comma", ",", "expected string literal", 1},
+    {"double_comma", R"("a",, "b")", "expected string literal", 5},
+    {"missing_comma", R"("a" "b")", "expected `,`", 5},
+    {"identifier", "avx2", "expected string literal", 1},
+    {"keyword_matched_exactly", R"(Conditional("a", x))", "expected string literal", 1},
+    {"raw_keyword_is_not_the_keyword", R"(r#conditional("a", x))", "expected string literal", 1},
+    {"byte_string", R"(b"avx2")", "expected string literal", 1},
+    {"number", "1", "expected string literal", 1},
+    {"group", R"(("a"))", "expected string literal", 1},
+    {"conditional_at_the_end", R"("a", conditional)", "unexpected end of input, expected parentheses", 0},
+    {"conditional_without_parentheses", R"(conditional "a")", "expected parentheses", 13},
+    {"conditional_with_brackets", R"(conditional["a", x])", "expected parentheses", 12},
+    {"conditional_with_braces", R"(conditional{"a", x})", "expected parentheses", 12},
+    {"empty_parentheses", "conditional( )", "unexpected end of input, expected string literal", 14},
+    {"no_literal_inside", "conditional(x, y)", "expected string literal", 13},
+    {"literal_alone_inside", R"(conditional("a" ))", "expected `,`", 17},
+    {"no_comma_inside", R"(conditional("a" x))", "expected `,`", 17},
+    {"after_conditional", R"(conditional("a", x) "b")", "expected `,`", 21},
+};
+
+INSTANTIATE_TEST_SUITE_P(Args, SpecializeArgsError, ::testing::ValuesIn(kArgErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpecializeArgsParse, LiteralForwardedInAnInvisibleGroup) {
+  testing::Source src;
+  const TokenStream lexed = src.lex(R"("avx2")");
+  std::vector<Token> tokens;
+  Token group;
+  group.kind = TokenKind::Group;
+  group.delimiter = Delimiter::None;
+  group.size = 1;
+  tokens.push_back(group);
+  tokens.push_back(lexed.flat()[0]);
+  auto list = parse_specialize_args(TokenStream(std::move(tokens)), src.call_site());
+  ASSERT_TRUE(list.ok()) << list.error().message;
+  EXPECT_EQ(describe(*list), std::vector<std::string>{R"("avx2")"});
+}
+
+// ---------------------------------------------------------------- copies
+
+struct NameCase {
+  const char* value;
+  const char* name;
+  FeatureFilter filter;
+};
+
+TEST(SpecializeNames, CopyNamesAndFilters) {
+  const NameCase cases[] = {
+      {"avx2", "simd_avx2", {"avx2"}},
+      {"avx512ifma, avx512vl", "simd_avx512ifma_avx512vl", {"avx512ifma", "avx512vl"}},
+      {"avx512ifma,avx512vl", "simd_avx512ifma_avx512vl", {"avx512ifma", "avx512vl"}},
+      {" avx2 ", "simd_avx2", {"avx2"}},
+      {"av x2", "simd_avx2", {"avx2"}},
+      {"avx2,", "simd_avx2_", {"avx2", ""}},
+      {"", "simd_", {""}},
+      {"a\tb", "simd_a\tb", {"a\tb"}},  // only spaces are removed
+  };
+  Token module_name;
+  module_name.kind = TokenKind::Ident;
+  module_name.text = "simd";
+  for (const NameCase& c : cases) {
+    const FeatureFilter filter = feature_filter_of(c.value);
+    EXPECT_EQ(filter, c.filter) << c.value;
+    EXPECT_EQ(copy_name_of(module_name, filter), c.name) << c.value;
+  }
+}
+
+std::unique_ptr<testing::Expansion> specialize(std::string_view args, std::string_view module) {
+  return run_macro(unsafe_target_feature_specialize, args, module);
+}
+
+TEST(Specialize, WholeCallWithContents) {
+  auto e = specialize(R"("sse2", conditional("avx2", nightly))",
+                      R"(pub mod simd { #[for_target_feature("sse2")] pub const LANES: usize = 4;
+                           #[for_target_feature("avx2")] pub const LANES: usize = 8;
+                           pub fn width() -> usize { LANES } })");
+  expect_expansion(*e, R"(
+      pub mod simd_sse2 { pub const LANES: usize = 4;
+        #[inline(always)] pub fn width() -> usize {
+          #[target_feature(enable = "sse2")] #[deny(unsafe_op_in_unsafe_fn)]
+          unsafe fn _impl_width() -> usize { LANES } unsafe { _impl_width() } } }
+      #[cfg(nightly)] pub mod simd_avx2 { pub const LANES: usize = 8;
+        #[inline(always)] pub fn width() -> usize {
+          #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+          unsafe fn _impl_width() -> usize { LANES } unsafe { _impl_width() } } })");
+}
+
+TEST(Specialize, SpansOfNamesCfgAndFeatureStrings) {
+  auto e = specialize(R"("sse2", conditional("avx2, fma", all(x, y)))", "mod simd { fn f() {} }");
+  const auto flat = e->output.flat();
+  const Token* copy = nullptr;
+  const Token* cfg = nullptr;
+  std::vector<const Token*> literals;
+  for (const Token& t : flat) {
+    if (t.is_ident() && t.text == "simd_avx2_fma") copy = &t;
+    if (t.is_ident() && t.text == "cfg") cfg = &t;
+    if (t.is_literal()) literals.push_back(&t);
+  }
+  ASSERT_TRUE(copy && cfg) << render(e->output);
+  EXPECT_EQ(e->src.begin(copy->span).column, 5u);  // the module's name
+  EXPECT_EQ(e->src.begin(cfg->span).column, 21u);  // the feature string
+  EXPECT_TRUE(flat[0].is_keyword("mod"));          // copy 1 has no cfg
+  // The conditional copy is rewritten for its own literal, space included.
+  ASSERT_EQ(literals.size(), 2u);
+  EXPECT_EQ(literals[1]->text, R"("avx2, fma")");
+  EXPECT_EQ(e->src.begin(literals[1]->span).column, 21u);
+  // `#`, brackets and parentheses of the cfg attribute are the call site's.
+  const std::size_t cfg_index = static_cast<std::size_t>(cfg - flat.data());
+  EXPECT_EQ(flat[cfg_index - 2].span, e->call_site);  // `#`
+  EXPECT_EQ(flat[cfg_index - 1].entire_span, e->call_site);
+  EXPECT_EQ(flat[cfg_index + 1].entire_span, e->call_site);
+}
+
+TEST(Specialize, CfgFollowsOuterAttributesAndStaysOutsideInnerOnes) {
+  auto e = specialize(R"(conditional("avx2", all(nightly, feature = "x")), "sse2")",
+                      "/// d\n#[cfg(unix)] pub(crate) unsafe mod m { #![allow(x)] }");
+  expect_expansion(*e, R"(
+      #[doc = " d"] #[cfg(unix)] #[cfg(all(nightly, feature = "x"))] pub(crate) unsafe mod m_avx2 { #![allow(x)] }
+      #[doc = " d"] #[cfg(unix)] pub(crate) unsafe mod m_sse2 { #![allow(x)] })");
+}
+
+TEST(Specialize, OrderPlainConditionalPlainAndEmptyPredicate) {
+  auto e = specialize(R"("a", conditional("b",), "c")", "mod m;");
+  expect_expansion(*e, "mod m_a; #[cfg()] mod m_b; mod m_c;");
+}
+
+TEST(Specialize, NoArgumentsEmitNothing) {
+  auto e = specialize("", "mod m { fn f() {} }");
+  EXPECT_TRUE(e->output.empty()) << render(e->output);
+}
+
+TEST(Specialize, ErrorInsideACopyIsReportedOncePerCopy) {
+  auto e = specialize(R"("sse2", "avx2")", "mod m {\n #[for_target_feature(x)] fn f() {} }");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 2u) << render(e->output);
+  for (const auto& err : errors) {
+    EXPECT_EQ(err.message, "expected string literal");
+    EXPECT_EQ(e->src.begin(err.first).line, 2u);
+  }
+  EXPECT_EQ(e->output.tree_count(), 16u) << render(e->output);
+}
+
+TEST(Specialize, FunctionErrorsStayInsideTheirCopy) {
+  auto e = specialize(R"("sse2", "avx2")", "mod m { const fn bad() {} fn good() {} }");
+  EXPECT_EQ(find_compile_errors(e->output).size(), 2u);
+  const std::string out = render(e->output);
+  EXPECT_NE(out.find("mod m_sse2"), std::string::npos);
+  EXPECT_NE(out.find("mod m_avx2"), std::string::npos);
+}
+
+struct ItemErrorCase {
+  const char* name;
+  const char* args;
+  const char* item;
+  const char* message;
+  std::uint32_t line;
+  std::uint32_t column;
+};
+
+class SpecializeItemError : public ::testing::TestWithParam<ItemErrorCase> {};
+
+TEST_P(SpecializeItemError, IsTheWholeOutput) {
+  const ItemErrorCase& c = GetParam();
+  expect_only_error(*specialize(c.args, c.item), c.message, c.line, c.column);
+}
+
+const ItemErrorCase kItemErrors[] = {
+    {"function", R"("avx2")", "#[a] pub fn f() {}", "expected `mod`", 1, 10},
+    {"struct", R"("avx2")", "struct S;", "expected `mod`", 1, 1},
+    {"impl", R"("avx2")", "unsafe impl S {}", "expected `mod`", 1, 8},
+    {"arguments_are_checked_first", "x", "struct S;", "expected string literal", 1, 1},
+    {"copy_name_with_a_dot", R"("sse2", "sse4.1")", "mod simd { fn f() {} }",
+     "`simd_sse4.1` is not a valid module name: feature strings used by "
+     "unsafe_target_feature_specialize may hold only identifier characters, commas and spaces",
+     1, 9},
+    {"copy_name_with_a_tab", "conditional(\"a\\tb\", x)", "mod simd {}",
+     "`simd_a\tb` is not a valid module name: feature strings used by "
+     "unsafe_target_feature_specialize may hold only identifier characters, commas and spaces",
+     1, 13},
+};
+
+INSTANTIATE_TEST_SUITE_P(Specialize, SpecializeItemError, ::testing::ValuesIn(kItemErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tfwrap
