@@ -53,7 +53,7 @@ Result<RoutedAttributes> route_attributes(Attributes attrs) {
         routed.outer.push_back(std::move(attr));
         break;
       case Route::Reject:
-        return Error::at(attr.span(), std::string(kUnsupported));
+        return unsupported_at(attr.span());
     }
   }
   return routed;

@@ -16,11 +16,10 @@ namespace {
 /// The first qualifier the rewrite cannot carry over: const, async, an ABI,
 /// then a variadic parameter.
 std::optional<Error> unsupported_qualifier(const Signature& sig) {
-  auto unsupported = [](SpanId span) { return Error::at(span, std::string(kUnsupported)); };
-  if (sig.const_kw) return unsupported(sig.const_kw->span);
-  if (sig.async_kw) return unsupported(sig.async_kw->span);
-  if (sig.abi) return unsupported(sig.abi->extern_kw.span);
-  if (sig.variadic) return unsupported(sig.variadic->tokens.flat().front().construct_span());
+  if (sig.const_kw) return unsupported_at(sig.const_kw->span);
+  if (sig.async_kw) return unsupported_at(sig.async_kw->span);
+  if (sig.abi) return unsupported_at(sig.abi->extern_kw.span);
+  if (sig.variadic) return unsupported_at(sig.variadic->tokens.flat().front().construct_span());
   return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ FnItem function_of(ImplFn method) {
 
 TokenStream process_impl(ExpandContext& cx, const Token& feature, ImplItem impl) {
   auto unsupported = [&](const Token& at) {
-    return error_stream(cx.arena, cx.call_site, Error::at(at.span, std::string(kUnsupported)));
+    return error_stream(cx.arena, cx.call_site, unsupported_at(at.span));
   };
   if (impl.default_kw) return unsupported(*impl.default_kw);
   if (impl.unsafe_kw) return unsupported(*impl.unsafe_kw);

@@ -15,7 +15,7 @@ namespace {
 
 TokenStream unsupported_item(ExpandContext& cx, const Item& item) {
   const SpanId span = item_span(item).value_or(cx.call_site);
-  return error_stream(cx.arena, cx.call_site, Error::at(span, std::string(kUnsupported)));
+  return error_stream(cx.arena, cx.call_site, unsupported_at(span));
 }
 
 TokenStream print_back(ExpandContext& cx, const Item& item) {

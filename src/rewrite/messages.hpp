@@ -1,12 +1,20 @@
 // The texts of the rewriters' own errors.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "syntax/error.hpp"
 
 namespace tfwrap {
 
 inline constexpr std::string_view kUnsupported = "unsupported by #[unsafe_target_feature(...)]";
 inline constexpr std::string_view kReceiverOutsideImpl =
     "unsupported by #[unsafe_target_feature(...)]; put the attribute on the outer `impl`";
+
+/// The unsupported message at `span`.
+[[nodiscard]] inline Error unsupported_at(SpanId span) {
+  return Error::at(span, std::string(kUnsupported));
+}
 
 }  // namespace tfwrap

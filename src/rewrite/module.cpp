@@ -58,7 +58,7 @@ TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
       if (!attrs) {
         // A raw-token item has no attributes to read markers from.
         return error_stream(cx.arena, cx.call_site,
-                            Error::at(module_span, std::string(kUnsupported)));
+                            unsupported_at(module_span));
       }
       auto verdict = filter_attributes(*attrs, *filter);
       if (!verdict) return error_stream(cx.arena, cx.call_site, verdict.error());

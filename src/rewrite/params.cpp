@@ -11,8 +11,8 @@ namespace tfwrap {
 namespace {
 
 Result<ParamForms> receiver_forms(Arena& arena, const Receiver& self, Receivers receivers) {
-  if (!self.attrs.empty()) return Error::at(self.attrs.front().span(), std::string(kUnsupported));
-  if (self.colon) return Error::at(self.colon->span, std::string(kUnsupported));
+  if (!self.attrs.empty()) return unsupported_at(self.attrs.front().span());
+  if (self.colon) return unsupported_at(self.colon->span);
   if (receivers == Receivers::Rejected) {
     return Error::at(self.first_token().span, std::string(kReceiverOutsideImpl));
   }
@@ -36,7 +36,7 @@ TokenStream named_param(Arena& arena, const Token& name, const TypedParam& param
 }
 
 Result<ParamForms> typed_forms(Arena& arena, const TypedParam& param, std::size_t position) {
-  if (!param.attrs.empty()) return Error::at(param.attrs.front().span(), std::string(kUnsupported));
+  if (!param.attrs.empty()) return unsupported_at(param.attrs.front().span());
   switch (param.pat.kind) {
     case Pattern::Kind::Ident: {
       const Token& name = param.pat.ident;
@@ -53,7 +53,7 @@ Result<ParamForms> typed_forms(Arena& arena, const TypedParam& param, std::size_
       break;
   }
   const Token& first = param.pat.tokens.flat().front();
-  return Error::at(first.construct_span(), std::string(kUnsupported));
+  return unsupported_at(first.construct_span());
 }
 
 }  // namespace
