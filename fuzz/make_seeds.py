@@ -26,6 +26,10 @@ ITEMS = {
                   "    fn f(self) -> Self::A { 0 }\n    m!();\n}",
     "extern_fn": 'extern "C" fn cb(x: i32) -> i32 { x }',
     "const_fn": "const fn c() -> u8 { 3 }",
+    "impl_self": "impl<'a, T: Copy, const N: usize> Add<&'a T> for V<T, N> where T: Default {\n"
+                 "    type Output = Self;\n    fn add(mut self, r: &'a T) -> Self::Output { self }\n"
+                 "    fn new(x: *const Self, y: &mut Self) -> Option<Self> where T: Clone, { None }\n"
+                 "    unsafe fn u(&self) {}\n    default fn d() {}\n    fn q() -> <Self as Tr>::A {}\n}",
 }
 
 FILES = {
@@ -48,6 +52,11 @@ SPECIALIZE = {
                     "pub mod simd {\n    use super::*;\n    #[for_target_feature(\"avx512f\")]\n"
                     "    impl S { fn w(&self) {} }\n    fn add(a: u32) -> u32 { a }\n    struct K;\n}"),
     "bad_args": ('"avx2",, conditional()', 4, "mod m {}"),
+    "markers": ('r"sse2", conditional("avx2, fma",), "a\\x2cb"', 7,
+                "#[doc = \"d\"] pub(crate) unsafe mod m {\n    #![allow(x)]\n"
+                "    #[for_target_feature(\"fma\")] #[for_target_feature(\"avx2\")] const A: u8 = 1;\n"
+                "    #[::for_target_feature[\"b\"]] struct B;\n    #[for_target_feature = \"x\"] enum E {}\n"
+                "    #[for_target_feature(\"sse2\", x)] mod inner { fn f(&self) {} }\n}"),
 }
 
 # Mode characters: '0'..'4' are modes 0..4 in edition 2021, '@'..'D' in 2015,
