@@ -395,6 +395,8 @@ Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in, int depth)
     }
     in.reset(start);
   }
+  // A trait is a plain path: `impl <T as Tr>::A for S` names a type there.
+  if (in.at_punct('<')) return in.error_expected("trait path");
   TFW_TRY(path, parse_path(in, depth + 1));
   part.path = std::move(path);
   TFW_TRY(for_kw, in.expect_keyword("for"));
@@ -411,7 +413,7 @@ bool at_impl_start(const ParseInput& in) {
   if (in.at_keyword("const", n)) ++n;
   if (in.at_keyword("default", n)) ++n;
   if (in.at_keyword("unsafe", n)) ++n;
-  return in.at_keyword("impl", n) && !in.at_puncts("::", n + 1);
+  return in.at_keyword("impl", n);
 }
 
 Result<Item> parse_impl(ParseInput& in, int depth, Attributes attrs, std::uint32_t item_start) {

@@ -475,7 +475,8 @@ Result<Type> parse_type_with(ParseInput& in, int depth, AllowPlus plus) {
 }
 
 Result<TypeKind> finish_path_type(ParseInput& in, int depth, AllowPlus plus, const Path& path) {
-  bool plain = true;
+  // A macro is named by a plain path: no arguments, no `<T as Tr>::` qualifier.
+  bool plain = !path.tokens.empty() && !path.tokens.flat().front().is_punct('<');
   for (const PathSegment& seg : path.segments) plain = plain && seg.arguments.empty();
   const Token* bang = in.peek();
   if (plain && bang && bang->is_punct('!')) {
