@@ -20,7 +20,9 @@ namespace tfwrap::parse_detail {
 [[nodiscard]] bool at_single_colon(const ParseInput& in, std::size_t n = 0);
 /// A `=` that is not the start of `==` or `=>`.
 [[nodiscard]] bool at_single_eq(const ParseInput& in, std::size_t n = 0);
-/// `'name`: consumes the joint `'` and the identifier.
+/// An invisible group holding just a lifetime (`$l:lifetime`), `n` trees ahead.
+[[nodiscard]] bool at_lifetime_fragment(const ParseInput& in, std::size_t n = 0);
+/// `'name`: consumes the joint `'` and the identifier, or a lifetime fragment.
 [[nodiscard]] Status parse_lifetime(ParseInput& in);
 
 // ---------------------------------------------------------------- paths
@@ -70,7 +72,11 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// `async`, `unsafe` and `extern "abi"` in that order, then `fn`.
 [[nodiscard]] bool at_fn_start(const ParseInput& in);
 [[nodiscard]] Result<Signature> parse_signature(ParseInput& in);
-/// The body brace group, with its inner attributes appended to `attrs`.
+/// At a body: a brace group, or an invisible group holding just one
+/// (`$body:block`).
+[[nodiscard]] bool at_block(const ParseInput& in);
+/// The body brace group, with its inner attributes appended to `attrs`
+/// (those of a `$body:block` fragment stay in it).
 [[nodiscard]] Result<Block> parse_block(ParseInput& in, Attributes& attrs);
 /// A parameter pattern, up to the top-level `:`.
 [[nodiscard]] Result<Pattern> parse_param_pattern(ParseInput& in);
@@ -94,6 +100,9 @@ namespace tfwrap::parse_detail {
 [[nodiscard]] Status parse_const_rest(ParseInput& in);
 /// `type Name<G>: Bounds where ... = Type where ...;`
 [[nodiscard]] Status parse_type_alias_rest(ParseInput& in);
+/// True at an invisible group holding a visibility, possibly empty
+/// (`$v:vis`), rather than an item.
+[[nodiscard]] bool at_visibility_fragment(const ParseInput& in);
 /// True at `path!` followed by a group (or by an identifier, for
 /// `macro_rules! name`).
 [[nodiscard]] bool at_macro_invocation(const ParseInput& in);

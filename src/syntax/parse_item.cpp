@@ -17,6 +17,13 @@ namespace {
 // The part inside the brackets: a path, then nothing, one delimited group,
 // or `=` and a value.
 Status parse_meta(ParseInput& in, Attribute& attr) {
+  // `#[$m]` with a `$m:meta` fragment: the parts come from inside the group;
+  // the brackets, printed as written, keep it.
+  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None) && !in.peek(1)) {
+    ParseInput inner = in.nested(in.bump());
+    TFW_CHECK(inner.check_depth());
+    return parse_meta(inner, attr);
+  }
   TFW_TRY(path, parse_path_styled(in, PathStyle::Mod));
   attr.path = std::move(path);
   if (in.at_end()) {
@@ -98,9 +105,21 @@ bool names_no_binding(const Token& t) {
          t.is_keyword("Self") || t.is_keyword("crate") || t.is_keyword("super");
 }
 
+// The content of the invisible groups that make up all of `tokens`
+// (`$p:pat`, forwarded once or more), or `tokens` itself.
+TokenStream fragment_content(TokenStream tokens) {
+  while (!tokens.empty() && tokens.flat().front().is_group(Delimiter::None) &&
+         tokens.flat().front().tree_size() == tokens.flat_size()) {
+    tokens = tokens.group_content(0);
+  }
+  return tokens;
+}
+
 // Fills the modelled parts of an identifier pattern, or leaves `Other`.
 void classify(Pattern& pat, SpanId scope) {
-  ParseInput p(pat.tokens, scope);
+  const TokenStream core = fragment_content(pat.tokens);
+  if (core.flat_size() != pat.tokens.flat_size()) pat.group = pat.tokens.flat().front();
+  ParseInput p(core, scope);
   const Token* first = p.peek();
   if (is_underscore(first) && p.peek(1) == nullptr) {
     pat.kind = Pattern::Kind::Wild;
@@ -302,12 +321,26 @@ Result<Signature> parse_signature(ParseInput& in) {
   return sig;
 }
 
+bool at_block(const ParseInput& in) {
+  if (in.at_group(Delimiter::Brace)) return true;
+  const Token* group = in.peek();
+  if (!group || !group->is_group(Delimiter::None)) return false;
+  const ParseInput inner = in.nested(group);
+  return inner.at_group(Delimiter::Brace) && !inner.peek(1);
+}
+
 Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
+  if (in.at_group(Delimiter::None) && at_block(in)) {
+    // `$body:block`: its inner attributes stay inside the fragment.
+    const Token* group = in.bump();
+    const Token* brace = group + 1;
+    return Block{.brace = *brace, .stmts = in.nested(group).nested(brace).take_rest(), .group = *group};
+  }
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) attrs.push_back(std::move(a));
-  return Block{.brace = *brace, .stmts = body.take_rest()};
+  return Block{.brace = *brace, .stmts = body.take_rest(), .group = std::nullopt};
 }
 
 }  // namespace parse_detail
@@ -346,6 +379,11 @@ bool at_member_default(const ParseInput& in) {
 Result<ImplMember> parse_impl_member(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
+  // An associated item forwarded whole (`$i:item`, `$i:impl_item`).
+  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
+    in.bump();
+    return ImplMember{ImplRaw{.tokens = in.since(start)}};
+  }
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t after_attrs = in.position();
   TFW_TRY(vis, parse_visibility(in));
@@ -353,7 +391,7 @@ Result<ImplMember> parse_impl_member(ParseInput& in) {
   if (at_member_default(in)) default_kw = *in.bump();
   if (at_fn_start(in)) {
     TFW_TRY(sig, parse_signature(in));
-    if (in.at_group(Delimiter::Brace)) {
+    if (at_block(in)) {
       ImplFn fn{.attrs = std::move(attrs), .vis = std::move(vis), .default_kw = default_kw,
                 .sig = std::move(sig), .body = {}};
       TFW_TRY(body, parse_block(in, fn.attrs));
@@ -781,11 +819,32 @@ Status parse_macro_invocation(ParseInput& in) {
   return ok_status();
 }
 
+bool at_visibility_fragment(const ParseInput& in) {
+  if (!in.at_group(Delimiter::None)) return false;
+  // Only by its shape, so that looking ahead costs no parse: empty, `pub`,
+  // `pub(...)`, or a fragment forwarded again. parse_visibility checks the rest.
+  ParseInput inner = in.nested(in.peek());
+  while (inner.at_group(Delimiter::None) && !inner.peek(1)) inner = inner.nested(inner.peek());
+  if (inner.at_end()) return true;
+  if (!inner.at_keyword("pub")) return false;
+  const std::size_t after = inner.at_group(Delimiter::Parenthesis, 1) ? 2 : 1;
+  return inner.peek(after) == nullptr;
+}
+
 }  // namespace parse_detail
 
 Result<Visibility> parse_visibility(ParseInput& in) {
   Visibility vis;
   const std::uint32_t start = in.position();
+  if (at_visibility_fragment(in)) {
+    ParseInput inner = in.nested(in.bump());
+    TFW_CHECK(inner.check_depth());
+    TFW_TRY(inside, parse_visibility(inner));
+    TFW_CHECK(inner.expect_end());
+    vis.kind = inside.kind;
+    vis.tokens = in.since(start);
+    return vis;
+  }
   if (!in.eat_keyword("pub")) return vis;
   vis.kind = Visibility::Kind::Public;
   if (const Token* group = in.peek(); group && group->is_group(Delimiter::Parenthesis)) {
@@ -811,7 +870,7 @@ Result<Item> parse_item_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An item handed over inside an invisible group (from a macro's `$i:item`).
-  if (in.at_group(Delimiter::None)) {
+  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
     in.bump();
     return Item{RawItem{.tokens = in.since(start)}};
   }
@@ -830,7 +889,7 @@ Result<Item> parse_item_at(ParseInput& in) {
   }
   if (at_fn_start(in)) {
     TFW_TRY(sig, parse_signature(in));
-    if (in.at_group(Delimiter::Brace)) {
+    if (at_block(in)) {
       FnItem fn{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig), .body = {}};
       TFW_TRY(body, parse_block(in, fn.attrs));
       fn.body = std::move(body);

@@ -21,7 +21,18 @@ bool at_single_eq(const ParseInput& in, std::size_t n) {
   return in.at_punct('=', n) && !in.at_puncts("==", n) && !in.at_puncts("=>", n);
 }
 
+bool at_lifetime_fragment(const ParseInput& in, std::size_t n) {
+  const Token* group = in.peek(n);
+  if (!group || !group->is_group(Delimiter::None)) return false;
+  const ParseInput inner = in.nested(group);
+  return inner.at_lifetime() && !inner.peek(2);
+}
+
 Status parse_lifetime(ParseInput& in) {
+  if (at_lifetime_fragment(in)) {
+    in.bump();
+    return ok_status();
+  }
   if (!in.at_lifetime()) return in.error_expected("lifetime");
   in.bump();
   in.bump();
@@ -89,7 +100,7 @@ Status parse_ident_led_arg(ParseInput& in) {
   if (at_single_eq(in)) {
     in.bump();
     if (in.at_group(Delimiter::Brace) || (in.peek() && in.peek()->is_literal()) ||
-        in.at_punct('-')) {
+        in.at_punct('-') || in.at_group(Delimiter::None)) {
       return parse_const_arg(in);
     }
     TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
@@ -116,6 +127,12 @@ Status parse_generic_arg(ParseInput& in) {
   const Token* t = in.peek();
   if (!t) return in.error_expected("generic argument");
   if (in.at_lifetime()) return parse_lifetime(in);
+  // A fragment (`$t:ty`, `$e:expr`, `$l:lifetime`, `$p:path`) the macro
+  // already checked: as an argument, any of them is whole.
+  if (t->is_group(Delimiter::None)) {
+    in.bump();
+    return ok_status();
+  }
   if (t->is_literal() || t->is_group(Delimiter::Brace) || t->is_punct('-')) {
     return parse_const_arg(in);
   }
@@ -146,7 +163,8 @@ Status parse_generic_args(ParseInput& in) {
 
 Status parse_const_arg(ParseInput& in) {
   const Token* t = in.peek();
-  if (t && (t->is_literal() || t->is_group(Delimiter::Brace))) {
+  // `$e:expr`, `$l:literal` or `$b:block` as the argument.
+  if (t && (t->is_literal() || t->is_group(Delimiter::Brace) || t->is_group(Delimiter::None))) {
     in.bump();
     return ok_status();
   }
@@ -206,6 +224,16 @@ Status parse_qself(ParseInput& in) {
 Result<Path> parse_path_styled(ParseInput& in, PathStyle style) {
   Path path;
   const std::uint32_t start = in.position();
+  // `$p:path` (or `$t:ty` naming a trait): the segments come from inside,
+  // `tokens` keeps the group.
+  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None)) {
+    ParseInput inner = in.nested(in.bump());
+    TFW_CHECK(inner.check_depth());
+    TFW_TRY(inside, parse_path_styled(inner, style));
+    TFW_CHECK(inner.expect_end());
+    inside.tokens = in.since(start);
+    return inside;
+  }
   if (style == PathStyle::Type && in.at_punct('<')) {
     TFW_CHECK(parse_qself(in));
     // The segments after `>::` are the path's own; the qualifier stays in
@@ -407,7 +435,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   }
   if (t->is_punct('&')) {
     in.bump();
-    if (in.at_lifetime()) TFW_CHECK(parse_lifetime(in));
+    if (in.at_lifetime() || at_lifetime_fragment(in)) TFW_CHECK(parse_lifetime(in));
     in.eat_keyword("mut");
     TFW_CHECK(parse_type_with(in, AllowPlus::No));
     return TypeKind::Reference;
@@ -499,7 +527,7 @@ Status parse_bounds(ParseInput& in, AllowPlus plus) {
 }
 
 Status parse_lifetime_bounds(ParseInput& in) {
-  while (in.at_lifetime()) {
+  while (in.at_lifetime() || at_lifetime_fragment(in)) {
     TFW_CHECK(parse_lifetime(in));
     if (!in.eat_punct('+')) break;
   }
@@ -625,7 +653,7 @@ Result<GenericParam> parse_generic_param(ParseInput& in) {
 }
 
 Status parse_where_predicate(ParseInput& in) {
-  if (in.at_lifetime()) {
+  if (in.at_lifetime() || at_lifetime_fragment(in)) {
     TFW_CHECK(parse_lifetime(in));
     TFW_CHECK(in.expect_punct(':'));
     return parse_lifetime_bounds(in);
