@@ -14,6 +14,28 @@ if ((${#missing[@]})); then
     sudo apt-get update -qq && sudo apt-get install -y -qq "${missing[@]}"
   fi
 fi
+# Crate sources for the parser corpus (tests/corpus_crates.txt). Best effort:
+# a package this Debian release lacks leaves its crate unchecked, never the
+# build broken.
+crate_packages=()
+while read -r p _; do
+  [[ -z $p || $p == \#* ]] && continue
+  dpkg -s "$p" >/dev/null 2>&1 || crate_packages+=("$p")
+done <"$(dirname "$0")/../tests/corpus_crates.txt"
+if ((${#crate_packages[@]})); then
+  echo "installing corpus crates: ${crate_packages[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq || true
+  available=()
+  for p in "${crate_packages[@]}"; do
+    "${sudo_cmd[@]}" apt-cache show "$p" >/dev/null 2>&1 && available+=("$p")
+  done
+  if ((${#available[@]})); then
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${available[@]}" >/dev/null ||
+      echo "warning: could not install the corpus crates; tests/scripts/corpus_crates.sh will skip them" >&2
+  fi
+fi
 if ! command -v cargo >/dev/null 2>&1 && [ ! -x "$HOME/.cargo/bin/cargo" ]; then
   echo "warning: no Rust toolchain found; the rustc-driven tests will be skipped" >&2
 fi

@@ -108,8 +108,11 @@ class LineWriter {
 
   [[nodiscard]] bool space_before(const Token& cur, const Token* next) const {
     if (glue_next_) {
-      const bool path_piece = cur.is_ident() || cur.is_punct('<') || cur.is_punct('*') ||
-                              cur.is_group(Delimiter::Brace) || cur.is_literal();
+      // No punct here: `::<` and `::*` are glued by the joint `:` alone. After
+      // an alone `:` a `<` keeps its space, or it would lex back joint
+      // (`$a:tt) :: < $b:tt` in a macro).
+      const bool path_piece =
+          cur.is_ident() || cur.is_group(Delimiter::Brace) || cur.is_literal();
       if (path_piece) return false;
     }
     const bool comma_like = cur.is_punct(',') || cur.is_punct(';');

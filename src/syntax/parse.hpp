@@ -10,11 +10,6 @@
 
 namespace tfwrap {
 
-/// Inputs nested deeper than this (groups, types, generic arguments, modules)
-/// are rejected with "nesting too deep" instead of exhausting the stack.
-/// Opaque token trees (function bodies, fields, macro input) do not count.
-inline constexpr int kMaxNestingDepth = 256;
-
 /// Exactly one item, with its outer attributes.
 [[nodiscard]] Result<Item> parse_item(const TokenStream& tokens, SpanId scope);
 /// Exactly one module item; any other item fails with "expected `mod`" at
@@ -29,16 +24,16 @@ inline constexpr int kMaxNestingDepth = 256;
 
 // Grammar pieces, for callers that parse within a larger construct. Each
 // consumes what it parses from `in` and leaves the rest.
-[[nodiscard]] Result<Item> parse_item_at(ParseInput& in, int depth);
+[[nodiscard]] Result<Item> parse_item_at(ParseInput& in);
 [[nodiscard]] Result<Attributes> parse_outer_attributes(ParseInput& in);
 [[nodiscard]] Result<Attributes> parse_inner_attributes(ParseInput& in);
-[[nodiscard]] Result<Path> parse_path(ParseInput& in, int depth);
-[[nodiscard]] Result<Type> parse_type(ParseInput& in, int depth);
+[[nodiscard]] Result<Path> parse_path(ParseInput& in);
+[[nodiscard]] Result<Type> parse_type(ParseInput& in);
 [[nodiscard]] Result<Visibility> parse_visibility(ParseInput& in);
 /// The `<...>` parameter list, or empty generics when there is no `<`. The
 /// where clause comes later in every item, so it is parsed separately.
-[[nodiscard]] Result<Generics> parse_generics(ParseInput& in, int depth);
+[[nodiscard]] Result<Generics> parse_generics(ParseInput& in);
 /// `where ...` up to `{`, `;`, `=` or the end; nullopt without `where`.
-[[nodiscard]] Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in, int depth);
+[[nodiscard]] Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in);
 
 }  // namespace tfwrap

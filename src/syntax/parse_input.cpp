@@ -154,7 +154,14 @@ Status ParseInput::expect_end() const {
 
 ParseInput ParseInput::nested(const Token* head) const {
   const auto index = static_cast<std::uint32_t>(head - base_);
-  return ParseInput(stream_.group_content(index), head->close_span);
+  ParseInput inner(stream_.group_content(index), head->close_span);
+  inner.depth_ = depth_ + 1;
+  return inner;
+}
+
+Status ParseInput::check_depth() const {
+  if (depth_ <= kMaxNestingDepth) return ok_status();
+  return Error::at(at_end() ? scope_ : pos_->error_span(), "nesting too deep");
 }
 
 std::uint32_t ParseInput::position() const { return static_cast<std::uint32_t>(pos_ - base_); }

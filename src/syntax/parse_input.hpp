@@ -16,6 +16,11 @@
 
 namespace tfwrap {
 
+/// Inputs nested deeper than this (groups, types, generic arguments, modules)
+/// are rejected with "nesting too deep" instead of exhausting the stack.
+/// Opaque token trees (function bodies, fields, macro input) do not count.
+inline constexpr int kMaxNestingDepth = 256;
+
 class ParseInput {
  public:
   ParseInput(TokenStream stream, SpanId scope);
@@ -64,8 +69,28 @@ class ParseInput {
   [[nodiscard]] Status expect_end() const;
 
   /// A parser over the content of the group `head` (a tree of this input).
-  /// Its end is the closing delimiter, so its scope is the close span.
+  /// Its end is the closing delimiter, so its scope is the close span. It is
+  /// one level deeper than this input.
   [[nodiscard]] ParseInput nested(const Token* head) const;
+
+  /// One level deeper within this input for as long as it lives: taken by a
+  /// grammar rule that recurses without entering a group (`&&T`, `Vec<Vec<T>>`).
+  class [[nodiscard]] DepthGuard {
+   public:
+    explicit DepthGuard(ParseInput& in) : in_(in) { ++in_.depth_; }
+    ~DepthGuard() { --in_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    ParseInput& in_;
+  };
+
+  /// Groups entered plus guards held, counted from the top-level input.
+  [[nodiscard]] int depth() const { return depth_; }
+  /// "nesting too deep" at the next token once the depth passes
+  /// kMaxNestingDepth. Every rule that recurses checks on entry.
+  [[nodiscard]] Status check_depth() const;
 
   /// Flat position, for cutting the raw tokens between two positions.
   [[nodiscard]] std::uint32_t position() const;
@@ -82,6 +107,7 @@ class ParseInput {
   const Token* pos_;
   const Token* end_;
   SpanId scope_;
+  int depth_ = 0;
 };
 
 /// True for a string literal the grammar accepts: `"..."` or `r#"..."#`

@@ -12,9 +12,6 @@
 
 namespace tfwrap::parse_detail {
 
-/// Fails with "nesting too deep" once `depth` passes kMaxNestingDepth.
-[[nodiscard]] Status check_depth(const ParseInput& in, int depth);
-
 // ---------------------------------------------------------------- tokens
 
 /// `_`, which the compiler hands over as an identifier.
@@ -23,7 +20,9 @@ namespace tfwrap::parse_detail {
 [[nodiscard]] bool at_single_colon(const ParseInput& in, std::size_t n = 0);
 /// A `=` that is not the start of `==` or `=>`.
 [[nodiscard]] bool at_single_eq(const ParseInput& in, std::size_t n = 0);
-/// `'name`: consumes the joint `'` and the identifier.
+/// An invisible group holding just a lifetime (`$l:lifetime`), `n` trees ahead.
+[[nodiscard]] bool at_lifetime_fragment(const ParseInput& in, std::size_t n = 0);
+/// `'name`: consumes the joint `'` and the identifier, or a lifetime fragment.
 [[nodiscard]] Status parse_lifetime(ParseInput& in);
 
 // ---------------------------------------------------------------- paths
@@ -34,34 +33,32 @@ namespace tfwrap::parse_detail {
 enum class PathStyle : unsigned char { Type, Mod };
 
 /// `<args>` starting at the `<`.
-[[nodiscard]] Status parse_generic_args(ParseInput& in, int depth);
+[[nodiscard]] Status parse_generic_args(ParseInput& in);
 /// One segment: an identifier and its arguments, if any.
-[[nodiscard]] Result<PathSegment> parse_path_segment(ParseInput& in, int depth, PathStyle style);
+[[nodiscard]] Result<PathSegment> parse_path_segment(ParseInput& in, PathStyle style);
 /// A whole path, qualified paths (`<T as Tr>::A`) included for type style.
-[[nodiscard]] Result<Path> parse_path_styled(ParseInput& in, int depth, PathStyle style);
+[[nodiscard]] Result<Path> parse_path_styled(ParseInput& in, PathStyle style);
 /// Continues a path after segments already parsed from `start`: more
 /// `::segment`s, then fills `path.tokens` from `start`.
-[[nodiscard]] Status finish_path(ParseInput& in, int depth, PathStyle style, std::uint32_t start,
-                                 Path& path);
+[[nodiscard]] Status finish_path(ParseInput& in, PathStyle style, std::uint32_t start, Path& path);
 
 // ---------------------------------------------------------------- types
 
 enum class AllowPlus : unsigned char { No, Yes };
 
-[[nodiscard]] Result<Type> parse_type_with(ParseInput& in, int depth, AllowPlus plus);
+[[nodiscard]] Result<Type> parse_type_with(ParseInput& in, AllowPlus plus);
 /// The part of a type after a path already consumed: `!(...)` makes it a
 /// macro, and `+ Bound` (where allowed) a bare trait object.
-[[nodiscard]] Result<TypeKind> finish_path_type(ParseInput& in, int depth, AllowPlus plus,
-                                                const Path& path);
+[[nodiscard]] Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, const Path& path);
 /// `A + B + 'a`, possibly empty (as after `T:`); with AllowPlus::No, one bound.
-[[nodiscard]] Status parse_bounds(ParseInput& in, int depth, AllowPlus plus);
+[[nodiscard]] Status parse_bounds(ParseInput& in, AllowPlus plus);
 /// `'a + 'b`, possibly empty.
 [[nodiscard]] Status parse_lifetime_bounds(ParseInput& in);
 /// `for<'a, 'b>` starting at `for`.
-[[nodiscard]] Status parse_binder(ParseInput& in, int depth);
+[[nodiscard]] Status parse_binder(ParseInput& in);
 /// A const generic argument or default: literal, `-literal`, `{ block }` or
 /// a path.
-[[nodiscard]] Status parse_const_arg(ParseInput& in, int depth);
+[[nodiscard]] Status parse_const_arg(ParseInput& in);
 
 // ---------------------------------------------------------------- expressions
 
@@ -74,8 +71,12 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// True when the input starts a function signature: the qualifiers `const`,
 /// `async`, `unsafe` and `extern "abi"` in that order, then `fn`.
 [[nodiscard]] bool at_fn_start(const ParseInput& in);
-[[nodiscard]] Result<Signature> parse_signature(ParseInput& in, int depth);
-/// The body brace group, with its inner attributes appended to `attrs`.
+[[nodiscard]] Result<Signature> parse_signature(ParseInput& in);
+/// At a body: a brace group, or an invisible group holding just one
+/// (`$body:block`).
+[[nodiscard]] bool at_block(const ParseInput& in);
+/// The body brace group, with its inner attributes appended to `attrs`
+/// (those of a `$body:block` fragment stay in it).
 [[nodiscard]] Result<Block> parse_block(ParseInput& in, Attributes& attrs);
 /// A parameter pattern, up to the top-level `:`.
 [[nodiscard]] Result<Pattern> parse_param_pattern(ParseInput& in);
@@ -84,8 +85,7 @@ enum class AllowPlus : unsigned char { No, Yes };
 
 /// An `impl` block, after its outer attributes (in `attrs`). Returns a raw
 /// item for the forms the tree does not model (see docs/syntax.md).
-[[nodiscard]] Result<Item> parse_impl(ParseInput& in, int depth, Attributes attrs,
-                                      std::uint32_t item_start);
+[[nodiscard]] Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start);
 /// True at `impl`, `unsafe impl`, `default impl` or `default unsafe impl`.
 [[nodiscard]] bool at_impl_start(const ParseInput& in);
 
@@ -97,13 +97,16 @@ namespace tfwrap::parse_detail {
 // keyword (after attributes and visibility) and ends after the item.
 
 /// `const NAME<G>: Type = expr where ...;` (`NAME` may be `_`).
-[[nodiscard]] Status parse_const_rest(ParseInput& in, int depth);
+[[nodiscard]] Status parse_const_rest(ParseInput& in);
 /// `type Name<G>: Bounds where ... = Type where ...;`
-[[nodiscard]] Status parse_type_alias_rest(ParseInput& in, int depth);
+[[nodiscard]] Status parse_type_alias_rest(ParseInput& in);
+/// True at an invisible group holding a visibility, possibly empty
+/// (`$v:vis`), rather than an item.
+[[nodiscard]] bool at_visibility_fragment(const ParseInput& in);
 /// True at `path!` followed by a group (or by an identifier, for
 /// `macro_rules! name`).
 [[nodiscard]] bool at_macro_invocation(const ParseInput& in);
 /// `path!(...);`, `path![...];`, `path!{...}`, `macro_rules! name {...}`.
-[[nodiscard]] Status parse_macro_invocation(ParseInput& in, int depth);
+[[nodiscard]] Status parse_macro_invocation(ParseInput& in);
 
 }  // namespace tfwrap::parse_detail

@@ -17,7 +17,14 @@ namespace {
 // The part inside the brackets: a path, then nothing, one delimited group,
 // or `=` and a value.
 Status parse_meta(ParseInput& in, Attribute& attr) {
-  TFW_TRY(path, parse_path_styled(in, 0, PathStyle::Mod));
+  // `#[$m]` with a `$m:meta` fragment: the parts come from inside the group;
+  // the brackets, printed as written, keep it.
+  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None) && !in.peek(1)) {
+    ParseInput inner = in.nested(in.bump());
+    TFW_CHECK(inner.check_depth());
+    return parse_meta(inner, attr);
+  }
+  TFW_TRY(path, parse_path_styled(in, PathStyle::Mod));
   attr.path = std::move(path);
   if (in.at_end()) {
     attr.form = AttrForm::Path;
@@ -98,9 +105,21 @@ bool names_no_binding(const Token& t) {
          t.is_keyword("Self") || t.is_keyword("crate") || t.is_keyword("super");
 }
 
+// The content of the invisible groups that make up all of `tokens`
+// (`$p:pat`, forwarded once or more), or `tokens` itself.
+TokenStream fragment_content(TokenStream tokens) {
+  while (!tokens.empty() && tokens.flat().front().is_group(Delimiter::None) &&
+         tokens.flat().front().tree_size() == tokens.flat_size()) {
+    tokens = tokens.group_content(0);
+  }
+  return tokens;
+}
+
 // Fills the modelled parts of an identifier pattern, or leaves `Other`.
 void classify(Pattern& pat, SpanId scope) {
-  ParseInput p(pat.tokens, scope);
+  const TokenStream core = fragment_content(pat.tokens);
+  if (core.flat_size() != pat.tokens.flat_size()) pat.group = pat.tokens.flat().front();
+  ParseInput p(core, scope);
   const Token* first = p.peek();
   if (is_underscore(first) && p.peek(1) == nullptr) {
     pat.kind = Pattern::Kind::Wild;
@@ -173,7 +192,7 @@ bool at_receiver(const ParseInput& in) {
   return in.at_keyword("self", n) && !in.at_puncts("::", n + 1);
 }
 
-Result<Receiver> parse_receiver(ParseInput& in, int depth, Attributes attrs, std::uint32_t start) {
+Result<Receiver> parse_receiver(ParseInput& in, Attributes attrs, std::uint32_t start) {
   Receiver r;
   r.attrs = std::move(attrs);
   if (const Token* amp = in.eat_punct('&')) {
@@ -187,7 +206,7 @@ Result<Receiver> parse_receiver(ParseInput& in, int depth, Attributes attrs, std
   r.self_kw = *self_kw;
   if (at_single_colon(in)) {
     r.colon = *in.bump();
-    TFW_TRY(ty, parse_type_with(in, depth + 1, AllowPlus::Yes));
+    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
     r.ty = std::move(ty);
   }
   r.tokens = in.since(start);
@@ -211,7 +230,7 @@ Result<Variadic> parse_variadic(ParseInput& in, Attributes attrs, std::uint32_t 
 }
 
 // One parameter, or the variadic tail; returns false when it was the tail.
-Result<bool> parse_param(ParseInput& in, int depth, Signature& sig) {
+Result<bool> parse_param(ParseInput& in, Signature& sig) {
   const std::uint32_t start = in.position();
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t pattern_start = in.position();
@@ -222,7 +241,7 @@ Result<bool> parse_param(ParseInput& in, int depth, Signature& sig) {
   }
   FnParam param;
   if (at_receiver(in)) {
-    TFW_TRY(r, parse_receiver(in, depth, std::move(attrs), start));
+    TFW_TRY(r, parse_receiver(in, std::move(attrs), start));
     param.param = std::move(r);
   } else {
     TypedParam p;
@@ -236,7 +255,7 @@ Result<bool> parse_param(ParseInput& in, int depth, Signature& sig) {
       sig.variadic = std::move(v);
       return false;
     }
-    TFW_TRY(ty, parse_type_with(in, depth + 1, AllowPlus::Yes));
+    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
     p.ty = std::move(ty);
     p.tokens = in.since(start);
     param.param = std::move(p);
@@ -264,7 +283,7 @@ bool at_fn_start(const ParseInput& in) {
   return in.at_keyword("fn", n);
 }
 
-Result<Signature> parse_signature(ParseInput& in, int depth) {
+Result<Signature> parse_signature(ParseInput& in) {
   Signature sig;
   if (const Token* t = in.eat_keyword("const")) sig.const_kw = *t;
   if (const Token* t = in.eat_keyword("async")) sig.async_kw = *t;
@@ -281,33 +300,47 @@ Result<Signature> parse_signature(ParseInput& in, int depth) {
   sig.fn_kw = *fn_kw;
   TFW_TRY(name, in.expect_ident());
   sig.name = *name;
-  TFW_TRY(generics, parse_generics(in, depth + 1));
+  TFW_TRY(generics, parse_generics(in));
   sig.generics = std::move(generics);
   TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
   while (!params.at_end()) {
-    TFW_TRY(more, parse_param(params, depth, sig));
+    TFW_TRY(more, parse_param(params, sig));
     if (!more) break;
   }
   if (in.at_puncts("->")) {
     const std::uint32_t start = in.position();
     const Token* arrow = in.bump();
     in.bump();
-    TFW_TRY(ty, parse_type_with(in, depth + 1, AllowPlus::Yes));
+    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
     sig.output = ReturnType{.arrow = *arrow, .ty = std::move(ty), .tokens = in.since(start)};
   }
-  TFW_TRY(where, parse_where_clause(in, depth + 1));
+  TFW_TRY(where, parse_where_clause(in));
   sig.generics.where_clause = std::move(where);
   return sig;
 }
 
+bool at_block(const ParseInput& in) {
+  if (in.at_group(Delimiter::Brace)) return true;
+  const Token* group = in.peek();
+  if (!group || !group->is_group(Delimiter::None)) return false;
+  const ParseInput inner = in.nested(group);
+  return inner.at_group(Delimiter::Brace) && !inner.peek(1);
+}
+
 Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
+  if (in.at_group(Delimiter::None) && at_block(in)) {
+    // `$body:block`: its inner attributes stay inside the fragment.
+    const Token* group = in.bump();
+    const Token* brace = group + 1;
+    return Block{.brace = *brace, .stmts = in.nested(group).nested(brace).take_rest(), .group = *group};
+  }
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) attrs.push_back(std::move(a));
-  return Block{.brace = *brace, .stmts = body.take_rest()};
+  return Block{.brace = *brace, .stmts = body.take_rest(), .group = std::nullopt};
 }
 
 }  // namespace parse_detail
@@ -343,17 +376,22 @@ bool at_member_default(const ParseInput& in) {
           in.at_keyword("unsafe", 1) || in.at_keyword("async", 1) || in.at_keyword("extern", 1));
 }
 
-Result<ImplMember> parse_impl_member(ParseInput& in, int depth) {
-  TFW_CHECK(check_depth(in, depth));
+Result<ImplMember> parse_impl_member(ParseInput& in) {
+  TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
+  // An associated item forwarded whole (`$i:item`, `$i:impl_item`).
+  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
+    in.bump();
+    return ImplMember{ImplRaw{.tokens = in.since(start)}};
+  }
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t after_attrs = in.position();
   TFW_TRY(vis, parse_visibility(in));
   std::optional<Token> default_kw;
   if (at_member_default(in)) default_kw = *in.bump();
   if (at_fn_start(in)) {
-    TFW_TRY(sig, parse_signature(in, depth + 1));
-    if (in.at_group(Delimiter::Brace)) {
+    TFW_TRY(sig, parse_signature(in));
+    if (at_block(in)) {
       ImplFn fn{.attrs = std::move(attrs), .vis = std::move(vis), .default_kw = default_kw,
                 .sig = std::move(sig), .body = {}};
       TFW_TRY(body, parse_block(in, fn.attrs));
@@ -366,13 +404,13 @@ Result<ImplMember> parse_impl_member(ParseInput& in, int depth) {
   }
   ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(attrs), .rest = {}};
   if (in.at_keyword("const")) {
-    TFW_CHECK(parse_const_rest(in, depth + 1));
+    TFW_CHECK(parse_const_rest(in));
   } else if (in.at_keyword("type")) {
     other.kind = ImplOther::Kind::Type;
-    TFW_CHECK(parse_type_alias_rest(in, depth + 1));
+    TFW_CHECK(parse_type_alias_rest(in));
   } else if (!default_kw && at_macro_invocation(in)) {
     other.kind = ImplOther::Kind::Macro;
-    TFW_CHECK(parse_macro_invocation(in, depth + 1));
+    TFW_CHECK(parse_macro_invocation(in));
   } else {
     return in.error_expected_one_of({"`fn`", "`const`", "`type`", "macro invocation"});
   }
@@ -382,20 +420,22 @@ Result<ImplMember> parse_impl_member(ParseInput& in, int depth) {
 
 // The trait part `!Trait for` / `Trait for`, if the block has one. The
 // trait path is told from the self type only by the `for` after it.
-Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in, int depth) {
+Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in) {
   ImplTraitPart part;
   if (in.at_punct('!') && !in.at_group(Delimiter::Brace, 1)) {
     part.bang = *in.bump();
   } else {
     const std::uint32_t start = in.position();
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
     if (!in.at_keyword("for")) {
       in.reset(start);
       return std::optional<ImplTraitPart>{};
     }
     in.reset(start);
   }
-  TFW_TRY(path, parse_path(in, depth + 1));
+  // A trait is a plain path: `impl <T as Tr>::A for S` names a type there.
+  if (in.at_punct('<')) return in.error_expected("trait path");
+  TFW_TRY(path, parse_path(in));
   part.path = std::move(path);
   TFW_TRY(for_kw, in.expect_keyword("for"));
   part.for_kw = *for_kw;
@@ -411,10 +451,10 @@ bool at_impl_start(const ParseInput& in) {
   if (in.at_keyword("const", n)) ++n;
   if (in.at_keyword("default", n)) ++n;
   if (in.at_keyword("unsafe", n)) ++n;
-  return in.at_keyword("impl", n) && !in.at_puncts("::", n + 1);
+  return in.at_keyword("impl", n);
 }
 
-Result<Item> parse_impl(ParseInput& in, int depth, Attributes attrs, std::uint32_t item_start) {
+Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start) {
   ImplItem impl;
   impl.attrs = std::move(attrs);
   // `const impl` and `impl const Trait` (const trait impls) are kept as raw
@@ -425,18 +465,18 @@ Result<Item> parse_impl(ParseInput& in, int depth, Attributes attrs, std::uint32
   TFW_TRY(impl_kw, in.expect_keyword("impl"));
   impl.impl_kw = *impl_kw;
   if (at_impl_generics(in)) {
-    TFW_TRY(generics, parse_generics(in, depth + 1));
+    TFW_TRY(generics, parse_generics(in));
     impl.generics = std::move(generics);
   }
   if (in.at_keyword("const") && !in.at_group(Delimiter::Brace, 1)) {
     const_impl = true;
     in.bump();
   }
-  TFW_TRY(trait_part, parse_trait_part(in, depth));
+  TFW_TRY(trait_part, parse_trait_part(in));
   impl.trait_part = std::move(trait_part);
-  TFW_TRY(self_ty, parse_type_with(in, depth + 1, AllowPlus::Yes));
+  TFW_TRY(self_ty, parse_type_with(in, AllowPlus::Yes));
   impl.self_ty = std::move(self_ty);
-  TFW_TRY(where, parse_where_clause(in, depth + 1));
+  TFW_TRY(where, parse_where_clause(in));
   impl.generics.where_clause = std::move(where);
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
   impl.brace = *brace;
@@ -444,7 +484,7 @@ Result<Item> parse_impl(ParseInput& in, int depth, Attributes attrs, std::uint32
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) impl.attrs.push_back(std::move(a));
   while (!body.at_end()) {
-    TFW_TRY(member, parse_impl_member(body, depth + 1));
+    TFW_TRY(member, parse_impl_member(body));
     impl.items.push_back(std::move(member));
   }
   if (const_impl) return Item{RawItem{.tokens = in.since(item_start)}};
@@ -474,8 +514,8 @@ Status expect_semi(ParseInput& in) {
   return ok_status();
 }
 
-Status parse_where(ParseInput& in, int depth) {
-  TFW_CHECK(parse_where_clause(in, depth + 1));
+Status parse_where(ParseInput& in) {
+  TFW_CHECK(parse_where_clause(in));
   return ok_status();
 }
 
@@ -485,12 +525,12 @@ Status parse_name(ParseInput& in) {
 }
 
 // `static mut NAME: Type = expr;`
-Status parse_static_rest(ParseInput& in, int depth) {
+Status parse_static_rest(ParseInput& in) {
   in.bump();
   in.eat_keyword("mut");
   TFW_CHECK(parse_name(in));
   TFW_CHECK(in.expect_punct(':'));
-  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(skip_expression(in));
@@ -499,16 +539,16 @@ Status parse_static_rest(ParseInput& in, int depth) {
 }
 
 // `struct S<G> where ...;`, `struct S<G>(...) where ...;`, `struct S<G> where ... {...}`
-Status parse_struct_rest(ParseInput& in, int depth) {
+Status parse_struct_rest(ParseInput& in) {
   in.bump();
   TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in, depth + 1));
+  TFW_CHECK(parse_generics(in));
   if (in.at_group(Delimiter::Parenthesis)) {
     in.bump();
-    TFW_CHECK(parse_where(in, depth));
+    TFW_CHECK(parse_where(in));
     return expect_semi(in);
   }
-  TFW_CHECK(parse_where(in, depth));
+  TFW_CHECK(parse_where(in));
   if (in.at_group(Delimiter::Brace)) {
     in.bump();
     return ok_status();
@@ -518,11 +558,11 @@ Status parse_struct_rest(ParseInput& in, int depth) {
 }
 
 // `enum E<G> where ... {...}` and `union U<G> where ... {...}`
-Status parse_braced_rest(ParseInput& in, int depth) {
+Status parse_braced_rest(ParseInput& in) {
   in.bump();
   TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in, depth + 1));
-  TFW_CHECK(parse_where(in, depth));
+  TFW_CHECK(parse_generics(in));
+  TFW_CHECK(parse_where(in));
   TFW_CHECK(in.expect_group(Delimiter::Brace));
   return ok_status();
 }
@@ -537,32 +577,32 @@ bool at_trait_start(const ParseInput& in) {
 
 // `const unsafe auto trait T<G>: Bounds where ... {...}` or the alias
 // `trait T<G> = Bounds where ...;`. Reports which of the two it was.
-Result<OtherKind> parse_trait_rest(ParseInput& in, int depth) {
+Result<OtherKind> parse_trait_rest(ParseInput& in) {
   in.eat_keyword("const");
   in.eat_keyword("unsafe");
   in.eat_keyword("auto");
   in.bump();
   TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in, depth + 1));
+  TFW_CHECK(parse_generics(in));
   if (at_single_eq(in)) {
     in.bump();
-    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
-    TFW_CHECK(parse_where(in, depth));
+    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
+    TFW_CHECK(parse_where(in));
     TFW_CHECK(expect_semi(in));
     return OtherKind::TraitAlias;
   }
   if (at_single_colon(in)) {
     in.bump();
-    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
   }
-  TFW_CHECK(parse_where(in, depth));
+  TFW_CHECK(parse_where(in));
   TFW_CHECK(in.expect_group(Delimiter::Brace));
   return OtherKind::Trait;
 }
 
 // use tree: `::`? (ident `::`)* (ident (`as` name)? | `*` | `{` trees `}`)
-Status parse_use_tree(ParseInput& in, int depth) {
-  TFW_CHECK(check_depth(in, depth));
+Status parse_use_tree(ParseInput& in) {
+  TFW_CHECK(in.check_depth());
   if (in.at_puncts("::")) {
     in.bump();
     in.bump();
@@ -572,7 +612,7 @@ Status parse_use_tree(ParseInput& in, int depth) {
     if (const Token* t = in.peek(); t && t->is_group(Delimiter::Brace)) {
       ParseInput trees = in.nested(in.bump());
       while (!trees.at_end()) {
-        TFW_CHECK(parse_use_tree(trees, depth + 1));
+        TFW_CHECK(parse_use_tree(trees));
         if (!trees.eat_punct(',')) break;
       }
       return trees.expect_end();
@@ -625,7 +665,7 @@ Status parse_macro_2_0_rest(ParseInput& in) {
   return ok_status();
 }
 
-Result<ModItem> parse_mod_rest(ParseInput& in, int depth, Attributes attrs, Visibility vis) {
+Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis) {
   ModItem m;
   m.attrs = std::move(attrs);
   m.vis = std::move(vis);
@@ -645,7 +685,7 @@ Result<ModItem> parse_mod_rest(ParseInput& in, int depth, Attributes attrs, Visi
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) m.attrs.push_back(std::move(a));
   while (!body.at_end()) {
-    TFW_TRY(item, parse_item_at(body, depth + 1));
+    TFW_TRY(item, parse_item_at(body));
     m.items.push_back(std::move(item));
   }
   return m;
@@ -657,7 +697,7 @@ bool at_mod_start(const ParseInput& in) {
 
 // Everything after the attributes and visibility of a non-rewritable item.
 // Returns nullopt when the input starts no such item.
-Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in, int depth) {
+Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in) {
   using Kind = std::optional<OtherKind>;
   if (in.at_keyword("extern") && in.at_keyword("crate", 1)) {
     TFW_CHECK(parse_extern_crate_rest(in));
@@ -669,40 +709,40 @@ Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in, int depth) {
   }
   if (in.at_keyword("use")) {
     in.bump();
-    TFW_CHECK(parse_use_tree(in, depth + 1));
+    TFW_CHECK(parse_use_tree(in));
     TFW_CHECK(expect_semi(in));
     return Kind{OtherKind::Use};
   }
   if (in.at_keyword("static")) {
-    TFW_CHECK(parse_static_rest(in, depth));
+    TFW_CHECK(parse_static_rest(in));
     return Kind{OtherKind::Static};
   }
   if (at_trait_start(in)) {
-    TFW_TRY(kind, parse_trait_rest(in, depth));
+    TFW_TRY(kind, parse_trait_rest(in));
     return Kind{kind};
   }
   if (in.at_keyword("const")) {
-    TFW_CHECK(parse_const_rest(in, depth));
+    TFW_CHECK(parse_const_rest(in));
     return Kind{OtherKind::Const};
   }
   if (in.at_keyword("struct")) {
-    TFW_CHECK(parse_struct_rest(in, depth));
+    TFW_CHECK(parse_struct_rest(in));
     return Kind{OtherKind::Struct};
   }
   if (in.at_keyword("enum")) {
-    TFW_CHECK(parse_braced_rest(in, depth));
+    TFW_CHECK(parse_braced_rest(in));
     return Kind{OtherKind::Enum};
   }
   if (in.at_keyword("union") && in.at_ident(1)) {
-    TFW_CHECK(parse_braced_rest(in, depth));
+    TFW_CHECK(parse_braced_rest(in));
     return Kind{OtherKind::Union};
   }
   if (in.at_keyword("type")) {
-    TFW_CHECK(parse_type_alias_rest(in, depth));
+    TFW_CHECK(parse_type_alias_rest(in));
     return Kind{OtherKind::TypeAlias};
   }
   if (at_macro_invocation(in)) {
-    TFW_CHECK(parse_macro_invocation(in, depth));
+    TFW_CHECK(parse_macro_invocation(in));
     return Kind{OtherKind::Macro};
   }
   return Kind{};
@@ -712,39 +752,39 @@ Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in, int depth) {
 
 namespace parse_detail {
 
-Status parse_const_rest(ParseInput& in, int depth) {
+Status parse_const_rest(ParseInput& in) {
   in.bump();
   if (is_underscore(in.peek())) {
     in.bump();
   } else {
     TFW_CHECK(parse_name(in));
   }
-  TFW_CHECK(parse_generics(in, depth + 1));
+  TFW_CHECK(parse_generics(in));
   TFW_CHECK(in.expect_punct(':'));
-  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
   if (at_single_eq(in)) {
     in.bump();
     // The expression runs to the `;`, a trailing where clause included.
     TFW_CHECK(skip_expression(in));
   } else {
-    TFW_CHECK(parse_where(in, depth));
+    TFW_CHECK(parse_where(in));
   }
   return expect_semi(in);
 }
 
-Status parse_type_alias_rest(ParseInput& in, int depth) {
+Status parse_type_alias_rest(ParseInput& in) {
   in.bump();
   TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in, depth + 1));
+  TFW_CHECK(parse_generics(in));
   if (at_single_colon(in)) {
     in.bump();
-    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
   }
-  TFW_CHECK(parse_where(in, depth));
+  TFW_CHECK(parse_where(in));
   if (at_single_eq(in)) {
     in.bump();
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
-    TFW_CHECK(parse_where(in, depth));
+    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+    TFW_CHECK(parse_where(in));
   }
   return expect_semi(in);
 }
@@ -764,8 +804,8 @@ bool at_macro_invocation(const ParseInput& in) {
                    (after->is_ident() && in.at_keyword("macro_rules", n - 1)));
 }
 
-Status parse_macro_invocation(ParseInput& in, int depth) {
-  TFW_TRY(path, parse_path_styled(in, depth + 1, PathStyle::Mod));
+Status parse_macro_invocation(ParseInput& in) {
+  TFW_TRY(path, parse_path_styled(in, PathStyle::Mod));
   TFW_CHECK(in.expect_punct('!'));
   const bool macro_rules = path.segments.size() == 1 && !path.leading_colon &&
                            path.segments[0].ident.is_keyword("macro_rules");
@@ -779,11 +819,32 @@ Status parse_macro_invocation(ParseInput& in, int depth) {
   return ok_status();
 }
 
+bool at_visibility_fragment(const ParseInput& in) {
+  if (!in.at_group(Delimiter::None)) return false;
+  // Only by its shape, so that looking ahead costs no parse: empty, `pub`,
+  // `pub(...)`, or a fragment forwarded again. parse_visibility checks the rest.
+  ParseInput inner = in.nested(in.peek());
+  while (inner.at_group(Delimiter::None) && !inner.peek(1)) inner = inner.nested(inner.peek());
+  if (inner.at_end()) return true;
+  if (!inner.at_keyword("pub")) return false;
+  const std::size_t after = inner.at_group(Delimiter::Parenthesis, 1) ? 2 : 1;
+  return inner.peek(after) == nullptr;
+}
+
 }  // namespace parse_detail
 
 Result<Visibility> parse_visibility(ParseInput& in) {
   Visibility vis;
   const std::uint32_t start = in.position();
+  if (at_visibility_fragment(in)) {
+    ParseInput inner = in.nested(in.bump());
+    TFW_CHECK(inner.check_depth());
+    TFW_TRY(inside, parse_visibility(inner));
+    TFW_CHECK(inner.expect_end());
+    vis.kind = inside.kind;
+    vis.tokens = in.since(start);
+    return vis;
+  }
   if (!in.eat_keyword("pub")) return vis;
   vis.kind = Visibility::Kind::Public;
   if (const Token* group = in.peek(); group && group->is_group(Delimiter::Parenthesis)) {
@@ -795,7 +856,7 @@ Result<Visibility> parse_visibility(ParseInput& in) {
       in.bump();
       vis.kind = Visibility::Kind::Restricted;
     } else if (inner.eat_keyword("in")) {
-      TFW_CHECK(parse_path_styled(inner, 0, PathStyle::Mod));
+      TFW_CHECK(parse_path_styled(inner, PathStyle::Mod));
       TFW_CHECK(inner.expect_end());
       in.bump();
       vis.kind = Visibility::Kind::Restricted;
@@ -805,11 +866,11 @@ Result<Visibility> parse_visibility(ParseInput& in) {
   return vis;
 }
 
-Result<Item> parse_item_at(ParseInput& in, int depth) {
-  TFW_CHECK(check_depth(in, depth));
+Result<Item> parse_item_at(ParseInput& in) {
+  TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An item handed over inside an invisible group (from a macro's `$i:item`).
-  if (in.at_group(Delimiter::None)) {
+  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
     in.bump();
     return Item{RawItem{.tokens = in.since(start)}};
   }
@@ -817,18 +878,18 @@ Result<Item> parse_item_at(ParseInput& in, int depth) {
   const std::uint32_t after_attrs = in.position();
   TFW_TRY(vis, parse_visibility(in));
   if (at_mod_start(in)) {
-    TFW_TRY(m, parse_mod_rest(in, depth, std::move(attrs), std::move(vis)));
+    TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
     return Item{std::move(m)};
   }
   if (at_impl_start(in)) {
     if (vis.kind != Visibility::Kind::Inherited) {
       return Error::at(vis.tokens.flat().front().span, "visibility is not permitted on an `impl`");
     }
-    return parse_impl(in, depth, std::move(attrs), start);
+    return parse_impl(in, std::move(attrs), start);
   }
   if (at_fn_start(in)) {
-    TFW_TRY(sig, parse_signature(in, depth + 1));
-    if (in.at_group(Delimiter::Brace)) {
+    TFW_TRY(sig, parse_signature(in));
+    if (at_block(in)) {
       FnItem fn{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig), .body = {}};
       TFW_TRY(body, parse_block(in, fn.attrs));
       fn.body = std::move(body);
@@ -842,7 +903,7 @@ Result<Item> parse_item_at(ParseInput& in, int depth) {
     TFW_CHECK(parse_macro_2_0_rest(in));
     return Item{RawItem{.tokens = in.since(start)}};
   }
-  TFW_TRY(kind, parse_other_rest(in, depth));
+  TFW_TRY(kind, parse_other_rest(in));
   if (kind) {
     return Item{OtherItem{.kind = *kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
   }
@@ -853,7 +914,7 @@ Result<Item> parse_item_at(ParseInput& in, int depth) {
 
 Result<Item> parse_item(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  TFW_TRY(item, parse_item_at(in, 0));
+  TFW_TRY(item, parse_item_at(in));
   TFW_CHECK(in.expect_end());
   return item;
 }
@@ -866,7 +927,7 @@ Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope) {
   in.eat_keyword("unsafe");
   if (!in.at_keyword("mod")) return in.error_expected("`mod`");
   in.reset(keyword);
-  TFW_TRY(m, parse_mod_rest(in, 0, std::move(attrs), std::move(vis)));
+  TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
   TFW_CHECK(in.expect_end());
   return m;
 }
@@ -877,7 +938,7 @@ Result<File> parse_file(const TokenStream& tokens, SpanId scope) {
   TFW_TRY(attrs, parse_inner_attributes(in));
   file.attrs = std::move(attrs);
   while (!in.at_end()) {
-    TFW_TRY(item, parse_item_at(in, 0));
+    TFW_TRY(item, parse_item_at(in));
     file.items.push_back(std::move(item));
   }
   return file;

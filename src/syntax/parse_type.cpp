@@ -9,12 +9,6 @@
 
 namespace tfwrap::parse_detail {
 
-Status check_depth(const ParseInput& in, int depth) {
-  if (depth <= kMaxNestingDepth) return ok_status();
-  const Token* at = in.peek();
-  return Error::at(at ? at->error_span() : in.scope(), "nesting too deep");
-}
-
 bool is_underscore(const Token* tok) {
   return tok && ((tok->is_ident() && !tok->raw && tok->text == "_") || tok->is_punct('_'));
 }
@@ -27,7 +21,18 @@ bool at_single_eq(const ParseInput& in, std::size_t n) {
   return in.at_punct('=', n) && !in.at_puncts("==", n) && !in.at_puncts("=>", n);
 }
 
+bool at_lifetime_fragment(const ParseInput& in, std::size_t n) {
+  const Token* group = in.peek(n);
+  if (!group || !group->is_group(Delimiter::None)) return false;
+  const ParseInput inner = in.nested(group);
+  return inner.at_lifetime() && !inner.peek(2);
+}
+
 Status parse_lifetime(ParseInput& in) {
+  if (at_lifetime_fragment(in)) {
+    in.bump();
+    return ok_status();
+  }
   if (!in.at_lifetime()) return in.error_expected("lifetime");
   in.bump();
   in.bump();
@@ -59,7 +64,7 @@ namespace {
 
 // `(A, B) -> C` after a segment of a type path; `(..)` (return type
 // notation) is taken as written.
-Status parse_fn_sugar(ParseInput& in, int depth) {
+Status parse_fn_sugar(ParseInput& in) {
   ParseInput args = in.nested(in.bump());
   if (args.at_puncts("..") && !args.at_puncts("...")) {
     args.bump();
@@ -67,7 +72,7 @@ Status parse_fn_sugar(ParseInput& in, int depth) {
     TFW_CHECK(args.expect_end());
   } else {
     while (!args.at_end()) {
-      TFW_CHECK(parse_type_with(args, depth + 1, AllowPlus::Yes));
+      TFW_CHECK(parse_type_with(args, AllowPlus::Yes));
       if (!args.eat_punct(',')) break;
     }
     TFW_CHECK(args.expect_end());
@@ -75,7 +80,7 @@ Status parse_fn_sugar(ParseInput& in, int depth) {
   if (in.at_puncts("->")) {
     in.bump();
     in.bump();
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::No));
+    TFW_CHECK(parse_type_with(in, AllowPlus::No));
   }
   return ok_status();
 }
@@ -89,26 +94,26 @@ bool at_generic_args(const ParseInput& in, PathStyle style) {
 
 // An argument that begins with an identifier: a binding `Item = T`, a
 // constraint `Item: Bound`, or a type path whose first segment is parsed.
-Status parse_ident_led_arg(ParseInput& in, int depth) {
+Status parse_ident_led_arg(ParseInput& in) {
   const std::uint32_t start = in.position();
-  TFW_TRY(first, parse_path_segment(in, depth, PathStyle::Type));
+  TFW_TRY(first, parse_path_segment(in, PathStyle::Type));
   if (at_single_eq(in)) {
     in.bump();
     if (in.at_group(Delimiter::Brace) || (in.peek() && in.peek()->is_literal()) ||
-        in.at_punct('-')) {
-      return parse_const_arg(in, depth);
+        in.at_punct('-') || in.at_group(Delimiter::None)) {
+      return parse_const_arg(in);
     }
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
     return ok_status();
   }
   if (at_single_colon(in)) {
     in.bump();
-    return parse_bounds(in, depth + 1, AllowPlus::Yes);
+    return parse_bounds(in, AllowPlus::Yes);
   }
   Path path;
   path.segments.push_back(std::move(first));
-  TFW_CHECK(finish_path(in, depth, PathStyle::Type, start, path));
-  TFW_CHECK(finish_path_type(in, depth, AllowPlus::Yes, path));
+  TFW_CHECK(finish_path(in, PathStyle::Type, start, path));
+  TFW_CHECK(finish_path_type(in, AllowPlus::Yes, path));
   return ok_status();
 }
 
@@ -118,40 +123,48 @@ bool starts_other_type(const Token* t) {
          is_underscore(t);
 }
 
-Status parse_generic_arg(ParseInput& in, int depth) {
+Status parse_generic_arg(ParseInput& in) {
   const Token* t = in.peek();
   if (!t) return in.error_expected("generic argument");
   if (in.at_lifetime()) return parse_lifetime(in);
+  // A fragment (`$t:ty`, `$e:expr`, `$l:lifetime`, `$p:path`) the macro
+  // already checked: as an argument, any of them is whole.
+  if (t->is_group(Delimiter::None)) {
+    in.bump();
+    return ok_status();
+  }
   if (t->is_literal() || t->is_group(Delimiter::Brace) || t->is_punct('-')) {
-    return parse_const_arg(in, depth);
+    return parse_const_arg(in);
   }
   if (t->is_ident() && !starts_other_type(t) && !in.at_punct('!', 1)) {
-    return parse_ident_led_arg(in, depth);
+    return parse_ident_led_arg(in);
   }
-  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
   return ok_status();
 }
 
 }  // namespace
 
-Status parse_generic_args(ParseInput& in, int depth) {
-  TFW_CHECK(check_depth(in, depth));
+Status parse_generic_args(ParseInput& in) {
+  const ParseInput::DepthGuard deeper(in);
+  TFW_CHECK(in.check_depth());
   if (in.at_puncts("::")) {
     in.bump();
     in.bump();
   }
   TFW_CHECK(in.expect_punct('<'));
   while (!in.at_punct('>')) {
-    TFW_CHECK(parse_generic_arg(in, depth));
+    TFW_CHECK(parse_generic_arg(in));
     if (!in.eat_punct(',')) break;
   }
   if (in.eat_punct('>')) return ok_status();
   return in.error_expected_one_of({"`,`", "`>`"});
 }
 
-Status parse_const_arg(ParseInput& in, int depth) {
+Status parse_const_arg(ParseInput& in) {
   const Token* t = in.peek();
-  if (t && (t->is_literal() || t->is_group(Delimiter::Brace))) {
+  // `$e:expr`, `$l:literal` or `$b:block` as the argument.
+  if (t && (t->is_literal() || t->is_group(Delimiter::Brace) || t->is_group(Delimiter::None))) {
     in.bump();
     return ok_status();
   }
@@ -163,31 +176,31 @@ Status parse_const_arg(ParseInput& in, int depth) {
     return ok_status();
   }
   if (t && (t->is_ident() || in.at_puncts("::"))) {
-    TFW_CHECK(parse_path_styled(in, depth + 1, PathStyle::Type));
+    TFW_CHECK(parse_path_styled(in, PathStyle::Type));
     return ok_status();
   }
   return in.error_expected("const argument");
 }
 
-Result<PathSegment> parse_path_segment(ParseInput& in, int depth, PathStyle style) {
+Result<PathSegment> parse_path_segment(ParseInput& in, PathStyle style) {
   PathSegment seg;
   TFW_TRY(ident, in.expect_ident());
   seg.ident = *ident;
   const std::uint32_t args_start = in.position();
   if (at_generic_args(in, style)) {
-    TFW_CHECK(parse_generic_args(in, depth + 1));
+    TFW_CHECK(parse_generic_args(in));
   } else if (style == PathStyle::Type && in.at_group(Delimiter::Parenthesis)) {
-    TFW_CHECK(parse_fn_sugar(in, depth + 1));
+    TFW_CHECK(parse_fn_sugar(in));
   }
   seg.arguments = in.since(args_start);
   return seg;
 }
 
-Status finish_path(ParseInput& in, int depth, PathStyle style, std::uint32_t start, Path& path) {
+Status finish_path(ParseInput& in, PathStyle style, std::uint32_t start, Path& path) {
   while (in.at_puncts("::") && in.at_ident(2)) {
     in.bump();
     in.bump();
-    TFW_TRY(seg, parse_path_segment(in, depth, style));
+    TFW_TRY(seg, parse_path_segment(in, style));
     path.segments.push_back(std::move(seg));
   }
   path.tokens = in.since(start);
@@ -197,10 +210,10 @@ Status finish_path(ParseInput& in, int depth, PathStyle style, std::uint32_t sta
 namespace {
 
 // `<T as Trait>::A` / `<T>::A`, starting at the `<`.
-Status parse_qself(ParseInput& in, int depth) {
+Status parse_qself(ParseInput& in) {
   in.bump();
-  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
-  if (in.eat_keyword("as")) TFW_CHECK(parse_path_styled(in, depth + 1, PathStyle::Type));
+  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+  if (in.eat_keyword("as")) TFW_CHECK(parse_path_styled(in, PathStyle::Type));
   TFW_CHECK(in.expect_punct('>'));
   if (!in.at_puncts("::")) return in.error_expected("`::`");
   return ok_status();
@@ -208,12 +221,21 @@ Status parse_qself(ParseInput& in, int depth) {
 
 }  // namespace
 
-Result<Path> parse_path_styled(ParseInput& in, int depth, PathStyle style) {
-  TFW_CHECK(check_depth(in, depth));
+Result<Path> parse_path_styled(ParseInput& in, PathStyle style) {
   Path path;
   const std::uint32_t start = in.position();
+  // `$p:path` (or `$t:ty` naming a trait): the segments come from inside,
+  // `tokens` keeps the group.
+  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None)) {
+    ParseInput inner = in.nested(in.bump());
+    TFW_CHECK(inner.check_depth());
+    TFW_TRY(inside, parse_path_styled(inner, style));
+    TFW_CHECK(inner.expect_end());
+    inside.tokens = in.since(start);
+    return inside;
+  }
   if (style == PathStyle::Type && in.at_punct('<')) {
-    TFW_CHECK(parse_qself(in, depth));
+    TFW_CHECK(parse_qself(in));
     // The segments after `>::` are the path's own; the qualifier stays in
     // `tokens` only.
     in.bump();
@@ -223,16 +245,16 @@ Result<Path> parse_path_styled(ParseInput& in, int depth, PathStyle style) {
     in.bump();
     in.bump();
   }
-  TFW_TRY(first, parse_path_segment(in, depth, style));
+  TFW_TRY(first, parse_path_segment(in, style));
   path.segments.push_back(std::move(first));
-  TFW_CHECK(finish_path(in, depth, style, start, path));
+  TFW_CHECK(finish_path(in, style, start, path));
   return path;
 }
 
 }  // namespace parse_detail
 
-Result<Path> parse_path(ParseInput& in, int depth) {
-  return parse_path_styled(in, depth, PathStyle::Type);
+Result<Path> parse_path(ParseInput& in) {
+  return parse_path_styled(in, PathStyle::Type);
 }
 
 }  // namespace tfwrap
@@ -281,10 +303,10 @@ Status parse_precise_capture(ParseInput& in) {
 
 // Bound modifiers before the trait path: `~const`, `const`, `[const]`,
 // `async`, `?`, `!`, and a `for<...>` binder.
-Status parse_bound_modifiers(ParseInput& in, int depth) {
+Status parse_bound_modifiers(ParseInput& in) {
   for (;;) {
     if (in.at_keyword("for") && in.at_punct('<', 1)) {
-      TFW_CHECK(parse_binder(in, depth));
+      TFW_CHECK(parse_binder(in));
     } else if (in.at_punct('~') && in.at_keyword("const", 1)) {
       in.bump();
       in.bump();
@@ -303,14 +325,15 @@ Status parse_bound_modifiers(ParseInput& in, int depth) {
   }
 }
 
-Status parse_bound(ParseInput& in, int depth) {
-  TFW_CHECK(check_depth(in, depth));
+Status parse_bound(ParseInput& in) {
+  const ParseInput::DepthGuard deeper(in);
+  TFW_CHECK(in.check_depth());
   const Token* t = in.peek();
   if (!t) return in.error_expected("trait bound");
   if (in.at_lifetime()) return parse_lifetime(in);
   if (t->is_group(Delimiter::Parenthesis)) {
     ParseInput inner = in.nested(in.bump());
-    TFW_CHECK(parse_bound(inner, depth + 1));
+    TFW_CHECK(parse_bound(inner));
     return inner.expect_end();
   }
   if (t->is_group(Delimiter::None)) {
@@ -318,9 +341,9 @@ Status parse_bound(ParseInput& in, int depth) {
     return ok_status();
   }
   if (t->is_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
-  TFW_CHECK(parse_bound_modifiers(in, depth));
+  TFW_CHECK(parse_bound_modifiers(in));
   if (!in.at_ident() && !in.at_puncts("::")) return in.error_expected("trait bound");
-  TFW_CHECK(parse_path_styled(in, depth + 1, PathStyle::Type));
+  TFW_CHECK(parse_path_styled(in, PathStyle::Type));
   return ok_status();
 }
 
@@ -330,7 +353,7 @@ bool at_fn_pointer(const ParseInput& in) {
 }
 
 // `unsafe extern "C" fn(A, b: B, ...) -> R`, after any `for<...>`.
-Status parse_fn_pointer(ParseInput& in, int depth) {
+Status parse_fn_pointer(ParseInput& in) {
   in.eat_keyword("unsafe");
   if (in.eat_keyword("extern")) {
     if (const Token* abi = in.peek(); abi && abi->is_literal()) TFW_CHECK(in.expect_string_literal());
@@ -350,44 +373,44 @@ Status parse_fn_pointer(ParseInput& in, int depth) {
       params.bump();
       params.bump();
     }
-    TFW_CHECK(parse_type_with(params, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_type_with(params, AllowPlus::Yes));
     if (!params.eat_punct(',')) break;
   }
   TFW_CHECK(params.expect_end());
   if (in.at_puncts("->")) {
     in.bump();
     in.bump();
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::No));
+    TFW_CHECK(parse_type_with(in, AllowPlus::No));
   }
   return ok_status();
 }
 
 // `(T)`, `(A, B)`, `()` and, where `+` is allowed, `(Tr) + Send`.
-Result<TypeKind> parse_paren_type(ParseInput& in, int depth, AllowPlus plus) {
+Result<TypeKind> parse_paren_type(ParseInput& in, AllowPlus plus) {
   ParseInput inner = in.nested(in.bump());
   if (inner.at_end()) return TypeKind::Tuple;
-  TFW_CHECK(parse_type_with(inner, depth + 1, AllowPlus::Yes));
+  TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
   TypeKind kind = TypeKind::Paren;
   if (!inner.at_end()) {
     kind = TypeKind::Tuple;
     TFW_CHECK(inner.expect_punct(','));
     while (!inner.at_end()) {
-      TFW_CHECK(parse_type_with(inner, depth + 1, AllowPlus::Yes));
+      TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
       if (!inner.eat_punct(',')) break;
     }
     TFW_CHECK(inner.expect_end());
   }
   if (kind == TypeKind::Paren && plus == AllowPlus::Yes && in.eat_punct('+')) {
-    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
     return TypeKind::TraitObject;
   }
   return kind;
 }
 
 // `[T]` or `[T; N]`; the length is any expression.
-Result<TypeKind> parse_bracket_type(ParseInput& in, int depth) {
+Result<TypeKind> parse_bracket_type(ParseInput& in) {
   ParseInput inner = in.nested(in.bump());
-  TFW_CHECK(parse_type_with(inner, depth + 1, AllowPlus::Yes));
+  TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
   if (inner.at_end()) return TypeKind::Slice;
   TFW_CHECK(inner.expect_punct(';'));
   if (inner.at_end()) return inner.error_expected("expression");
@@ -399,22 +422,22 @@ bool at_dyn(const ParseInput& in) {
          can_start_bound(in, 1);
 }
 
-Result<TypeKind> parse_type_kind(ParseInput& in, int depth, AllowPlus plus) {
+Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   const Token* t = in.peek();
   if (!t) return in.error_expected("type");
-  if (t->is_group(Delimiter::Parenthesis)) return parse_paren_type(in, depth, plus);
-  if (t->is_group(Delimiter::Bracket)) return parse_bracket_type(in, depth);
+  if (t->is_group(Delimiter::Parenthesis)) return parse_paren_type(in, plus);
+  if (t->is_group(Delimiter::Bracket)) return parse_bracket_type(in);
   if (t->is_group(Delimiter::None)) {
     ParseInput inner = in.nested(in.bump());
-    TFW_CHECK(parse_type_with(inner, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
     TFW_CHECK(inner.expect_end());
     return TypeKind::Group;
   }
   if (t->is_punct('&')) {
     in.bump();
-    if (in.at_lifetime()) TFW_CHECK(parse_lifetime(in));
+    if (in.at_lifetime() || at_lifetime_fragment(in)) TFW_CHECK(parse_lifetime(in));
     in.eat_keyword("mut");
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::No));
+    TFW_CHECK(parse_type_with(in, AllowPlus::No));
     return TypeKind::Reference;
   }
   if (t->is_punct('*')) {
@@ -422,7 +445,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, int depth, AllowPlus plus) {
     if (!in.eat_keyword("const") && !in.eat_keyword("mut")) {
       return in.error_expected_one_of({"`const`", "`mut`"});
     }
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::No));
+    TFW_CHECK(parse_type_with(in, AllowPlus::No));
     return TypeKind::Pointer;
   }
   if (t->is_punct('!')) {
@@ -434,48 +457,50 @@ Result<TypeKind> parse_type_kind(ParseInput& in, int depth, AllowPlus plus) {
     return TypeKind::Infer;
   }
   if (t->is_keyword("for") && in.at_punct('<', 1)) {
-    TFW_CHECK(parse_binder(in, depth));
+    TFW_CHECK(parse_binder(in));
     if (at_fn_pointer(in)) {
-      TFW_CHECK(parse_fn_pointer(in, depth));
+      TFW_CHECK(parse_fn_pointer(in));
       return TypeKind::BareFn;
     }
     // `for<'a> Tr<'a>` written without `dyn` (edition 2015).
-    TFW_CHECK(parse_path_styled(in, depth + 1, PathStyle::Type));
-    if (plus == AllowPlus::Yes && in.eat_punct('+')) TFW_CHECK(parse_bounds(in, depth + 1, plus));
+    TFW_CHECK(parse_path_styled(in, PathStyle::Type));
+    if (plus == AllowPlus::Yes && in.eat_punct('+')) TFW_CHECK(parse_bounds(in, plus));
     return TypeKind::TraitObject;
   }
   if (at_fn_pointer(in)) {
-    TFW_CHECK(parse_fn_pointer(in, depth));
+    TFW_CHECK(parse_fn_pointer(in));
     return TypeKind::BareFn;
   }
   if (t->is_keyword("impl")) {
     in.bump();
-    TFW_CHECK(parse_bounds(in, depth + 1, plus));
+    TFW_CHECK(parse_bounds(in, plus));
     return TypeKind::ImplTrait;
   }
   if (at_dyn(in)) {
     in.bump();
-    TFW_CHECK(parse_bounds(in, depth + 1, plus));
+    TFW_CHECK(parse_bounds(in, plus));
     return TypeKind::TraitObject;
   }
   if (t->is_ident() || t->is_punct('<') || in.at_puncts("::")) {
-    TFW_TRY(path, parse_path_styled(in, depth + 1, PathStyle::Type));
-    return finish_path_type(in, depth, plus, path);
+    TFW_TRY(path, parse_path_styled(in, PathStyle::Type));
+    return finish_path_type(in, plus, path);
   }
   return in.error_expected("type");
 }
 
 }  // namespace
 
-Result<Type> parse_type_with(ParseInput& in, int depth, AllowPlus plus) {
-  TFW_CHECK(check_depth(in, depth));
+Result<Type> parse_type_with(ParseInput& in, AllowPlus plus) {
+  const ParseInput::DepthGuard deeper(in);
+  TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
-  TFW_TRY(kind, parse_type_kind(in, depth, plus));
+  TFW_TRY(kind, parse_type_kind(in, plus));
   return Type{.kind = kind, .tokens = in.since(start)};
 }
 
-Result<TypeKind> finish_path_type(ParseInput& in, int depth, AllowPlus plus, const Path& path) {
-  bool plain = true;
+Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, const Path& path) {
+  // A macro is named by a plain path: no arguments, no `<T as Tr>::` qualifier.
+  bool plain = !path.tokens.empty() && !path.tokens.flat().front().is_punct('<');
   for (const PathSegment& seg : path.segments) plain = plain && seg.arguments.empty();
   const Token* bang = in.peek();
   if (plain && bang && bang->is_punct('!')) {
@@ -487,30 +512,29 @@ Result<TypeKind> finish_path_type(ParseInput& in, int depth, AllowPlus plus, con
     }
   }
   if (plus == AllowPlus::Yes && in.eat_punct('+')) {
-    TFW_CHECK(parse_bounds(in, depth + 1, plus));
+    TFW_CHECK(parse_bounds(in, plus));
     return TypeKind::TraitObject;
   }
   return TypeKind::Path;
 }
 
-Status parse_bounds(ParseInput& in, int depth, AllowPlus plus) {
-  TFW_CHECK(check_depth(in, depth));
+Status parse_bounds(ParseInput& in, AllowPlus plus) {
   while (can_start_bound(in)) {
-    TFW_CHECK(parse_bound(in, depth + 1));
+    TFW_CHECK(parse_bound(in));
     if (plus == AllowPlus::No || !in.eat_punct('+')) break;
   }
   return ok_status();
 }
 
 Status parse_lifetime_bounds(ParseInput& in) {
-  while (in.at_lifetime()) {
+  while (in.at_lifetime() || at_lifetime_fragment(in)) {
     TFW_CHECK(parse_lifetime(in));
     if (!in.eat_punct('+')) break;
   }
   return ok_status();
 }
 
-Status parse_binder(ParseInput& in, int depth) {
+Status parse_binder(ParseInput& in) {
   TFW_CHECK(in.expect_keyword("for"));
   TFW_CHECK(in.expect_punct('<'));
   while (!in.at_punct('>')) {
@@ -526,7 +550,7 @@ Status parse_binder(ParseInput& in, int depth) {
       TFW_CHECK(in.expect_ident());
       if (at_single_colon(in)) {
         in.bump();
-        TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+        TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
       }
     }
     if (!in.eat_punct(',')) break;
@@ -537,8 +561,8 @@ Status parse_binder(ParseInput& in, int depth) {
 
 }  // namespace parse_detail
 
-Result<Type> parse_type(ParseInput& in, int depth) {
-  return parse_type_with(in, depth, AllowPlus::Yes);
+Result<Type> parse_type(ParseInput& in) {
+  return parse_type_with(in, AllowPlus::Yes);
 }
 
 }  // namespace tfwrap
@@ -571,7 +595,7 @@ Result<LifetimeParam> parse_lifetime_param(ParseInput& in, Attributes attrs) {
   return p;
 }
 
-Result<ConstParam> parse_const_param(ParseInput& in, int depth, Attributes attrs) {
+Result<ConstParam> parse_const_param(ParseInput& in, Attributes attrs) {
   ConstParam p;
   p.attrs = std::move(attrs);
   p.const_kw = *in.bump();
@@ -579,18 +603,18 @@ Result<ConstParam> parse_const_param(ParseInput& in, int depth, Attributes attrs
   p.name = *name;
   TFW_TRY(colon, in.expect_punct(':'));
   p.colon = *colon;
-  TFW_TRY(ty, parse_type_with(in, depth + 1, AllowPlus::Yes));
+  TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
   p.ty = std::move(ty);
   const std::uint32_t start = in.position();
   if (at_single_eq(in)) {
     in.bump();
-    TFW_CHECK(parse_const_arg(in, depth + 1));
+    TFW_CHECK(parse_const_arg(in));
   }
   p.default_value = in.since(start);
   return p;
 }
 
-Result<TypeParam> parse_type_param(ParseInput& in, int depth, Attributes attrs) {
+Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
   TypeParam p;
   p.attrs = std::move(attrs);
   TFW_TRY(name, in.expect_ident());
@@ -598,29 +622,29 @@ Result<TypeParam> parse_type_param(ParseInput& in, int depth, Attributes attrs) 
   const std::uint32_t bounds_start = in.position();
   if (at_single_colon(in)) {
     in.bump();
-    TFW_CHECK(parse_bounds(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
   }
   p.bounds = in.since(bounds_start);
   const std::uint32_t default_start = in.position();
   if (at_single_eq(in)) {
     in.bump();
-    TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
   }
   p.default_value = in.since(default_start);
   return p;
 }
 
-Result<GenericParam> parse_generic_param(ParseInput& in, int depth) {
+Result<GenericParam> parse_generic_param(ParseInput& in) {
   TFW_TRY(attrs, parse_outer_attributes(in));
   GenericParam param;
   if (in.at_lifetime()) {
     TFW_TRY(p, parse_lifetime_param(in, std::move(attrs)));
     param.param = std::move(p);
   } else if (in.at_keyword("const")) {
-    TFW_TRY(p, parse_const_param(in, depth, std::move(attrs)));
+    TFW_TRY(p, parse_const_param(in, std::move(attrs)));
     param.param = std::move(p);
   } else if (in.at_ident()) {
-    TFW_TRY(p, parse_type_param(in, depth, std::move(attrs)));
+    TFW_TRY(p, parse_type_param(in, std::move(attrs)));
     param.param = std::move(p);
   } else {
     return in.error_expected_one_of({"lifetime", "identifier", "`const`"});
@@ -628,17 +652,17 @@ Result<GenericParam> parse_generic_param(ParseInput& in, int depth) {
   return param;
 }
 
-Status parse_where_predicate(ParseInput& in, int depth) {
-  if (in.at_lifetime()) {
+Status parse_where_predicate(ParseInput& in) {
+  if (in.at_lifetime() || at_lifetime_fragment(in)) {
     TFW_CHECK(parse_lifetime(in));
     TFW_CHECK(in.expect_punct(':'));
     return parse_lifetime_bounds(in);
   }
-  if (in.at_keyword("for") && in.at_punct('<', 1)) TFW_CHECK(parse_binder(in, depth));
-  TFW_CHECK(parse_type_with(in, depth + 1, AllowPlus::Yes));
+  if (in.at_keyword("for") && in.at_punct('<', 1)) TFW_CHECK(parse_binder(in));
+  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
   if (!at_single_colon(in)) return in.error_expected("`:`");
   in.bump();
-  return parse_bounds(in, depth + 1, AllowPlus::Yes);
+  return parse_bounds(in, AllowPlus::Yes);
 }
 
 bool at_where_end(const ParseInput& in) {
@@ -647,13 +671,12 @@ bool at_where_end(const ParseInput& in) {
 
 }  // namespace
 
-Result<Generics> parse_generics(ParseInput& in, int depth) {
-  TFW_CHECK(check_depth(in, depth));
+Result<Generics> parse_generics(ParseInput& in) {
   Generics g;
   if (!in.at_punct('<')) return g;
   g.lt = *in.bump();
   while (!in.at_punct('>')) {
-    TFW_TRY(param, parse_generic_param(in, depth));
+    TFW_TRY(param, parse_generic_param(in));
     if (const Token* comma = in.eat_punct(',')) {
       param.comma = *comma;
       g.params.push_back(std::move(param));
@@ -667,13 +690,12 @@ Result<Generics> parse_generics(ParseInput& in, int depth) {
   return g;
 }
 
-Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in, int depth) {
-  TFW_CHECK(check_depth(in, depth));
+Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in) {
   if (!in.at_keyword("where")) return std::optional<WhereClause>{};
   const std::uint32_t start = in.position();
   in.bump();
   while (!at_where_end(in)) {
-    TFW_CHECK(parse_where_predicate(in, depth));
+    TFW_CHECK(parse_where_predicate(in));
     if (!in.eat_punct(',')) break;
   }
   return std::optional<WhereClause>{WhereClause{.tokens = in.since(start)}};

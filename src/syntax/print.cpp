@@ -28,6 +28,10 @@ void print_opt(TokenBuilder& out, const std::optional<Token>& tok) {
 }
 
 void print(TokenBuilder& out, const Pattern& pat) {
+  if (pat.group) {
+    out.append(pat.tokens);
+    return;
+  }
   switch (pat.kind) {
     case Pattern::Kind::Ident:
       print_opt(out, pat.ref_kw);
@@ -158,23 +162,35 @@ void print(TokenBuilder& out, const Signature& sig) {
   print_where_of(out, sig.generics);
 }
 
-void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs) {
-  out.group_like(body.brace, [&] {
-    print_all(out, attrs);
-    out.append(body.stmts);
-  });
-}
-
 namespace {
 
+// The braces with `attrs` then the statements, inside the invisible group of
+// a `$body:block` fragment when there is one.
+template <class PrintAttrs>
+void print_braces(TokenBuilder& out, const Block& body, PrintAttrs&& print_attrs) {
+  const auto braces = [&] {
+    out.group_like(body.brace, [&] {
+      print_attrs();
+      out.append(body.stmts);
+    });
+  };
+  if (body.group) {
+    out.group_like(*body.group, braces);
+  } else {
+    braces();
+  }
+}
+
+// A function's body: its inner attributes (the rest of `attrs` are outer).
 void print_body(TokenBuilder& out, const Block& body, const Attributes& attrs) {
-  out.group_like(body.brace, [&] {
-    print_inner(out, attrs);
-    out.append(body.stmts);
-  });
+  print_braces(out, body, [&] { print_inner(out, attrs); });
 }
 
 }  // namespace
+
+void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs) {
+  print_braces(out, body, [&] { print_all(out, attrs); });
+}
 
 void print(TokenBuilder& out, const FnItem& fn) {
   print_outer(out, fn.attrs);

@@ -86,7 +86,8 @@ struct Type {
   TokenStream tokens;
 };
 
-/// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, or nothing.
+/// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, or nothing;
+/// also any of these inside an invisible group (`$v:vis`), kept in `tokens`.
 struct Visibility {
   enum class Kind : unsigned char { Inherited, Public, Restricted };
   Kind kind = Kind::Inherited;
@@ -148,8 +149,8 @@ struct Generics {
 
 // ---------------------------------------------------------------- patterns
 
-/// A parameter pattern. Identifier patterns and `_` are modelled; every other
-/// pattern is kept whole as `Other`.
+/// A parameter pattern. Identifier patterns and `_` are modelled, also inside
+/// an invisible group (`$p:pat`); every other pattern is kept whole as `Other`.
 struct Pattern {
   enum class Kind : unsigned char { Ident, Wild, Other };
   Kind kind = Kind::Other;
@@ -160,6 +161,9 @@ struct Pattern {
   TokenStream subpattern;
   /// The whole pattern as written.
   TokenStream tokens;
+  /// A `$p:pat` fragment: the invisible group `tokens` is. The modelled parts
+  /// above come from inside it; printing gives back the group.
+  std::optional<Token> group;
 };
 
 // ---------------------------------------------------------------- functions
@@ -240,9 +244,13 @@ struct Signature {
 
 /// A function body: its brace group. Inner attributes at its top are moved to
 /// the function's attribute list; `stmts` is the rest of the content.
+/// A body forwarded by `macro_rules!` as `$body:block` is an invisible group
+/// around the braces: the group is kept, and its inner attributes stay in
+/// `stmts`, where the fragment holds them.
 struct Block {
   Token brace;
   TokenStream stmts;
+  std::optional<Token> group;  // the invisible group around `brace`, if any
 };
 
 /// A function item with a body: `#[a] pub fn f() {}`.

@@ -80,10 +80,63 @@ TEST(NestingDepthBodies, ErrorIsAtTheTokenPastTheLimit) {
   ASSERT_FALSE(item.ok());
   const SourcePos at = src.begin(item.error().first);
   EXPECT_EQ(at.line, 1u);
-  // Within the run of parentheses, past the limit and not at its start.
-  EXPECT_GT(at.column, 10u + static_cast<unsigned>(kMaxNestingDepth) / 2);
+  // Within the run of parentheses, past the limit and not at its start (a
+  // parenthesised type counts twice: the group and the type inside it).
+  EXPECT_GE(at.column, 10u + static_cast<unsigned>(kMaxNestingDepth) / 2);
   EXPECT_LT(at.column, 10u + 1000u);
 }
+
+// The depth is one count for the whole input: a path parsed inside an
+// attribute or a visibility continues the count of the items around it.
+struct CombinedCase {
+  const char* name;
+  const char* prefix;  // then the nested path, then `suffix`, all inside the modules
+  const char* suffix;
+  friend void PrintTo(const CombinedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string deep_path(int depth) {
+  std::string s = "a::<";
+  for (int i = 0; i < depth; ++i) s += "Vec<";
+  s += "u8";
+  for (int i = 0; i < depth; ++i) s += ">";
+  return s + ">";
+}
+
+std::string in_modules(int depth, const std::string& item) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "mod m { ";
+  s += item;
+  for (int i = 0; i < depth; ++i) s += " }";
+  return s;
+}
+
+class CombinedDepth : public ::testing::TestWithParam<CombinedCase> {};
+
+TEST_P(CombinedDepth, CountsAcrossAttributesAndVisibility) {
+  const CombinedCase& c = GetParam();
+  const int modules = 100;
+  const int path = 200;
+  const std::string item = c.prefix + deep_path(path) + c.suffix;
+  Source src;
+  auto alone = parse_item(src.lex(in_modules(0, item)), src.call_site());
+  ASSERT_TRUE(alone.ok()) << alone.error().message;
+  auto shallow = parse_item(src.lex(in_modules(modules, c.prefix + deep_path(1) + c.suffix)),
+                            src.call_site());
+  ASSERT_TRUE(shallow.ok()) << shallow.error().message;
+  auto both = parse_item(src.lex(in_modules(modules, item)), src.call_site());
+  ASSERT_FALSE(both.ok());
+  EXPECT_EQ(both.error().message, "nesting too deep");
+}
+
+const CombinedCase kCombined[] = {
+    {"attribute", "#[", "] fn f() {}"},
+    {"inner_attribute", "mod n { #![", "] }"},
+    {"visibility", "pub(in ", ") struct S;"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, CombinedDepth, ::testing::ValuesIn(kCombined),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tfwrap

@@ -454,7 +454,7 @@ TEST(InvisibleGroup, IsATypeOfItsOwnKind) {
   b.group(Delimiter::None, [&] { b.append(lexed); });
   const TokenStream tokens = std::move(b).finish();
   ParseInput in(tokens, src.call_site());
-  auto ty = parse_type(in, 0);
+  auto ty = parse_type(in);
   ASSERT_TRUE(ty.ok()) << ty.error().message;
   EXPECT_EQ(ty->kind, TypeKind::Group);
   EXPECT_TRUE(in.at_end());
@@ -483,7 +483,7 @@ TEST(InvisibleGroup, ContentMustBeAType) {
   b.group(Delimiter::None, [&] { b.append(lexed); });
   const TokenStream tokens = std::move(b).finish();
   ParseInput in(tokens, src.call_site());
-  auto ty = parse_type(in, 0);
+  auto ty = parse_type(in);
   ASSERT_FALSE(ty.ok());
   EXPECT_EQ(ty.error().message, "unexpected token");
 }

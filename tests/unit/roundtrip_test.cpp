@@ -186,7 +186,7 @@ TEST_P(TypeRoundTrip, ParsesAsItsKindAndPrintsBack) {
   Source src;
   const TokenStream tokens = src.lex(c.source);
   ParseInput in(tokens, src.call_site());
-  auto ty = parse_type(in, 0);
+  auto ty = parse_type(in);
   ASSERT_TRUE(ty.ok()) << ty.error().message << " at " << testing::position(src, ty.error().first);
   EXPECT_TRUE(in.at_end()) << "type stopped early";
   EXPECT_EQ(ty->kind, c.kind);
