@@ -45,12 +45,20 @@ std::vector<std::string_view> feature_pieces(std::string_view value) {
   }
 }
 
-void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, bool inner) {
-  out.group(Delimiter::Parenthesis, [&] {
+/// `( $list )` in the user's parentheses `parens` (the outer signature), or in
+/// call-site ones when null (the inner signature).
+void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, bool inner,
+                     const Token* parens) {
+  auto list = [&] {
     emit_comma_separated(out, params.size(), [&](std::size_t i) {
       out.append(inner ? params[i].inner : params[i].outer);
     });
-  });
+  };
+  if (parens) {
+    out.group_like(*parens, list);
+  } else {
+    out.group(Delimiter::Parenthesis, list);
+  }
 }
 
 void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces) {
@@ -58,7 +66,9 @@ void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionP
   if (pieces.attrs.test_guard) emit_test_guard(out, feature);
   emit_outer_attrs(out, pieces.attrs);
   emit_outer_signature(out, pieces);
-  out.group(Delimiter::Brace, [&] {
+  // The user's braces: with the user's `fn` and parentheses, the outer item
+  // spans the user's function (see emit_outer_signature).
+  out.group_like(pieces.fn.body.brace, [&] {
     emit_target_feature(out, feature);
     if (pieces.attrs.inner_inline) emit_inline(out);
     emit_inner_signature(out, pieces, /*inner=*/true);
@@ -101,20 +111,28 @@ void emit_test_guard(TokenBuilder& out, const Token& feature) {
 }
 
 void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces) {
+  // The user's own `fn` and parentheses (and braces around the body): rustc
+  // and clippy report a lint about the whole function at the function's item
+  // span, which is then the user's function and not the attribute. Generated
+  // tokens there would make it the call site, as macro output.
   const Signature& sig = pieces.fn.sig;
   print(out, pieces.fn.vis);
-  out.ident("fn").token(sig.name);
+  out.token(sig.fn_kw).token(sig.name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, /*inner=*/false);
+  emit_param_list(out, pieces.params, /*inner=*/false, &sig.parens);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
 
 void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, bool inner) {
+  // `unsafe fn` and the parentheses at the call site, so lints about the
+  // item skip the inner function as macro output. The name keeps the user's
+  // span: a signature error such as a missing lifetime then suggests the same
+  // fix in both signatures, and rustc shows it once.
   const Signature& sig = pieces.fn.sig;
   out.ident("unsafe").ident("fn").token(pieces.inner_name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, inner);
+  emit_param_list(out, pieces.params, inner, nullptr);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
