@@ -4,6 +4,7 @@
 
 #include "rewrite/emit.hpp"
 #include "rewrite/messages.hpp"
+#include "rewrite/self_type.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/literal.hpp"
 #include "syntax/print.hpp"
@@ -149,6 +150,9 @@ Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, bool in_impl
   Token inner_name = inner_name_of(cx.arena, fn.sig.name);
   auto params = rewrite_params(cx.arena, fn.sig.params, in_impl);
   if (!params) return std::move(params).error();
+  if (!in_impl) {
+    if (auto error = self_type_in_signature(fn.sig)) return std::move(*error);
+  }
   auto attrs = route_attributes(std::move(fn.attrs));
   if (!attrs) return std::move(attrs).error();
   fn.attrs.clear();
