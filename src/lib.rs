@@ -18,18 +18,26 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use std::ffi::c_void;
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
-/// Compiles an item with an extra CPU target feature, behind a safe function.
+/// Compiles a function with an extra CPU target feature, behind a safe function.
 ///
 /// The argument is one string literal naming the feature, as
-/// `#[target_feature(enable = "...")]` takes it. On a safe function, the
-/// function keeps its name, signature and visibility, and its body moves into
-/// an inner `unsafe` function compiled with the feature, which the outer one
+/// `#[target_feature(enable = "...")]` takes it: `"avx2"`, or `"avx2,fma"`
+/// for several. On a safe function, the function keeps its name, signature
+/// and visibility and becomes `#[inline(always)]`; its body moves into an
+/// inner `#[target_feature(enable = "...")] unsafe fn`, which the outer one
 /// calls. On an `unsafe` function, only the `target_feature` attribute is
-/// added. The attribute also works on `impl` blocks and modules, where it
-/// applies to every function inside.
+/// added.
 ///
-/// The caller is responsible for calling the function only on a CPU that has
-/// the feature, for example behind `is_x86_feature_detected!`.
+/// # Safety contract
+///
+/// The outer function is safe to call, but running it on a CPU without the
+/// feature is undefined behaviour: the caller must check the CPU first, for
+/// example behind `is_x86_feature_detected!`.
+///
+/// The body of a safe function is checked as safe code: the inner function
+/// carries `#[deny(unsafe_op_in_unsafe_fn)]`. Intrinsics that are safe under
+/// the feature need no `unsafe`; any other unsafe operation, such as
+/// dereferencing a raw pointer, needs its own `unsafe { }` block.
 ///
 /// ```
 /// # #[cfg(target_arch = "x86_64")]
@@ -48,6 +56,45 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// # #[cfg(target_arch = "x86_64")]
 /// # example::main();
 /// ```
+///
+/// # Attributes
+///
+/// The function's attributes, and the inner attributes at the top of its
+/// body, go where they belong:
+///
+/// - doc comments (`#[doc = "..."]`), `#[allow(...)]`, `#[deny(...)]`,
+///   `#[cfg(...)]`, `#[rustfmt::skip]` and `#[test]` stay on the outer
+///   function (inner ones in outer form);
+/// - `#[inline]` and `#[inline(always)]` give the inner function `#[inline]`;
+/// - anything else (`#[must_use]`, `#[warn(...)]`, `#[inline(never)]`,
+///   `#[cfg_attr(...)]`, ...) is a compile error at its `#`.
+///
+/// An `unsafe` function keeps all of its attributes as they are.
+///
+/// # Tests
+///
+/// A `#[test]` below the attribute is guarded at compile time: the outer
+/// function gets `#[cfg(target_feature = "...")]` (for several features, all
+/// of them), so the test exists only when the crate is compiled with the
+/// feature, for example with `RUSTFLAGS="-C target-feature=+avx2" cargo test`.
+/// A `#[test]` above the attribute is expanded first, unseen by the macro, and
+/// gets no guard. To test on any CPU, write an ordinary test that calls the
+/// function behind `is_x86_feature_detected!`.
+///
+/// # Limits
+///
+/// - An `impl` block or a module given the attribute is rejected for now. A
+///   method can take it on its own only when it has no receiver and its
+///   signature does not name `Self`; both are rejected with the hint to put
+///   the attribute on the `impl`.
+/// - `const`, `async`, `extern` and variadic functions are rejected, unless
+///   they are `unsafe`.
+/// - Parameters must be identifier patterns (`x`, `mut x`, `ref x`,
+///   `x @ ...`) or `_`, without attributes.
+/// - The inner function repeats the signature: clippy's `too_many_arguments`
+///   and lints on parameter types can be reported for it as well.
+///
+/// `cargo run --example simd_sum` runs a complete example in the repository.
 #[proc_macro_attribute]
 pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::UnsafeTargetFeature, args, item)

@@ -12,6 +12,12 @@ impl Lanes {
     pub fn sum(&self) -> f32 {
         self.0.iter().sum()
     }
+
+    // So it does when the signature names `Self`.
+    #[unsafe_target_feature("avx2")]
+    pub fn splat(x: f32) -> Self {
+        Lanes([x; 8])
+    }
 }
 
 // The feature is a string literal, not an identifier.

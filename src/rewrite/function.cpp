@@ -5,6 +5,7 @@
 #include "rewrite/emit.hpp"
 #include "rewrite/method.hpp"
 #include "rewrite/messages.hpp"
+#include "rewrite/self_mentions.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/literal.hpp"
 #include "syntax/print.hpp"
@@ -45,12 +46,20 @@ std::vector<std::string_view> feature_pieces(std::string_view value) {
   }
 }
 
-void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, ParamList list) {
-  out.group(Delimiter::Parenthesis, [&] {
+/// `( $list )` in the user's parentheses `parens` (the outer signature), or in
+/// call-site ones when null (the inner signature).
+void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, ParamList list,
+                     const Token* parens) {
+  auto entries = [&] {
     emit_comma_separated(out, params.size(), [&](std::size_t i) {
       out.append(list == ParamList::Inner ? params[i].inner : params[i].outer);
     });
-  });
+  };
+  if (parens) {
+    out.group_like(*parens, entries);
+  } else {
+    out.group(Delimiter::Parenthesis, entries);
+  }
 }
 
 void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces) {
@@ -58,7 +67,9 @@ void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionP
   if (pieces.attrs.test_guard) emit_test_guard(out, feature);
   emit_outer_attrs(out, pieces.attrs);
   emit_outer_signature(out, pieces);
-  out.group(Delimiter::Brace, [&] {
+  // The user's braces: with the user's `fn` and parentheses, the outer item
+  // spans the user's function (see emit_outer_signature).
+  out.group_like(pieces.fn.body.brace, [&] {
     emit_inner_attrs(out, feature, pieces);
     emit_inner_signature(out, pieces, ParamList::Inner);
     print_block(out, pieces.fn.body, {});
@@ -100,11 +111,15 @@ void emit_test_guard(TokenBuilder& out, const Token& feature) {
 }
 
 void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces) {
+  // The user's own `fn` and parentheses (and braces around the body): rustc
+  // and clippy report a lint about the whole function at the function's item
+  // span, which is then the user's function and not the attribute. Generated
+  // tokens there would make it the call site, as macro output.
   const Signature& sig = pieces.fn.sig;
   print(out, pieces.fn.vis);
-  out.ident("fn").token(sig.name);
+  out.token(sig.fn_kw).token(sig.name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, ParamList::Outer);
+  emit_param_list(out, pieces.params, ParamList::Outer, &sig.parens);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
@@ -116,10 +131,14 @@ void emit_inner_attrs(TokenBuilder& out, const Token& feature, const FunctionPie
 }
 
 void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list) {
+  // `unsafe fn` and the parentheses at the call site, so lints about the
+  // item skip the inner function as macro output. The name keeps the user's
+  // span: a signature error such as a missing lifetime then suggests the same
+  // fix in both signatures, and rustc shows it once.
   const Signature& sig = pieces.fn.sig;
   out.ident("unsafe").ident("fn").token(pieces.inner_name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, list);
+  emit_param_list(out, pieces.params, list, nullptr);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
@@ -136,6 +155,9 @@ Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, Receivers re
   Token inner_name = inner_name_of(cx.arena, fn.sig.name);
   auto params = rewrite_params(cx.arena, fn.sig.params, receivers);
   if (!params) return std::move(params).error();
+  if (receivers == Receivers::Rejected) {
+    if (auto error = self_type_in_signature(fn.sig)) return std::move(*error);
+  }
   auto attrs = route_attributes(std::move(fn.attrs));
   if (!attrs) return std::move(attrs).error();
   fn.attrs.clear();

@@ -35,8 +35,8 @@ struct FunctionPieces {
   RoutedAttributes attrs;
 };
 
-/// Runs the checks, names the inner function, walks the parameters and routes
-/// the attributes. The function must not be `unsafe` (that path needs none
+/// Runs the checks, names the inner function, walks the parameters, rejects
+/// `Self` in the signature without `in_impl`, and routes the attributes. The function must not be `unsafe` (that path needs none
 /// of this). The first failure is the error.
 [[nodiscard]] Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn,
                                                    Receivers receivers);

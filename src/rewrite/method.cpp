@@ -118,7 +118,9 @@ void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& 
   // outer attributes, so rustc reports it at the user's `#[test]`.
   emit_outer_attrs(out, pieces.attrs);
   emit_outer_signature(out, pieces);
-  out.group(Delimiter::Brace, [&] {
+  // The user's braces, as for a free function: the outer method then spans
+  // the user's method, and lints about it land there.
+  out.group_like(pieces.fn.body.brace, [&] {
     emit_local_trait(out, pieces, impl, trait);
     emit_local_impl(out, feature, pieces, impl, trait);
     emit_call(out, pieces, impl, trait);

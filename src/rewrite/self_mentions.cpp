@@ -1,7 +1,10 @@
 #include "rewrite/self_mentions.hpp"
 
 #include <span>
+#include <string>
 #include <vector>
+
+#include "rewrite/messages.hpp"
 
 namespace tfwrap {
 
@@ -93,6 +96,23 @@ bool any_param_type_or_output(const Signature& sig, Test&& test) {
   return sig.output && test(sig.output->ty.tokens);
 }
 
+/// Calls `test` on each type-bearing piece of the signature in source order
+/// (generic bounds, defaults and const types, parameter types, the return
+/// type, the where clause) until one returns true. Receivers are skipped:
+/// their explicit types are rejected before these checks run.
+template <class Test>
+bool any_signature_piece(const Signature& sig, Test&& test) {
+  for (const GenericParam& g : sig.generics.params) {
+    if (const auto* ty = std::get_if<TypeParam>(&g.param)) {
+      if (test(ty->bounds) || test(ty->default_value)) return true;
+    } else if (const auto* c = std::get_if<ConstParam>(&g.param)) {
+      if (test(c->ty.tokens) || test(c->default_value)) return true;
+    }
+  }
+  if (any_param_type_or_output(sig, test)) return true;
+  return sig.generics.where_clause && test(sig.generics.where_clause->tokens);
+}
+
 }  // namespace
 
 bool names_self_by_value(const Signature& sig) {
@@ -100,15 +120,22 @@ bool names_self_by_value(const Signature& sig) {
 }
 
 bool names_self_projection(const Signature& sig) {
-  if (any_param_type_or_output(sig, self_projection_in)) return true;
-  for (const GenericParam& g : sig.generics.params) {
-    if (const auto* ty = std::get_if<TypeParam>(&g.param)) {
-      if (self_projection_in(ty->bounds) || self_projection_in(ty->default_value)) return true;
-    } else if (const auto* c = std::get_if<ConstParam>(&g.param)) {
-      if (self_projection_in(c->ty.tokens)) return true;
+  return any_signature_piece(sig, self_projection_in);
+}
+
+std::optional<Error> self_type_in_signature(const Signature& sig) {
+  const Token* first = nullptr;
+  any_signature_piece(sig, [&](const TokenStream& tokens) {
+    for (const Token& tok : tokens.flat()) {
+      if (tok.is_keyword("Self")) {
+        first = &tok;
+        return true;
+      }
     }
-  }
-  return sig.generics.where_clause && self_projection_in(sig.generics.where_clause->tokens);
+    return false;
+  });
+  if (!first) return std::nullopt;
+  return Error::at(first->span, std::string(kReceiverOutsideImpl));
 }
 
 }  // namespace tfwrap

@@ -1,7 +1,11 @@
-// Where a method's signature names `Self`, which decides the bounds the
-// local trait of the method form needs.
+// Where a function's signature names `Self`: a function rewritten without
+// its `impl` cannot use it at all, and in a method it decides the bounds the
+// local trait needs.
 #pragma once
 
+#include <optional>
+
+#include "syntax/error.hpp"
 #include "syntax/tree.hpp"
 
 namespace tfwrap {
@@ -17,5 +21,14 @@ namespace tfwrap {
 /// or `< Self as`. In the local trait `Self` is only known to implement that
 /// trait, so the impl's own trait must be a supertrait.
 [[nodiscard]] bool names_self_projection(const Signature& sig);
+
+/// The receiver message at the first `Self` of the signature, searched in
+/// source order through the generics' bounds and defaults, the parameter
+/// types, the return type and the where clause, inside groups too. The inner
+/// function of the free-function form is an item of its own, where `Self`
+/// means nothing (rustc's E0401), so such a method needs its `impl` to carry
+/// the attribute. The body is not searched: it may hold `impl` blocks of its
+/// own.
+[[nodiscard]] std::optional<Error> self_type_in_signature(const Signature& sig);
 
 }  // namespace tfwrap

@@ -136,11 +136,15 @@ const RewriteCase kRewrites[] = {
      .item = "fn f() { #![allow(unused)] #![inline] 1 }",
      .expected = R"(#[inline(always)] #[allow(unused)] fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
          #[inline] unsafe fn _impl_f() { 1 } unsafe { _impl_f() } })"},
-    {.name = "self_type_without_receiver_is_a_plain_function",
+    {.name = "self_in_body_only_is_a_plain_function",
      .args = R"("avx2")",
-     .item = "fn new() -> Self { Self }",
-     .expected = R"(#[inline(always)] fn new() -> Self { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_new() -> Self { Self } unsafe { _impl_new() } })"},
+     .item = "fn new() -> u8 { impl S { fn s() -> Self { Self } } 1 }",
+     .expected = R"(#[inline(always)] fn new() -> u8 { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+         unsafe fn _impl_new() -> u8 { impl S { fn s() -> Self { Self } } 1 } unsafe { _impl_new() } })"},
+    {.name = "unsafe_fn_naming_self_has_no_inner_function",
+     .args = R"("avx2")",
+     .item = "unsafe fn new(x: Self) -> Self { x }",
+     .expected = R"(#[target_feature(enable = "avx2")] unsafe fn new(x: Self) -> Self { x })"},
     {.name = "repeated_inline_and_where_clause",
      .args = R"("sse4.1")",
      .item = "#[inline] #[inline(always)] pub(crate) fn f<T>(t: T) where T: Copy, { }",
@@ -226,6 +230,25 @@ const ErrorCase kErrors[] = {
     {"parameter_attribute", R"("avx2")", "fn f(#[cfg(x)] a: u8) {}", kUnsupportedMsg, 1, 6},
     {"bad_parameter_before_bad_attribute", R"("avx2")", "#[must_use] fn f((a, b): u8) {}",
      kUnsupportedMsg, 1, 18},
+    // `Self` in the signature of a function without its impl, at the first
+    // one in source order, after the qualifier and parameter checks.
+    {"self_return_type", R"("avx2")", "fn new() -> Self { Self }", kReceiverMsg, 1, 13},
+    {"self_return_path", R"("avx2")", "fn f() -> Self::Output {}", kReceiverMsg, 1, 11},
+    {"self_parameter_type_in_groups", R"("avx2")", "fn f(a: u8, b: (u8, [Option<Self>; 2])) {}",
+     kReceiverMsg, 1, 29},
+    {"self_in_macro_type", R"("avx2")", "fn f(a: m!(Self)) {}", kReceiverMsg, 1, 12},
+    {"self_generic_bound_first", R"("avx2")", "fn f<T: PartialEq<Self>>(t: Self) {}", kReceiverMsg,
+     1, 19},
+    {"self_generic_default", R"("avx2")", "fn f<T = Self>() {}", kReceiverMsg, 1, 10},
+    {"self_const_parameter_type", R"("avx2")", "fn f<const N: Self>() {}", kReceiverMsg, 1, 15},
+    {"self_parameter_before_return", R"("avx2")", "fn f(x: Self) -> Self {}", kReceiverMsg, 1, 9},
+    {"self_in_where_clause", R"("avx2")", "fn f<T>(t: T) -> u8\nwhere\n    T: Into<Self> {}",
+     kReceiverMsg, 3, 13},
+    {"qualifier_before_self", R"("avx2")", "const fn f() -> Self {}", kUnsupportedMsg, 1, 1},
+    {"receiver_before_self", R"("avx2")", "fn f(&self) -> Self {}", kReceiverMsg, 1, 6},
+    {"typed_receiver_before_self", R"("avx2")", "fn f(self: Self) {}", kUnsupportedMsg, 1, 10},
+    {"bad_parameter_before_self", R"("avx2")", "fn f((a, b): Self) {}", kUnsupportedMsg, 1, 6},
+    {"self_before_bad_attribute", R"("avx2")", "#[must_use] fn f() -> Self {}", kReceiverMsg, 1, 23},
     // Attributes outside the routing table.
     {"inline_never", R"("avx2")", "#[inline] #[inline(never)] fn f() {}", kUnsupportedMsg, 1, 11},
     {"inline_always_trailing_comma", R"("avx2")", "#[inline(always, )] fn f() {}",
@@ -252,34 +275,62 @@ TEST(RewriteErrorTest, EmptyItemMessageListsItemForms) {
   EXPECT_TRUE(errors[0].message.starts_with("unexpected end of input, expected ")) << errors[0].message;
 }
 
-TEST(RewriteSpans, GeneratedAndCopiedTokensKeepTheirSpans) {
-  auto e = expand(R"("avx2")", "pub fn sum(xs: u8, _: u32) {}");
+// The outer function is made of the user's own `fn`, name, parentheses and
+// braces, so rustc and clippy place a lint about the whole function (missing
+// docs, dead code, too many arguments) at the user's function, as they would
+// without the attribute. The inner function's `unsafe fn` and parentheses are
+// the call site's: lints about an item skip it, since it is macro output. Its
+// name keeps the user's span, which makes a signature error such as a
+// missing lifetime identical in both signatures (rustc shows it once).
+TEST(RewriteSpans, OuterFunctionIsTheUsersInnerFunctionTheCallSites) {
+  const char* item = "pub fn sum(xs: u8, _: u32) {}";
+  //                  1   5  8  11       20      28
+  auto e = expand(R"("avx2")", item);
   const auto flat = e->output.flat();
-  auto find_ident = [&](std::string_view text, std::size_t from = 0) -> const Token* {
-    for (std::size_t i = from; i < flat.size(); ++i)
-      if (flat[i].is_ident() && flat[i].text == text) return &flat[i];
-    return nullptr;
-  };
-  auto at = [&](const Token* t) { return e->src.begin(t->span); };
-  const Token* sum = find_ident("sum");
-  ASSERT_TRUE(sum);
-  EXPECT_EQ(at(sum).column, 8u);
-  const Token* inner = find_ident("_impl_sum");
-  ASSERT_TRUE(inner);
-  EXPECT_EQ(inner->span, sum->span);  // named after the function
-  const Token* wildcard = find_ident("__arg_1__");
+  auto column = [&](const Token& t) { return e->src.begin(t.span).column; };
+  // Top-level trees of the output: `#`, `[inline(always)]`, `pub`, `fn`,
+  // `sum`, `(...)`, `{...}`.
+  std::vector<const Token*> top;
+  for (std::size_t i = 0; i < flat.size(); i += flat[i].tree_size()) top.push_back(&flat[i]);
+  ASSERT_EQ(top.size(), 7u) << render(e->output);
+  EXPECT_EQ(top[0]->span, e->call_site);  // the `#` of `#[inline(always)]`
+  EXPECT_EQ(column(*top[2]), 1u);         // pub
+  EXPECT_EQ(column(*top[3]), 5u);         // fn
+  EXPECT_EQ(top[3]->text, "fn");
+  EXPECT_EQ(column(*top[4]), 8u);  // sum
+  ASSERT_TRUE(top[5]->is_group(Delimiter::Parenthesis));
+  EXPECT_EQ(column(*top[5]), 11u);
+  ASSERT_TRUE(top[6]->is_group(Delimiter::Brace));
+  EXPECT_EQ(column(*top[6]), 28u);
+
+  // Inside the outer body: `#`, `[target_feature(..)]`, `#`,
+  // `[deny(unsafe_op_in_unsafe_fn)]`, `unsafe`, `fn`, `_impl_sum`, `(...)`,
+  // `{}`, `unsafe`, `{...}`.
+  std::vector<const Token*> body;
+  const Token* const body_end = top[6] + top[6]->tree_size();
+  for (const Token* t = top[6] + 1; t < body_end; t += t->tree_size()) body.push_back(t);
+  ASSERT_EQ(body.size(), 11u) << render(e->output);
+  EXPECT_EQ(body[2]->span, e->call_site);  // the `#` of the deny
+  EXPECT_EQ(body[4]->span, e->call_site);  // unsafe
+  EXPECT_EQ(body[5]->span, e->call_site);  // fn
+  EXPECT_EQ(body[6]->text, "_impl_sum");
+  EXPECT_EQ(body[6]->span, top[4]->span);  // named after the function, at its name
+  ASSERT_TRUE(body[7]->is_group(Delimiter::Parenthesis));
+  EXPECT_EQ(body[7]->span, e->call_site);
+  ASSERT_TRUE(body[8]->is_group(Delimiter::Brace));
+  EXPECT_EQ(column(*body[8]), 28u);  // the body itself, where its errors are
+  EXPECT_EQ(body[9]->span, e->call_site);  // the `unsafe` of the call
+
+  const Token* wildcard = nullptr;
+  for (const Token& t : flat)
+    if (t.is_ident() && t.text == "__arg_1__") wildcard = &t;
   ASSERT_TRUE(wildcard);
-  EXPECT_EQ(at(wildcard).column, 20u);  // the `_`
-  const Token* fn_kw = find_ident("fn");
-  ASSERT_TRUE(fn_kw);
-  EXPECT_EQ(fn_kw->span, e->call_site);  // spelled out by the template
-  EXPECT_EQ(find_ident("unsafe")->span, e->call_site);
-  EXPECT_EQ(flat[0].span, e->call_site);  // the `#` of `#[inline(always)]`
+  EXPECT_EQ(column(*wildcard), 20u);  // the `_`
   const Token* feature = nullptr;
   for (const Token& t : flat)
     if (t.is_literal()) feature = &t;
   ASSERT_TRUE(feature);
-  EXPECT_EQ(at(feature).column, 1u);  // the input literal itself
+  EXPECT_EQ(column(*feature), 1u);  // the input literal itself
 }
 
 TEST(RewriteSpans, SplitTestGuardLiteralsTakeTheFeatureSpan) {

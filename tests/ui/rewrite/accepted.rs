@@ -66,3 +66,15 @@ impl Counter {
         Counter(0)
     }
 }
+
+// `Self` in the body's own impl block belongs to that block.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn body_with_impl() -> u8 {
+    struct Local(u8);
+    impl Local {
+        fn make() -> Self {
+            Local(1)
+        }
+    }
+    Local::make().0
+}

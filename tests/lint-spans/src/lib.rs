@@ -1,0 +1,83 @@
+//! Lints about a whole function land on the user's function, once, as they
+//! do without the attribute. `tests/scripts/cargo_lint_spans.sh` builds this
+//! crate with rustc and with clippy (`-W clippy::pedantic`) and expects
+//! exactly the diagnostics named by the `//~` comment at the end of a line,
+//! on that line, each as many times as it is named.
+#![warn(missing_docs)]
+
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn undocumented() {} //~ missing_docs
+
+#[tfwrap::unsafe_target_feature("avx2")]
+fn never_called() {} //~ dead_code
+
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn could_be_must_use(value: u32) -> u32 { //~ clippy::must_use_candidate
+    value.wrapping_add(1)
+}
+
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+#[allow(clippy::must_use_candidate)]
+pub fn fallible(value: u32) -> Result<u32, String> { //~ clippy::missing_errors_doc
+    if value == 0 { Err(String::new()) } else { Ok(value) }
+}
+
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn many_flags(one: bool, two: bool, three: bool, four: bool) { //~ clippy::fn_params_excessive_bools
+    let _ = (one, two, three, four);
+}
+
+// FIXME: the inner function has the same parameters, and clippy counts them
+// whatever the spans; only an attribute on it could silence that copy.
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")] //~ clippy::too_many_arguments
+pub fn many_arguments( //~ clippy::too_many_arguments
+    one: u8, two: u8, three: u8, four: u8, five: u8, six: u8, seven: u8, eight: u8,
+) {
+    let _ = (one, two, three, four, five, six, seven, eight);
+}
+
+// FIXME: the inner function's name keeps the user's span (so that errors in
+// the signature show once) and `_impl_Camel` is no snake case either.
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn Camel() {} //~ non_snake_case non_snake_case
+
+// FIXME: the panic is in the inner function's body, which clippy does not
+// search for the outer one, so `missing_panics_doc` is not reported.
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+#[allow(clippy::must_use_candidate)]
+pub fn may_panic(value: Option<u32>) -> u32 {
+    value.unwrap()
+}
+
+// FIXME: the wrapped return is the inner function's, so the lint is about
+// macro output and lands on the attribute.
+#[tfwrap::unsafe_target_feature("avx2")] //~ clippy::unnecessary_wraps
+fn always_some(value: u32) -> Option<u32> {
+    Some(value)
+}
+
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn uses_always_some() {
+    let _ = always_some(1);
+}
+
+// FIXME: both signatures hold the user's parameter types, so a lint about a
+// parameter type is reported for each.
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn complex(_: Vec<Vec<Box<(u32, u32, u32, u32)>>>) {} //~ clippy::type_complexity clippy::type_complexity
+
+// Lints inside the body stay on the user's tokens.
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn body_lints(unused: u32) { //~ unused_variables
+    let values = [1, 2];
+    let _ = values.len() == 0; //~ clippy::len_zero
+}

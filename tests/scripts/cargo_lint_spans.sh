@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Lints about a whole function, on functions under `unsafe_target_feature`:
+# builds tests/lint-spans with rustc (`cargo check`) and with clippy
+# (`-W clippy::pedantic`), both with JSON diagnostics, and expects exactly the
+# diagnostics its `//~ LINT ...` comments name, each on the comment's line and
+# as many times as it is named: a lint at the attribute instead of the
+# function, a copy reported for the inner function, or a lint gone missing
+# all fail. Lints named `clippy::...` are expected only from clippy.
+set -euo pipefail
+root="${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
+export PATH="$HOME/.cargo/bin:$PATH"
+if ! command -v cargo >/dev/null 2>&1 || ! cargo clippy --version >/dev/null 2>&1; then
+  echo "cargo or clippy not found: skipping"
+  exit 77
+fi
+command -v python3 >/dev/null || { echo "python3 not found: skipping"; exit 77; }
+crate="$root/tests/lint-spans"
+export CARGO_TARGET_DIR="$root/target/lint-spans"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cd "$crate"
+cargo check --offline --quiet --message-format=json >"$tmp/rustc.json"
+cargo clippy --offline --quiet --message-format=json -- -W clippy::pedantic >"$tmp/clippy.json"
+
+python3 - "$crate/src/lib.rs" "$tmp/rustc.json" "$tmp/clippy.json" <<'PY'
+import collections, json, re, sys
+
+source, rustc_report, clippy_report = sys.argv[1:]
+
+expected = {"rustc": collections.Counter(), "clippy": collections.Counter()}
+for number, line in enumerate(open(source, encoding="utf-8"), start=1):
+    m = re.search(r"//~((?: [a-z][a-z_:]*)+)\s*$", line)
+    if not m:
+        continue
+    for lint in m.group(1).split():
+        expected["clippy"][(lint, number)] += 1
+        if not lint.startswith("clippy::"):
+            expected["rustc"][(lint, number)] += 1
+
+def diagnostics(report):
+    found, columns = collections.Counter(), collections.defaultdict(list)
+    for text in open(report, encoding="utf-8"):
+        message = json.loads(text)
+        if message.get("reason") != "compiler-message":
+            continue
+        diag = message["message"]
+        if diag["level"] not in ("warning", "error"):
+            continue
+        primary = [s for s in diag["spans"] if s["is_primary"]]
+        if not primary:  # a summary such as "N warnings emitted"
+            continue
+        span = primary[0]
+        code = (diag.get("code") or {}).get("code") or diag["message"]
+        key = (code, span["line_start"])
+        found[key] += 1
+        columns[key].append(f'{span["file_name"]}:{span["line_start"]}:{span["column_start"]}')
+    return found, columns
+
+failed = False
+for tool, report in (("rustc", rustc_report), ("clippy", clippy_report)):
+    found, columns = diagnostics(report)
+    for key in sorted(set(found) | set(expected[tool]), key=lambda k: (k[1], k[0])):
+        want, got = expected[tool][key], found[key]
+        if want != got:
+            failed = True
+            where = ", ".join(columns[key]) or f"line {key[1]}"
+            print(f"FAIL {tool}: {key[0]} at line {key[1]}: expected {want}, reported {got} ({where})")
+    print(f"{tool}: {sum(found.values())} diagnostics checked")
+sys.exit(1 if failed else 0)
+PY
+echo "lint spans: ok"
