@@ -39,6 +39,7 @@ build_once() {
   local dir="$1" mode="$2" t="$W/time.txt"
   rm -rf "$dir/target"
   local cmd=("$CARGO" build -q --timings)
+  # shellcheck disable=SC2054
   if [ "$mode" = two ]; then cmd=(taskset -c 0,1 "${cmd[@]}" -j2); fi
   (cd "$dir" && /usr/bin/time -f "%e %U %S" -o "$t" "${cmd[@]}" 2>"$W/build.log") ||
     { cat "$W/build.log" >&2; die "build in $dir failed"; }
@@ -75,7 +76,9 @@ for mode in all two; do
   for who in tfwrap syn; do
     # shellcheck disable=SC2086
     w=$(median ${wall[$who.$mode]}) c=$(median ${cpu[$who.$mode]})
-    s="-"; [ "$who" = tfwrap ] && s=$(median ${script[$who.$mode]})
+    s="-"
+    # shellcheck disable=SC2086
+    [ "$who" = tfwrap ] && s=$(median ${script[$who.$mode]})
     printf '  %-36s %8s %8s %12s\n' "$who, $label" "$w" "$c" "$s"
   done
   # shellcheck disable=SC2086

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Sourced by the benchmark scripts: paths, the toolchain, an isolated cargo
 # home that resolves crates from Debian's packaged sources, and helpers.
 # Everything generated goes under $BENCH_DIR (default target/bench), which
