@@ -34,16 +34,27 @@ void emit_self_sized_predicate(TokenBuilder& out, const Generics& fn_generics) {
   out.ident("Self").punct(":").ident("Sized");
 }
 
+/// `[T]`, `str` or a trait object: types that are unsized whatever their
+/// parameters.
+bool is_unsized_as_written(const Type& ty) {
+  if (ty.kind == TypeKind::Slice || ty.kind == TypeKind::TraitObject) return true;
+  const auto flat = ty.tokens.flat();
+  return ty.kind == TypeKind::Path && flat.size() == 1 && flat[0].is_keyword("str");
+}
+
 struct LocalTrait {
   Token name;
   /// `Self: Sized` on the declaration: the signature takes or returns `Self`
   /// by value, and `Self` may be unsized in a trait.
   bool sized_declaration = false;
   /// `: Sized + Trait` on the trait: a trait impl's method reaches associated
-  /// items through `Self` (`-> Self::Output`), which only the impl's own trait
-  /// provides. `Sized`, because traits with a `Rhs = Self` default are only
-  /// well-formed for sized types.
+  /// items through `Self` (`-> Self::Output`, or `Self::Item` in its body),
+  /// which only the impl's own trait provides. `Sized`, because traits with a
+  /// `Rhs = Self` default are only well-formed for sized types; it is left
+  /// out for a self type that is unsized as written (`[T]`, `str`, `dyn Tr`),
+  /// which could never implement the local trait with it.
   const Path* supertrait = nullptr;
+  bool sized_supertrait = false;
 };
 
 /// `#[allow(non_camel_case_types)] trait $trait_name $impl_generics
@@ -58,7 +69,8 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
   out.ident("trait").token(trait.name);
   print_declaration_form(out, impl.generics);
   if (trait.supertrait) {
-    out.punct(":").ident("Sized").punct("+");
+    out.punct(":");
+    if (trait.sized_supertrait) out.ident("Sized").punct("+");
     print(out, *trait.supertrait);
   }
   print_where(out, impl.generics);
@@ -106,10 +118,12 @@ void emit_call(TokenBuilder& out, const FunctionPieces& pieces, const ImplContex
 void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
                  const ImplContext& impl) {
   const Signature& sig = pieces.fn.sig;
+  const bool projection = names_self_projection(sig) || names_self_projection(pieces.fn.body);
   const LocalTrait trait{
       .name = trait_name_of(out.arena(), sig.name),
       .sized_declaration = names_self_by_value(sig),
-      .supertrait = impl.trait_path && names_self_projection(sig) ? &*impl.trait_path : nullptr,
+      .supertrait = impl.trait_path && projection ? &*impl.trait_path : nullptr,
+      .sized_supertrait = !is_unsized_as_written(impl.self_ty),
   };
   emit_inline_always(out);
   // A `#[test]` method gets no guard: rustc rejects `#[test]` on associated

@@ -123,6 +123,8 @@ bool names_self_projection(const Signature& sig) {
   return any_signature_piece(sig, self_projection_in);
 }
 
+bool names_self_projection(const Block& body) { return self_projection_in(body.stmts); }
+
 std::optional<Error> self_type_in_signature(const Signature& sig) {
   const Token* first = nullptr;
   any_signature_piece(sig, [&](const TokenStream& tokens) {

@@ -21,6 +21,8 @@ namespace tfwrap {
 /// or `< Self as`. In the local trait `Self` is only known to implement that
 /// trait, so the impl's own trait must be a supertrait.
 [[nodiscard]] bool names_self_projection(const Signature& sig);
+/// The same for a function body: `Self ::` or `< Self as` anywhere in it.
+[[nodiscard]] bool names_self_projection(const Block& body);
 
 /// The receiver message at the first `Self` of the signature, searched in
 /// source order through the generics' bounds and defaults, the parameter

@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Impls, ImplRewrite, ::testing::ValuesIn(kImpls),
 struct PartCase {
   const char* name;
   const char* item;
-  std::vector<std::string> present;
-  std::vector<std::string> absent;
+  std::vector<std::string> present = {};
+  std::vector<std::string> absent = {};
 };
 
 class MethodFormParts : public ::testing::TestWithParam<PartCase> {};
@@ -182,6 +182,16 @@ const PartCase kParts[] = {
     {.name = "trait_impl_projection_in_where_clause",
      .item = "impl Iterator for It { fn f<U>(&self) where U: From<Self::Item> {} }",
      .present = {"trait __Impl_f__: Sized + Iterator"}},
+    {.name = "trait_impl_projection_in_the_body",
+     .item = "impl Iterator for It { fn next(&mut self) -> Option<u8> { let x: Self::Item = 1; Some(x) } }",
+     .present = {"trait __Impl_next__: Sized + Iterator"}},
+    {.name = "unsized_self_type_gets_the_trait_without_sized",
+     .item = "impl Tr for [u8] { fn f(&self) -> Self::Out { 0 } }",
+     .present = {"trait __Impl_f__: Tr"},
+     .absent = {"Sized"}},
+    {.name = "str_and_trait_objects_are_unsized_too",
+     .item = "impl Tr for str { fn f(&self) -> Self::Out { 0 } } ",
+     .absent = {"Sized"}},
     {.name = "trait_impl_without_projection_has_no_supertraits",
      .item = "impl Iterator for It { fn count(self) -> usize { 0 } }",
      .absent = {"Sized"}},
@@ -284,7 +294,9 @@ TEST(ImplSpans, GeneratedNamesAndCallTokens) {
   EXPECT_EQ(find("trait")->span, e->call_site);
   // Every `self`, including the outer one without `mut`, is the user's token.
   for (const Token& t : flat) {
-    if (t.is_keyword("self")) EXPECT_EQ(e->src.begin(t.span).column, 21u);
+    if (t.is_keyword("self")) {
+      EXPECT_EQ(e->src.begin(t.span).column, 21u);
+    }
   }
 }
 
