@@ -9,6 +9,8 @@
 use core::arch::x86_64::{__m256i, _mm256_add_epi32, _mm256_set1_epi32, _mm256_setzero_si256};
 use tfwrap::unsafe_target_feature;
 
+pub mod impls;
+
 /// Adds `x` to each of eight lanes with a safe AVX2 intrinsic.
 #[unsafe_target_feature("avx2")]
 pub fn splat_add(x: i32, y: i32) -> [i32; 8] {
