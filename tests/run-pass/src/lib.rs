@@ -9,6 +9,9 @@
 use core::arch::x86_64::{__m256i, _mm256_add_epi32, _mm256_set1_epi32, _mm256_setzero_si256};
 use tfwrap::unsafe_target_feature;
 
+pub mod backend;
+pub mod impls;
+
 /// Adds `x` to each of eight lanes with a safe AVX2 intrinsic.
 #[unsafe_target_feature("avx2")]
 pub fn splat_add(x: i32, y: i32) -> [i32; 8] {
@@ -54,6 +57,7 @@ pub fn first_ref<'a, T: 'a + ?Sized>(xs: &'a [&'a T]) -> &'a T {
 
 /// Patterns reduced to names: `mut`, `ref`, `@` and wildcards.
 #[unsafe_target_feature("avx2")]
+#[allow(clippy::redundant_pattern, clippy::toplevel_ref_arg)] // the patterns are the point
 pub fn patterns(mut count: u32, ref label: String, all @ _: u8, _: u16, _: ()) -> (u32, usize, u8) {
     count += 1;
     (count, label.len(), all)
@@ -92,6 +96,9 @@ macro_rules! lane_count {
 lane_count!("avx2" => lanes_avx2, "avx" => lanes_avx);
 
 /// An `unsafe fn` only gains the attribute.
+///
+/// # Safety
+/// `p` is valid for reading an `i32`, and the CPU has AVX2.
 #[unsafe_target_feature("avx2")]
 pub unsafe fn already_unsafe(p: *const i32) -> i32 {
     // SAFETY: the caller passes a valid pointer.
