@@ -5,7 +5,7 @@
 //! `unsafe`, which compiles only if the feature applies to that body.
 
 use core::arch::x86_64::{
-    __m256i, _mm256_add_epi32, _mm256_and_si256, _mm256_cmpeq_epi8, _mm256_extracti128_si256,
+    __m256i, _mm256_add_epi32, _mm256_and_si256, _mm256_cmpeq_epi8, _mm256_extract_epi32, _mm256_extracti128_si256,
     _mm256_loadu_si256, _mm256_movemask_epi8, _mm256_mullo_epi32, _mm256_set1_epi8,
     _mm256_set1_epi32, _mm256_setzero_si256, _mm256_storeu_si256, _mm256_xor_si256, _mm_add_epi32,
     _mm_cvtsi128_si32, _mm_shuffle_epi32,
@@ -289,6 +289,46 @@ impl SameBytes for [u8] {
             }
         }
         a.remainder() == b.remainder()
+    }
+}
+
+/// A trait whose signature names an associated type through `Self`,
+/// implemented for an unsized type.
+pub trait ByteCount {
+    type Count;
+    fn count_of(&self, byte: u8) -> Self::Count;
+}
+
+#[unsafe_target_feature("avx2")]
+impl ByteCount for [u8] {
+    type Count = usize;
+    fn count_of(&self, byte: u8) -> Self::Count {
+        let needle = _mm256_set1_epi8(byte as i8);
+        let mut chunks = self.chunks_exact(32);
+        let mut total: Self::Count = 0;
+        for chunk in chunks.by_ref() {
+            // SAFETY: the chunk holds 32 bytes; loadu has no alignment need.
+            let v = unsafe { _mm256_loadu_si256(chunk.as_ptr().cast()) };
+            total += _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, needle)).count_ones() as usize;
+        }
+        total + chunks.remainder().iter().filter(|&&b| b == byte).count()
+    }
+}
+
+/// Counts down; `Self::Item` is named only in the body.
+pub struct Countdown(pub i32);
+
+#[unsafe_target_feature("avx2")]
+impl Iterator for Countdown {
+    type Item = i32;
+    fn next(&mut self) -> Option<i32> {
+        let lanes = _mm256_set1_epi32(self.0);
+        let first: Self::Item = _mm256_extract_epi32::<0>(lanes);
+        if first <= 0 {
+            return None;
+        }
+        self.0 -= 1;
+        Some(first)
     }
 }
 

@@ -2,7 +2,7 @@
 //! against scalar code on the same inputs. Skipped on CPUs without AVX2.
 #![cfg(target_arch = "x86_64")]
 
-use tfwrap_run_pass::impls::{Blocks, ChunkSums, Lanes, Reduce, SameBytes};
+use tfwrap_run_pass::impls::{Blocks, ByteCount, ChunkSums, Countdown, Lanes, Reduce, SameBytes};
 
 fn avx2() -> bool {
     let ok = is_x86_feature_detected!("avx2");
@@ -157,4 +157,19 @@ fn borrowing_impl_with_lifetime() {
     let short = [1u8, 2, 3];
     assert_eq!(Blocks::new(&data[..3]).longer(&short), &data[..3]);
     assert_eq!(Blocks::new(&data[..2]).longer(&short), &short);
+}
+
+#[test]
+fn associated_types_through_self_on_unsized_and_in_bodies() {
+    if !avx2() {
+        return;
+    }
+    let bytes: Vec<u8> = (0..100u32).map(|i| (i * 7 % 5) as u8).collect();
+    for len in [0, 1, 31, 32, 33, 64, 100] {
+        let slice = &bytes[..len];
+        let expected = slice.iter().filter(|&&b| b == 3).count();
+        assert_eq!(slice.count_of(3), expected, "len {len}");
+    }
+    assert_eq!(Countdown(4).collect::<Vec<_>>(), [4, 3, 2, 1]);
+    assert_eq!(Countdown(0).next(), None);
 }
