@@ -303,6 +303,30 @@ expect_err_has "mistakes.rs:31:5"
 expect_out_has "unsafe fn _impl_scale"
 [[ $(grep -c '^error: ' "$tmp/err") == 4 ]] || fail "expected exactly four errors"
 
+# The run-time dispatch example: two copies of its module, each keeping its
+# own marked items and every function compiled for the copy's feature; the
+# output parses back.
+case_name="dispatch example"
+run "$SOURCE_DIR/examples/dispatch.rs"
+expect_status 0
+expect_err_empty
+cp "$tmp/out" "$tmp/dispatch_out.rs"
+python3 - "$tmp/dispatch_out.rs" <<'PY' || fail "copies are wrong"
+import re, sys
+out = open(sys.argv[1], encoding="utf-8").read()
+copies = dict(re.findall(r"^#\[cfg\(target_arch = \"x86_64\"\)\] mod (dot_\w+) \{(.*)\}$", out, re.M))
+assert sorted(copies) == ["dot_avx2", "dot_sse2"], sorted(copies)
+for name, lanes in (("dot_sse2", 4), ("dot_avx2", 8)):
+    body, feature = copies[name], name[len("dot_"):]
+    assert "for_target_feature" not in body, name
+    assert re.findall(r"pub const LANES: usize = (\d+);", body) == [str(lanes)], (name, body[:200])
+    # dot, dot_scalar and norm, each with an inner function for this feature only.
+    assert len(re.findall(r"unsafe fn _impl_(\w+)", body)) == 3, name
+    assert set(re.findall(r'enable = "(\w+)"', body)) == {feature}, name
+PY
+run --check "$tmp/dispatch_out.rs"
+expect_status 0
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1
