@@ -65,7 +65,7 @@ $(head -40 "$tmp/diff")"
 # ---------------------------------------------------------------- diagnostics
 # Each fixture's compile errors, rendered rustc-style, against the expected
 # text in tests/cli/NAME.stderr (exit status 1: the output holds errors).
-for name in no_args ident_arg nested order key_value columns method; do
+for name in no_args ident_arg nested order key_value columns method markers_per_copy; do
   case_name="diagnostics $name"
   run "$FIX/$name.rs"
   expect_status 1
@@ -97,6 +97,13 @@ expect_out_has "impl S {"
 # Items inside a function body are not expanded.
 expect_out_has "#[unsafe_target_feature(sse2)] fn in_body() {}"
 [[ $(wc -l <"$tmp/out") == 1 ]] || fail "expected one line (one top-level item)"
+
+# A malformed marker replaces each copy, the conditional one too, with its
+# error (the diagnostics above show it three times, at the same token).
+case_name="malformed marker, once per copy"
+run "$FIX/markers_per_copy.rs"
+[[ $(grep -c '^::core::compile_error! { "expected string literal" }$' "$tmp/out") == 3 &&
+  $(wc -l <"$tmp/out") == 3 ]] || fail "output: $(cat "$tmp/out")"
 
 case_name="methods are expanded one by one"
 run "$FIX/method.rs"
