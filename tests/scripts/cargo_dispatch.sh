@@ -6,7 +6,10 @@
 #   agrees with the scalar reference, and the AVX-512 copy is absent: a
 #   program naming it fails to resolve exactly that module;
 # - built with `--cfg tfwrap_never`: the AVX-512 copy is there and complete
-#   (it is run only on a CPU with AVX-512).
+#   (it is run only on a CPU with AVX-512);
+# - the README's example, examples/dispatch.rs, runs, its copies agree with
+#   the exact dot product (it asserts that), and it picks the AVX2 copy on a
+#   CPU with AVX2.
 set -euo pipefail
 export PATH="$HOME/.cargo/bin:$PATH"
 command -v cargo >/dev/null || { echo "cargo not found: skipped"; exit 77; }
@@ -54,4 +57,16 @@ cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host" --t
 listed=$(cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host" --tests -- --list 2>/dev/null)
 grep -qx 'conditional_copy_exists_when_its_cfg_is_set: test' <<<"$listed" ||
   { echo "FAIL: the test of the conditional copy was not compiled"; echo "$listed"; exit 1; }
+unset RUSTFLAGS
+
+echo "== examples/dispatch.rs"
+CARGO_TARGET_DIR="$root/target/dispatch-example" cargo run --offline -q --release \
+  --manifest-path "$root/Cargo.toml" --example dispatch >"$tmp/example.out"
+cat "$tmp/example.out"
+expected=dot_sse2
+grep -qw avx2 /proc/cpuinfo && expected=dot_avx2
+grep -q "^picked: $expected " "$tmp/example.out" || { echo "FAIL: expected to pick $expected"; exit 1; }
+for copy in scalar $expected; do
+  grep -q "^$copy " "$tmp/example.out" || { echo "FAIL: no timing of $copy"; exit 1; }
+done
 echo "dispatch run-pass: ok"
