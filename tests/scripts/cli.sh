@@ -65,7 +65,7 @@ $(head -40 "$tmp/diff")"
 # ---------------------------------------------------------------- diagnostics
 # Each fixture's compile errors, rendered rustc-style, against the expected
 # text in tests/cli/NAME.stderr (exit status 1: the output holds errors).
-for name in no_args ident_arg nested order key_value columns method; do
+for name in no_args ident_arg nested order key_value columns method markers_per_copy; do
   case_name="diagnostics $name"
   run "$FIX/$name.rs"
   expect_status 1
@@ -97,6 +97,13 @@ expect_out_has "impl S {"
 # Items inside a function body are not expanded.
 expect_out_has "#[unsafe_target_feature(sse2)] fn in_body() {}"
 [[ $(wc -l <"$tmp/out") == 1 ]] || fail "expected one line (one top-level item)"
+
+# A malformed marker replaces each copy, the conditional one too, with its
+# error (the diagnostics above show it three times, at the same token).
+case_name="malformed marker, once per copy"
+run "$FIX/markers_per_copy.rs"
+[[ $(grep -c '^::core::compile_error! { "expected string literal" }$' "$tmp/out") == 3 &&
+  $(wc -l <"$tmp/out") == 3 ]] || fail "output: $(cat "$tmp/out")"
 
 case_name="methods are expanded one by one"
 run "$FIX/method.rs"
@@ -303,6 +310,30 @@ expect_err_has "mistakes.rs:31:12"
 expect_err_has "mistakes.rs:37:5"
 expect_out_has "unsafe fn _impl_scale"
 [[ $(grep -c '^error: ' "$tmp/err") == 5 ]] || fail "expected exactly five errors"
+
+# The run-time dispatch example: two copies of its module, each keeping its
+# own marked items and every function compiled for the copy's feature; the
+# output parses back.
+case_name="dispatch example"
+run "$SOURCE_DIR/examples/dispatch.rs"
+expect_status 0
+expect_err_empty
+cp "$tmp/out" "$tmp/dispatch_out.rs"
+python3 - "$tmp/dispatch_out.rs" <<'PY' || fail "copies are wrong"
+import re, sys
+out = open(sys.argv[1], encoding="utf-8").read()
+copies = dict(re.findall(r"^#\[cfg\(target_arch = \"x86_64\"\)\] mod (dot_\w+) \{(.*)\}$", out, re.M))
+assert sorted(copies) == ["dot_avx2", "dot_sse2"], sorted(copies)
+for name, lanes in (("dot_sse2", 4), ("dot_avx2", 8)):
+    body, feature = copies[name], name[len("dot_"):]
+    assert "for_target_feature" not in body, name
+    assert re.findall(r"pub const LANES: usize = (\d+);", body) == [str(lanes)], (name, body[:200])
+    # dot, dot_scalar and norm, each with an inner function for this feature only.
+    assert len(re.findall(r"unsafe fn _impl_(\w+)", body)) == 3, name
+    assert set(re.findall(r'enable = "(\w+)"', body)) == {feature}, name
+PY
+run --check "$tmp/dispatch_out.rs"
+expect_status 0
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

@@ -1,0 +1,365 @@
+//! Run-time dispatch between the copies of one module.
+//!
+//! `simd` is written once and specialised into `simd_sse2`, `simd_avx2` and,
+//! only when the build sets `--cfg tfwrap_never`, `simd_avx512f`. Each copy
+//! keeps the items marked for its feature (lane count, vector types, loads,
+//! lane arithmetic, horizontal sums) and shares the rest (the kernels, an
+//! accumulator type, the `Kernels` implementation), all compiled with the
+//! copy's feature enabled. [`detect`] picks the best copy for this CPU.
+//!
+//! With `unsafe_op_in_unsafe_fn` denied and edition 2024, a body that calls a
+//! safe intrinsic such as `_mm256_add_epi32` without an `unsafe` block
+//! compiles only where the feature really applies, so the AVX2 copy building
+//! at all shows it is compiled for AVX2.
+//!
+//! The AVX-512 copy is absent from a normal build:
+//!
+//! ```compile_fail,E0433
+//! let _ = tfwrap_dispatch_run_pass::simd_avx512f::LANES;
+//! ```
+//!
+//! while the same path to a copy that exists compiles:
+//!
+//! ```
+//! # #[cfg(target_arch = "x86_64")]
+//! let _ = tfwrap_dispatch_run_pass::simd_avx2::LANES;
+//! ```
+#![deny(unsafe_op_in_unsafe_fn)]
+#![deny(warnings)]
+
+/// What every copy provides, so that callers pick one once and then call
+/// through it.
+pub trait Kernels: Sync {
+    /// The copy's feature string.
+    fn name(&self) -> &'static str;
+    /// `i32` lanes in one vector register.
+    fn lanes(&self) -> usize;
+    /// Wrapping sum.
+    fn sum_i32(&self, xs: &[i32]) -> i32;
+    /// Wrapping dot product of the common prefix.
+    fn dot_i32(&self, a: &[i32], b: &[i32]) -> i32;
+    /// Dot product of the common prefix, summed lane-wise (so the rounding
+    /// differs from a sum in order).
+    fn dot_f32(&self, a: &[f32], b: &[f32]) -> f32;
+}
+
+/// The scalar reference every copy is checked against.
+pub mod scalar {
+    pub fn sum_i32(xs: &[i32]) -> i32 {
+        xs.iter().fold(0, |s: i32, &x| s.wrapping_add(x))
+    }
+
+    pub fn dot_i32(a: &[i32], b: &[i32]) -> i32 {
+        a.iter().zip(b).fold(0, |s: i32, (&x, &y)| s.wrapping_add(x.wrapping_mul(y)))
+    }
+
+    /// In f64, so that it is the better answer.
+    pub fn dot_f32(a: &[f32], b: &[f32]) -> f64 {
+        a.iter().zip(b).map(|(&x, &y)| f64::from(x) * f64::from(y)).sum()
+    }
+}
+
+#[cfg(target_arch = "x86_64")]
+#[tfwrap::unsafe_target_feature_specialize("sse2", "avx2", conditional("avx512f", tfwrap_never))]
+pub mod simd {
+    use core::arch::x86_64::*;
+    use core::mem::transmute;
+
+    #[for_target_feature("sse2")]
+    pub const NAME: &str = "sse2";
+    #[for_target_feature("avx2")]
+    pub const NAME: &str = "avx2";
+    #[for_target_feature("avx512f")]
+    pub const NAME: &str = "avx512f";
+
+    /// `i32` (and `f32`) lanes in one register.
+    #[for_target_feature("sse2")]
+    pub const LANES: usize = 4;
+    #[for_target_feature("avx2")]
+    pub const LANES: usize = 8;
+    #[for_target_feature("avx512f")]
+    pub const LANES: usize = 16;
+
+    #[for_target_feature("sse2")]
+    pub type I32s = __m128i;
+    #[for_target_feature("avx2")]
+    pub type I32s = __m256i;
+    #[for_target_feature("avx512f")]
+    pub type I32s = __m512i;
+
+    #[for_target_feature("sse2")]
+    pub type F32s = __m128;
+    #[for_target_feature("avx2")]
+    pub type F32s = __m256;
+    #[for_target_feature("avx512f")]
+    pub type F32s = __m512;
+
+    // ------------------------------------------------------------ SSE2 lanes
+    #[for_target_feature("sse2")]
+    fn load_i32(xs: &[i32; LANES]) -> I32s {
+        // SAFETY: `xs` holds one register's worth; the load is unaligned.
+        unsafe { _mm_loadu_si128(xs.as_ptr().cast()) }
+    }
+
+    #[for_target_feature("sse2")]
+    fn load_f32(xs: &[f32; LANES]) -> F32s {
+        // SAFETY: as above.
+        unsafe { _mm_loadu_ps(xs.as_ptr()) }
+    }
+
+    #[for_target_feature("sse2")]
+    fn zero_i32() -> I32s {
+        _mm_setzero_si128()
+    }
+
+    #[for_target_feature("sse2")]
+    fn zero_f32() -> F32s {
+        _mm_setzero_ps()
+    }
+
+    #[for_target_feature("sse2")]
+    fn add_i32(a: I32s, b: I32s) -> I32s {
+        _mm_add_epi32(a, b)
+    }
+
+    /// SSE2 has no 32-bit lane multiply: multiply the even and the odd lanes
+    /// into 64-bit products and interleave their low halves.
+    #[for_target_feature("sse2")]
+    fn mul_i32(a: I32s, b: I32s) -> I32s {
+        let even = _mm_mul_epu32(a, b);
+        let odd = _mm_mul_epu32(_mm_srli_epi64::<32>(a), _mm_srli_epi64::<32>(b));
+        _mm_unpacklo_epi32(
+            _mm_shuffle_epi32::<0b00_00_10_00>(even),
+            _mm_shuffle_epi32::<0b00_00_10_00>(odd),
+        )
+    }
+
+    #[for_target_feature("sse2")]
+    fn mul_add_f32(acc: F32s, a: F32s, b: F32s) -> F32s {
+        _mm_add_ps(acc, _mm_mul_ps(a, b))
+    }
+
+    #[for_target_feature("sse2")]
+    pub fn hsum_i32(v: I32s) -> i32 {
+        let v = _mm_add_epi32(v, _mm_shuffle_epi32::<0b01_00_11_10>(v));
+        let v = _mm_add_epi32(v, _mm_shuffle_epi32::<0b10_11_00_01>(v));
+        _mm_cvtsi128_si32(v)
+    }
+
+    // ------------------------------------------------------------ AVX2 lanes
+    #[for_target_feature("avx2")]
+    fn load_i32(xs: &[i32; LANES]) -> I32s {
+        // SAFETY: `xs` holds one register's worth; the load is unaligned.
+        unsafe { _mm256_loadu_si256(xs.as_ptr().cast()) }
+    }
+
+    #[for_target_feature("avx2")]
+    fn load_f32(xs: &[f32; LANES]) -> F32s {
+        // SAFETY: as above.
+        unsafe { _mm256_loadu_ps(xs.as_ptr()) }
+    }
+
+    #[for_target_feature("avx2")]
+    fn zero_i32() -> I32s {
+        _mm256_setzero_si256()
+    }
+
+    #[for_target_feature("avx2")]
+    fn zero_f32() -> F32s {
+        _mm256_setzero_ps()
+    }
+
+    #[for_target_feature("avx2")]
+    fn add_i32(a: I32s, b: I32s) -> I32s {
+        _mm256_add_epi32(a, b)
+    }
+
+    #[for_target_feature("avx2")]
+    fn mul_i32(a: I32s, b: I32s) -> I32s {
+        _mm256_mullo_epi32(a, b)
+    }
+
+    #[for_target_feature("avx2")]
+    fn mul_add_f32(acc: F32s, a: F32s, b: F32s) -> F32s {
+        _mm256_add_ps(acc, _mm256_mul_ps(a, b))
+    }
+
+    /// Halves to 128 bits, then adds pairs with SSSE3's `hadd` (implied by
+    /// AVX2).
+    #[for_target_feature("avx2")]
+    pub fn hsum_i32(v: I32s) -> i32 {
+        let v = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256::<1>(v));
+        let v = _mm_hadd_epi32(v, v);
+        let v = _mm_hadd_epi32(v, v);
+        _mm_cvtsi128_si32(v)
+    }
+
+    // --------------------------------------------------------- AVX-512 lanes
+    #[for_target_feature("avx512f")]
+    fn load_i32(xs: &[i32; LANES]) -> I32s {
+        // SAFETY: `xs` holds one register's worth; the load is unaligned.
+        unsafe { _mm512_loadu_si512(xs.as_ptr().cast()) }
+    }
+
+    #[for_target_feature("avx512f")]
+    fn load_f32(xs: &[f32; LANES]) -> F32s {
+        // SAFETY: as above.
+        unsafe { _mm512_loadu_ps(xs.as_ptr()) }
+    }
+
+    #[for_target_feature("avx512f")]
+    fn zero_i32() -> I32s {
+        _mm512_setzero_si512()
+    }
+
+    #[for_target_feature("avx512f")]
+    fn zero_f32() -> F32s {
+        _mm512_setzero_ps()
+    }
+
+    #[for_target_feature("avx512f")]
+    fn add_i32(a: I32s, b: I32s) -> I32s {
+        _mm512_add_epi32(a, b)
+    }
+
+    #[for_target_feature("avx512f")]
+    fn mul_i32(a: I32s, b: I32s) -> I32s {
+        _mm512_mullo_epi32(a, b)
+    }
+
+    #[for_target_feature("avx512f")]
+    fn mul_add_f32(acc: F32s, a: F32s, b: F32s) -> F32s {
+        _mm512_fmadd_ps(a, b, acc)
+    }
+
+    #[for_target_feature("avx512f")]
+    pub fn hsum_i32(v: I32s) -> i32 {
+        _mm512_reduce_add_epi32(v)
+    }
+
+    // ------------------------------------------------- shared by every copy
+    fn hsum_f32(v: F32s) -> f32 {
+        // SAFETY: a vector of LANES f32 and an array of them have the same
+        // size, and every bit pattern is a valid f32.
+        let lanes: [f32; LANES] = unsafe { transmute::<F32s, [f32; LANES]>(v) };
+        lanes.iter().sum()
+    }
+
+    /// Wrapping sum, one register at a time and two in flight.
+    pub fn sum_i32(xs: &[i32]) -> i32 {
+        let (mut a, mut b) = (zero_i32(), zero_i32());
+        let mut pairs = xs.chunks_exact(2 * LANES);
+        for pair in &mut pairs {
+            let (x, y) = pair.split_at(LANES);
+            a = add_i32(a, load_i32(x.try_into().unwrap()));
+            b = add_i32(b, load_i32(y.try_into().unwrap()));
+        }
+        let rest = pairs.remainder();
+        let mut total = hsum_i32(add_i32(a, b));
+        for &x in rest {
+            total = total.wrapping_add(x);
+        }
+        total
+    }
+
+    /// Wrapping dot product of the common prefix.
+    pub fn dot_i32(a: &[i32], b: &[i32]) -> i32 {
+        let n = a.len().min(b.len());
+        let (a, b) = (&a[..n], &b[..n]);
+        let mut acc = zero_i32();
+        let (ca, cb) = (a.chunks_exact(LANES), b.chunks_exact(LANES));
+        let (ra, rb) = (ca.remainder(), cb.remainder());
+        for (x, y) in ca.zip(cb) {
+            acc = add_i32(acc, mul_i32(load_i32(x.try_into().unwrap()), load_i32(y.try_into().unwrap())));
+        }
+        ra.iter().zip(rb).fold(hsum_i32(acc), |s, (&x, &y)| s.wrapping_add(x.wrapping_mul(y)))
+    }
+
+    /// Dot product of the common prefix, four registers of partial sums.
+    pub fn dot_f32(a: &[f32], b: &[f32]) -> f32 {
+        let n = a.len().min(b.len());
+        let (a, b) = (&a[..n], &b[..n]);
+        let mut acc = [zero_f32(); 4];
+        let (ca, cb) = (a.chunks_exact(4 * LANES), b.chunks_exact(4 * LANES));
+        let (ra, rb) = (ca.remainder(), cb.remainder());
+        for (x, y) in ca.zip(cb) {
+            for (k, acc) in acc.iter_mut().enumerate() {
+                let r = k * LANES..(k + 1) * LANES;
+                *acc = mul_add_f32(*acc, load_f32(x[r.clone()].try_into().unwrap()), load_f32(y[r].try_into().unwrap()));
+            }
+        }
+        let head: f32 = acc.into_iter().map(hsum_f32).sum();
+        head + ra.iter().zip(rb).map(|(&x, &y)| x * y).sum::<f32>()
+    }
+
+    /// A wrapping sum over slices pushed one after another.
+    pub struct Accumulator {
+        lanes: I32s,
+        tail: i32,
+    }
+
+    impl Default for Accumulator {
+        fn default() -> Self {
+            Accumulator { lanes: zero_i32(), tail: 0 }
+        }
+    }
+
+    impl Accumulator {
+        pub fn push(&mut self, xs: &[i32]) {
+            let chunks = xs.chunks_exact(LANES);
+            self.tail = self.tail.wrapping_add(super::scalar::sum_i32(chunks.remainder()));
+            for chunk in chunks {
+                self.lanes = add_i32(self.lanes, load_i32(chunk.try_into().unwrap()));
+            }
+        }
+
+        pub fn total(&self) -> i32 {
+            hsum_i32(self.lanes).wrapping_add(self.tail)
+        }
+    }
+
+    /// This copy's entry for [`crate::detect`].
+    pub struct Kernel;
+
+    impl crate::Kernels for Kernel {
+        fn name(&self) -> &'static str {
+            NAME
+        }
+        fn lanes(&self) -> usize {
+            LANES
+        }
+        fn sum_i32(&self, xs: &[i32]) -> i32 {
+            sum_i32(xs)
+        }
+        fn dot_i32(&self, a: &[i32], b: &[i32]) -> i32 {
+            dot_i32(a, b)
+        }
+        fn dot_f32(&self, a: &[f32], b: &[f32]) -> f32 {
+            dot_f32(a, b)
+        }
+    }
+}
+
+/// Every copy this CPU can run, the best last. Empty off x86-64.
+pub fn available() -> Vec<&'static dyn Kernels> {
+    #[allow(unused_mut)]
+    let mut copies: Vec<&'static dyn Kernels> = Vec::new();
+    #[cfg(target_arch = "x86_64")]
+    {
+        // SSE2 is part of x86-64.
+        copies.push(&simd_sse2::Kernel);
+        if is_x86_feature_detected!("avx2") {
+            copies.push(&simd_avx2::Kernel);
+        }
+        #[cfg(tfwrap_never)]
+        if is_x86_feature_detected!("avx512f") {
+            copies.push(&simd_avx512f::Kernel);
+        }
+    }
+    copies
+}
+
+/// The best copy for this CPU.
+pub fn detect() -> Option<&'static dyn Kernels> {
+    available().pop()
+}
