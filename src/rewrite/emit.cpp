@@ -1,14 +1,30 @@
 #include "rewrite/emit.hpp"
 
+#include <optional>
+#include <string>
+
 #include "compile_error.hpp"
+#include "syntax/literal.hpp"
 
 namespace tfwrap {
+
+void emit_feature_value(TokenBuilder& out, const Token& feature) {
+  const std::optional<std::string> value = string_literal_value(feature.text);
+  if (!value || value->find(' ') == std::string::npos) {
+    out.token(feature);
+    return;
+  }
+  std::string cleaned = *value;
+  std::erase(cleaned, ' ');
+  out.string_literal(cleaned, feature.span);
+}
 
 void emit_target_feature(TokenBuilder& out, const Token& feature) {
   emit_attribute(out, [&] {
     out.ident("target_feature");
     out.group(Delimiter::Parenthesis, [&] {
-      out.ident("enable").punct("=").token(feature);
+      out.ident("enable").punct("=");
+      emit_feature_value(out, feature);
     });
   });
 }

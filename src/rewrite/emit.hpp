@@ -14,6 +14,11 @@ void emit_attribute(TokenBuilder& out, Body&& body) {
   out.group(Delimiter::Bracket, static_cast<Body&&>(body));
 }
 
+/// The feature string as a value of `enable = ...` or `target_feature = ...`:
+/// the literal itself, or, when its value holds spaces (`"avx2, fma"`), a new
+/// literal without them at the literal's span, since rustc reads `" fma"` as
+/// a feature named with a space.
+void emit_feature_value(TokenBuilder& out, const Token& feature);
 /// `#[target_feature(enable = $feature)]`
 void emit_target_feature(TokenBuilder& out, const Token& feature);
 /// `#[inline(always)]`

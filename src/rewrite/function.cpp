@@ -95,7 +95,8 @@ void emit_test_guard(TokenBuilder& out, const Token& feature) {
     out.ident("cfg");
     out.group(Delimiter::Parenthesis, [&] {
       if (!several) {
-        out.ident("target_feature").punct("=").token(feature);
+        out.ident("target_feature").punct("=");
+        emit_feature_value(out, feature);
         return;
       }
       // `target_feature = "a,b"` is never true: test each feature instead.

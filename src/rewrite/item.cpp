@@ -1,5 +1,6 @@
 #include "rewrite/item.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "rewrite/emit.hpp"
@@ -24,6 +25,11 @@ TokenStream print_back(ExpandContext& cx, const Item& item) {
   return std::move(out).finish();
 }
 
+bool has_methods(const ImplItem& impl) {
+  return std::any_of(impl.items.begin(), impl.items.end(),
+                     [](const ImplMember& m) { return std::holds_alternative<ImplFn>(m); });
+}
+
 }  // namespace
 
 TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
@@ -32,6 +38,11 @@ TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
     return process_function(cx, feature, std::move(*fn), std::nullopt);
   }
   if (auto* impl = std::get_if<ImplItem>(&item.node)) {
+    // An `unsafe impl Send for S {}` inside a rewritten module has nothing to
+    // rewrite; refusing it would make such a module unusable.
+    if (unsupported == Unsupported::PassThrough && impl->unsafe_kw && !has_methods(*impl)) {
+      return print_back(cx, item);
+    }
     return process_impl(cx, feature, std::move(*impl));
   }
   if (auto* mod = std::get_if<ModItem>(&item.node)) {

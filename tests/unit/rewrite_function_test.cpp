@@ -101,7 +101,7 @@ const RewriteCase kRewrites[] = {
      .args = R"("avx2, fma")",
      .item = "#[test] fn t() {}",
      .expected = R"(#[inline(always)] #[cfg(all(target_feature = "avx2", target_feature = "fma"))]
-         #[test] fn t() { #[target_feature(enable = "avx2, fma")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {}
+         #[test] fn t() { #[target_feature(enable = "avx2,fma")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {}
          unsafe { _impl_t() } })"},
     {.name = "raw_feature_string_kept_as_written",
      .args = R"(r"avx2")",

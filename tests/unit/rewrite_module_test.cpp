@@ -43,6 +43,16 @@ TEST(ModuleRewrite, RewritesFunctionsAndImplsAtAnyDepthAndKeepsTheRest) {
                            rewritten_f() + " } } }");
 }
 
+TEST(ModuleRewrite, UnsafeImplWithoutMethodsPassesThrough) {
+  // Nothing to rewrite in a marker-trait impl; one with methods stays refused.
+  auto e = run_macro(unsafe_target_feature, R"("avx2")",
+                     "mod m { unsafe impl Send for S {}\n unsafe impl Tr for S { fn f() {} } }");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 1u) << render(e->output);
+  EXPECT_EQ(e->src.begin(errors[0].first).line, 2u);
+  EXPECT_EQ(render(e->output).rfind("mod m { unsafe impl Send for S { }", 0), 0u) << render(e->output);
+}
+
 TEST(ModuleRewrite, ImplBlocksInsideAreRewritten) {
   auto e = run_macro(unsafe_target_feature, R"("avx2")", "mod m { impl S { fn f() {} } }");
   EXPECT_NE(render(e->output).find("trait __Impl_f__"), std::string::npos) << render(e->output);

@@ -182,9 +182,11 @@ TEST(Specialize, SpansOfNamesCfgAndFeatureStrings) {
   EXPECT_EQ(e->src.begin(copy->span).column, 5u);  // the module's name
   EXPECT_EQ(e->src.begin(cfg->span).column, 21u);  // the feature string
   EXPECT_TRUE(flat[0].is_keyword("mod"));          // copy 1 has no cfg
-  // The conditional copy is rewritten for its own literal, space included.
+  // The conditional copy is rewritten for its own literal; rustc reads a
+  // space as part of a feature name, so `enable` gets the value without it,
+  // at the literal's span.
   ASSERT_EQ(literals.size(), 2u);
-  EXPECT_EQ(literals[1]->text, R"("avx2, fma")");
+  EXPECT_EQ(literals[1]->text, R"("avx2,fma")");
   EXPECT_EQ(e->src.begin(literals[1]->span).column, 21u);
   // `#`, brackets and parentheses of the cfg attribute are the call site's.
   const std::size_t cfg_index = static_cast<std::size_t>(cfg - flat.data());

@@ -34,6 +34,14 @@ pub fn fused(a: f64, b: f64, c: f64) -> f64 {
     _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)))
 }
 
+/// A space after the comma, as people write lists: `enable` gets the
+/// features without it, which rustc would otherwise reject.
+#[unsafe_target_feature("avx2, fma")]
+pub fn fused_spaced(a: f64, b: f64, c: f64) -> f64 {
+    use core::arch::x86_64::{_mm_cvtsd_f64, _mm_fmadd_sd, _mm_set_sd};
+    _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)))
+}
+
 /// Generic with a turbofish, a where clause and a const parameter.
 #[unsafe_target_feature("avx2")]
 pub fn fold_sum<T, const N: usize>(xs: [T; N]) -> T

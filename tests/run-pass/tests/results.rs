@@ -22,6 +22,7 @@ fn intrinsics_compute_lanes() {
     assert_eq!(zero_lanes(), [0; 8]);
     if has("fma") {
         assert_eq!(fused(2.0, 3.0, 1.0), 7.0);
+        assert_eq!(fused_spaced(2.0, 3.0, 1.0), 7.0);
     }
 }
 
