@@ -326,9 +326,10 @@ inline Outcome check_round_trip(const TokenStream& tokens, SpanId scope) {
 /// core spells out tokens at the call site and keeps the spans it copies.
 inline Outcome check_span_origins(const TokenStream& output, const TokenStream& input,
                                   std::size_t span_count, SpanId call_site, std::string_view what) {
+  // A span resolved at the call site counts as the span it points at.
   std::vector<bool> known(span_count, false);
   const auto mark = [&](SpanId id) {
-    if (static_cast<std::size_t>(id) < known.size()) known[static_cast<std::size_t>(id)] = true;
+    if (span_index(id) < known.size()) known[span_index(id)] = true;
   };
   mark(call_site);
   for (const Token& t : input.flat()) {
@@ -339,7 +340,9 @@ inline Outcome check_span_origins(const TokenStream& output, const TokenStream& 
   for (std::size_t i = 0; i < flat.size(); ++i) {
     const Token& t = flat[i];
     const auto ok = [&](SpanId id) {
-      return static_cast<std::size_t>(id) < known.size() && known[static_cast<std::size_t>(id)];
+      const std::uint32_t resolution = static_cast<std::uint32_t>(id) & ~kSpanIndexBits;
+      return (resolution == 0 || resolution == kSpanAtCallSite) && span_index(id) < known.size() &&
+             known[span_index(id)];
     };
     if (!ok(t.span) || (t.is_group() && (!ok(t.close_span) || !ok(t.entire_span)))) {
       return std::string(what) + ": output token " + std::to_string(i) + " (" + describe(t) +

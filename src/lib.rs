@@ -125,11 +125,12 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     };
     let args = table.encode(args, 0);
     let item = table.encode(item, 1);
-    let (Ok(span_count), Ok(literal_count)) = (
+    let (span_count, literal_count) = match (
         u32::try_from(table.spans.len()),
         u32::try_from(table.literals.len()),
-    ) else {
-        return internal_error("input too large");
+    ) {
+        (Ok(spans), Ok(literals)) if spans <= SPAN_INDEX => (spans, literals),
+        _ => return internal_error("input too large"),
     };
     let mut output = Vec::new();
     // SAFETY: the buffers live across the call; the core calls the sink only
@@ -187,6 +188,10 @@ const PUNCT_ALONE: u8 = b'p';
 const PUNCT_JOINT: u8 = b'j';
 const LITERAL: u8 = b'l';
 const NEW_LITERAL: u32 = u32::MAX;
+/// The bits of a span id that index the span table.
+const SPAN_INDEX: u32 = (1 << 30) - 1;
+/// A span id flag: `Span::call_site().located_at(span)`.
+const AT_CALL_SITE: u32 = 1 << 31;
 
 fn group_tag(d: Delimiter) -> u8 {
     match d {
@@ -435,11 +440,15 @@ impl Table {
         same.then(|| (g.group.clone(), original.len()))
     }
 
+    /// The span an id names: its low 30 bits index the table, its top two
+    /// bits choose how names at it resolve (as the span itself, or at the
+    /// call site while pointing at the span).
     fn span(&self, id: u32) -> Result<Span, String> {
-        self.spans
-            .get(id as usize)
-            .copied()
-            .ok_or_else(|| format!("span id {id} out of range"))
+        match (self.spans.get((id & SPAN_INDEX) as usize), id & !SPAN_INDEX) {
+            (Some(&span), 0) => Ok(span),
+            (Some(&span), AT_CALL_SITE) => Ok(Span::call_site().located_at(span)),
+            _ => Err(format!("span id {id:#x} out of range")),
+        }
     }
 }
 

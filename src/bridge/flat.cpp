@@ -25,6 +25,14 @@ Error fail(std::initializer_list<std::string_view> pieces) {
 
 std::string num(std::size_t n) { return std::to_string(n); }
 
+// A span id names an entry of the span table and one of the resolutions the
+// shim knows: as the span itself, or at the call site located at it.
+bool valid_span(std::uint32_t id, Limits limits) {
+  const std::uint32_t resolution = id & ~kSpanIndexBits;
+  return (resolution == 0 || resolution == kSpanAtCallSite) &&
+         span_index(SpanId{id}) < limits.span_count;
+}
+
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -122,7 +130,7 @@ class RecordDecoder {
   Status span(SpanId& out, std::size_t at) {
     std::uint32_t id = 0;
     if (!in_.u32(id)) return truncated(at);
-    if (id >= limits_.span_count) {
+    if (!valid_span(id, limits_)) {
       return fail({"span id ", num(id), " out of range at offset ", num(at)});
     }
     out = SpanId{id};
@@ -223,9 +231,7 @@ Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limit
   const auto flat = stream.flat();
   Writer out(4 + flat.size() * 12);
   out.u32(static_cast<std::uint32_t>(flat.size()));
-  const auto span_ok = [&](SpanId id) {
-    return static_cast<std::uint32_t>(id) < limits.span_count;
-  };
+  const auto span_ok = [&](SpanId id) { return valid_span(static_cast<std::uint32_t>(id), limits); };
   std::vector<std::size_t> open_ends;
   for (std::size_t i = 0; i < flat.size(); ++i) {
     while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();

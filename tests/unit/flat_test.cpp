@@ -68,7 +68,7 @@ SpanId sp(std::uint32_t id) { return SpanId{id}; }
 TokenStream sample_stream(Arena& arena) {
   TokenBuilder b(arena, kBridgeCallSite);
   b.ident("fn", sp(1)).ident("try", sp(2), /*raw=*/true).ident("café", sp(3));
-  b.punct(">>=", sp(4));
+  b.punct(">>=", sp(4)).punct("::", resolved_at_call_site(sp(9)));
   Token lit;
   lit.kind = TokenKind::Literal;
   lit.text = "r#\"raw\"#";
@@ -183,6 +183,50 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
     ASSERT_FALSE(decoded.ok());
     EXPECT_NE(decoded.error().message.find(c.message), std::string::npos) << decoded.error().message;
     EXPECT_EQ(decoded.error().first, kBridgeCallSite);
+  }
+}
+
+struct SpanIdCase {
+  const char* name;
+  std::uint32_t id;
+  bool valid;
+};
+
+// The top two bits of a span id choose its resolution: none, or the call site
+// located at the indexed span. The other two values are refused, and the index
+// must name a span whatever the resolution. Decoding and encoding agree.
+TEST(FlatBuffer, SpanIdsCarryTheirResolution) {
+  const SpanIdCase cases[] = {
+      {.name = "plain", .id = 9, .valid = true},
+      {.name = "at the call site", .id = 0x8000'0009, .valid = true},
+      {.name = "call site at the call site", .id = 0x8000'0000, .valid = true},
+      {.name = "reserved bit 30", .id = 0x4000'0001, .valid = false},
+      {.name = "both top bits", .id = 0xC000'0001, .valid = false},
+      {.name = "flagged index out of range", .id = 0x8000'000A, .valid = false},
+      {.name = "index out of range", .id = 10, .valid = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string buf = u32le(2) + ident(c.id, "a") + group('{', c.id, 0);
+    auto decoded = flat::decode(as_bytes(buf), kLimits);
+    Token t;
+    t.kind = TokenKind::Ident;
+    t.text = "a";
+    t.span = SpanId{c.id};
+    auto encoded = flat::encode(TokenStream(std::vector<Token>{t}), kLimits);
+    ASSERT_EQ(decoded.ok(), c.valid);
+    ASSERT_EQ(encoded.ok(), c.valid);
+    if (!c.valid) {
+      EXPECT_NE(decoded.error().message.find("span id"), std::string::npos);
+      continue;
+    }
+    const Token& group_head = decoded->flat()[1];
+    for (SpanId id : {decoded->flat()[0].span, group_head.span, group_head.close_span, group_head.entire_span}) {
+      EXPECT_EQ(static_cast<std::uint32_t>(id), c.id);
+    }
+    EXPECT_EQ(span_index(SpanId{c.id}), c.id & 0xF);
+    const std::string want = u32le(1) + ident(c.id, "a");
+    EXPECT_EQ(std::string(encoded->begin(), encoded->end()), want);
   }
 }
 
@@ -352,7 +396,28 @@ TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
   EXPECT_TRUE(tokens[2].is_keyword("core"));
   EXPECT_TRUE(tokens[5].is_keyword("compile_error"));
   EXPECT_EQ(tokens[8].text, "\"unexpected end of input, expected string literal\"");
-  for (const Token& tok : tokens) EXPECT_EQ(tok.span, kBridgeCallSite);
+  for (const Token& tok : tokens) EXPECT_EQ(span_index(tok.span), 0u);
+}
+
+// `::core::compile_error! { "..." }` at a user's token: the leading `::`
+// resolves at the call site (in edition 2015 it would name the crate root
+// otherwise) and points at the token, like the rest of the path; the group
+// and the message point at the error's last span.
+TEST(FfiEntry, CompileErrorsResolveTheirLeadingColonsAtTheCallSite) {
+  const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(1) + ident(1, "avx2"),
+                              u32le(4) + ident(2, "fn") + ident(2, "f") + group('(', 3, 0) + group('{', 3, 0));
+  ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
+  auto out = flat::decode(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
+  ASSERT_TRUE(out.ok()) << out.error().message;
+  const auto tokens = out->flat();
+  ASSERT_EQ(tokens.size(), 9u);
+  EXPECT_EQ(tokens[8].text, "\"expected string literal\"");
+  const std::uint32_t want[] = {0x8000'0001, 0x8000'0001, 1, 1, 1, 1, 1, 1, 1};
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    EXPECT_EQ(static_cast<std::uint32_t>(tokens[i].span), want[i]) << "token " << i;
+  }
+  EXPECT_EQ(tokens[7].close_span, SpanId{1});
+  EXPECT_EQ(tokens[7].entire_span, SpanId{1});
 }
 
 }  // namespace
