@@ -27,7 +27,7 @@
 #include "bridge/ffi.hpp"
 #include "bridge/flat.hpp"
 #include "expand.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
 
