@@ -3,6 +3,8 @@
 // the node's fields in source order.
 #include "syntax/print.hpp"
 
+#include <algorithm>
+
 namespace tfwrap {
 
 namespace {
@@ -159,6 +161,10 @@ void print(TokenBuilder& out, const Signature& sig) {
 }
 
 void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs) {
+  if (attrs.empty()) {
+    out.group_with(body.brace, body.stmts);
+    return;
+  }
   out.group_like(body.brace, [&] {
     print_all(out, attrs);
     out.append(body.stmts);
@@ -168,6 +174,12 @@ void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs) 
 namespace {
 
 void print_body(TokenBuilder& out, const Block& body, const Attributes& attrs) {
+  const bool inner = std::any_of(attrs.begin(), attrs.end(),
+                                 [](const Attribute& a) { return a.style == AttrStyle::Inner; });
+  if (!inner) {
+    out.group_with(body.brace, body.stmts);
+    return;
+  }
   out.group_like(body.brace, [&] {
     print_inner(out, attrs);
     out.append(body.stmts);

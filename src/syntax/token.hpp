@@ -41,7 +41,8 @@ enum class Delimiter : std::uint8_t { Parenthesis, Bracket, Brace, None };
 
 enum class Spacing : std::uint8_t { Alone, Joint };
 
-/// Marks a literal that the core made itself (no original compiler literal).
+/// The origin of a literal or group the core made itself: there is no
+/// original compiler object to re-emit (the shim's `NO_ORIGIN`).
 inline constexpr std::uint32_t kNoOrigin = UINT32_MAX;
 
 /// One token, or the head of a group. Trivially copyable; texts point into
@@ -58,7 +59,11 @@ struct Token {
   SpanId close_span{};   // Group: closing delimiter
   SpanId entire_span{};  // Group: the whole group
   std::uint32_t size = 0;           // Group: number of content entries
-  std::uint32_t origin = kNoOrigin;  // Literal: the bridge's literal index
+  /// Literal, Group: the index of the original in the bridge's literal or
+  /// group table. Copying a token or a whole tree keeps it, so the shim
+  /// re-emits an unchanged group as the compiler's own object; a group the
+  /// builder makes has none.
+  std::uint32_t origin = kNoOrigin;
 
   [[nodiscard]] bool is_ident() const { return kind == TokenKind::Ident; }
   [[nodiscard]] bool is_punct() const { return kind == TokenKind::Punct; }
