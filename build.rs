@@ -184,7 +184,7 @@ fn jobs() -> usize {
 fn no_compiler(cxx: &str, e: std::io::Error) -> String {
     format!(
         "could not run the C++ compiler `{}`: {}\n\
-         tfwrap needs a C++20 compiler: install one (g++ 10 or clang 11 or newer) \
+         tfwrap needs a C++20 compiler: install one (g++ 11 or clang 13 or newer) \
          or set CXX to its path",
         cxx, e
     )
