@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "expand.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
 

@@ -27,7 +27,7 @@
 #include "bridge/ffi.hpp"
 #include "bridge/flat.hpp"
 #include "expand.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
 
@@ -104,9 +104,15 @@ inline std::string describe(const Token& t) {
   return "?";
 }
 
+/// Whether `compare_exact` compares the origins of groups. The printer
+/// rebuilds some groups from their heads, without origin, so a syntax tree
+/// printed back matches its tokens in everything else.
+enum class GroupOrigins { Ignore, Compare };
+
 /// Every field of every flat entry, spans included.
 inline Outcome compare_exact(std::span<const Token> want, std::span<const Token> got,
-                             std::string_view what) {
+                             std::string_view what,
+                             GroupOrigins origins = GroupOrigins::Ignore) {
   const std::size_t n = std::min(want.size(), got.size());
   for (std::size_t i = 0; i < n; ++i) {
     const Token& a = want[i];
@@ -118,7 +124,8 @@ inline Outcome compare_exact(std::span<const Token> want, std::span<const Token>
         case TokenKind::Literal: return a.text == b.text && a.origin == b.origin;
         case TokenKind::Group:
           return a.delimiter == b.delimiter && a.size == b.size && a.close_span == b.close_span &&
-                 a.entire_span == b.entire_span;
+                 a.entire_span == b.entire_span &&
+                 (origins == GroupOrigins::Ignore || a.origin == b.origin);
       }
       return false;
     }();
@@ -217,7 +224,8 @@ inline Outcome check_codec(const TokenStream& stream, flat::Limits limits, std::
   if (!bytes) return std::string(what) + ": encode failed: " + bytes.error().message;
   auto back = flat::decode(*bytes, limits);
   if (!back) return std::string(what) + ": decode of own encoding failed: " + back.error().message;
-  return compare_exact(stream.flat(), back->flat(), std::string(what) + " after codec");
+  return compare_exact(stream.flat(), back->flat(), std::string(what) + " after codec",
+                       GroupOrigins::Compare);
 }
 
 inline bool before(SourcePos a, SourcePos b) {
@@ -326,9 +334,10 @@ inline Outcome check_round_trip(const TokenStream& tokens, SpanId scope) {
 /// core spells out tokens at the call site and keeps the spans it copies.
 inline Outcome check_span_origins(const TokenStream& output, const TokenStream& input,
                                   std::size_t span_count, SpanId call_site, std::string_view what) {
+  // A span resolved at the call site counts as the span it points at.
   std::vector<bool> known(span_count, false);
   const auto mark = [&](SpanId id) {
-    if (static_cast<std::size_t>(id) < known.size()) known[static_cast<std::size_t>(id)] = true;
+    if (span_index(id) < known.size()) known[span_index(id)] = true;
   };
   mark(call_site);
   for (const Token& t : input.flat()) {
@@ -339,7 +348,9 @@ inline Outcome check_span_origins(const TokenStream& output, const TokenStream& 
   for (std::size_t i = 0; i < flat.size(); ++i) {
     const Token& t = flat[i];
     const auto ok = [&](SpanId id) {
-      return static_cast<std::size_t>(id) < known.size() && known[static_cast<std::size_t>(id)];
+      const std::uint32_t resolution = static_cast<std::uint32_t>(id) & ~kSpanIndexBits;
+      return (resolution == 0 || resolution == kSpanAtCallSite) && span_index(id) < known.size() &&
+             known[span_index(id)];
     };
     if (!ok(t.span) || (t.is_group() && (!ok(t.close_span) || !ok(t.entire_span)))) {
       return std::string(what) + ": output token " + std::to_string(i) + " (" + describe(t) +
@@ -349,12 +360,46 @@ inline Outcome check_span_origins(const TokenStream& output, const TokenStream& 
   return std::nullopt;
 }
 
+/// `stream` with every group numbered as the shim numbers them, from `next`
+/// on in depth-first order: each group's origin is its own index.
+inline TokenStream with_group_origins(const TokenStream& stream, std::uint32_t& next) {
+  std::vector<Token> tokens(stream.flat().begin(), stream.flat().end());
+  for (Token& t : tokens) {
+    if (t.is_group()) t.origin = next++;
+  }
+  return TokenStream(std::move(tokens));
+}
+
+/// A group that keeps an origin is that input group unchanged: the shim
+/// re-emits the original without looking at what the core wrote.
+inline Outcome check_group_origins(const TokenStream& output, std::span<const Token* const> groups,
+                                   std::string_view what) {
+  const auto flat = output.flat();
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    if (!flat[i].is_group() || flat[i].origin == kNoOrigin) continue;
+    const auto label = std::string(what) + ": output group " + std::to_string(i) + " with origin " +
+                       std::to_string(flat[i].origin);
+    if (flat[i].origin >= groups.size()) return label + " names no input group";
+    const Token* original = groups[flat[i].origin];
+    if (auto failed = compare_exact(std::span(original, original->tree_size()),
+                                    flat.subspan(i, flat[i].tree_size()), label,
+                                    GroupOrigins::Compare)) {
+      return failed;
+    }
+    // The comparison covered the groups inside, origins included; checking
+    // them again would cost quadratic time on deep nesting.
+    i += flat[i].size;
+  }
+  return std::nullopt;
+}
+
 /// A macro's output is what the compiler would get: it must survive the
 /// bridge, read back as the same tokens from its printed form, and parse as
 /// items that print back to it.
-inline Outcome check_macro_output(const TokenStream& output, const SourceMap& map, Edition edition,
-                                  SpanId call_site, std::string_view what) {
-  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0};
+inline Outcome check_macro_output(const TokenStream& output, const SourceMap& map,
+                                  std::uint32_t group_count, Edition edition, SpanId call_site,
+                                  std::string_view what) {
+  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0, group_count};
   if (auto failed = check_codec(output, limits, std::string(what) + " output")) return failed;
 
   const std::string printed = to_source(output.flat());
@@ -389,8 +434,9 @@ inline void collect(void* ctx, const std::uint8_t* data, std::size_t len) {
 /// find nothing to replace in what the core made of it.
 inline Outcome check_same_through_bridge(bool specialize, const TokenStream& args,
                                          const TokenStream& item, const SourceMap& map,
-                                         const TokenStream& direct, std::string_view what) {
-  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0};
+                                         std::uint32_t group_count, const TokenStream& direct,
+                                         std::string_view what) {
+  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0, group_count};
   auto args_bytes = flat::encode(args, limits);
   auto item_bytes = flat::encode(item, limits);
   if (!args_bytes || !item_bytes) return std::string(what) + ": lexed input does not encode";
@@ -398,14 +444,15 @@ inline Outcome check_same_through_bridge(bool specialize, const TokenStream& arg
   const int rc = tfwrap_expand(
       specialize ? TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE : TFWRAP_UNSAFE_TARGET_FEATURE,
       args_bytes->data(), args_bytes->size(), item_bytes->data(), item_bytes->size(),
-      limits.span_count, limits.literal_count, &collect, &out);
+      limits.span_count, limits.literal_count, limits.group_count, &collect, &out);
   if (rc != TFWRAP_OK) {
     return std::string(what) + ": tfwrap_expand returned " + std::to_string(rc) + ": " +
            std::string(out.begin(), out.end());
   }
   auto bridged = flat::decode(out, limits);
   if (!bridged) return std::string(what) + ": bridge output does not decode";
-  return compare_exact(direct.flat(), bridged->flat(), std::string(what) + " through the bridge");
+  return compare_exact(direct.flat(), bridged->flat(), std::string(what) + " through the bridge",
+                       GroupOrigins::Compare);
 }
 
 using Body = TokenStream (*)(ExpandContext&, const TokenStream&, const TokenStream&);
@@ -423,30 +470,41 @@ inline Outcome check_body(std::string_view source, Edition edition, std::size_t 
        !it.done() && arg_trees > 0; it.next(), --arg_trees) {
     split = all.index_of(it.get()) + it.get()->tree_size();
   }
-  const TokenStream args = all.slice(0, split);
-  const TokenStream item = all.slice(split, all.flat_size());
+  // Groups numbered as the shim numbers them: arguments first, then the item.
+  std::uint32_t group_count = 0;
+  const TokenStream args = with_group_origins(all.slice(0, split), group_count);
+  const TokenStream item = with_group_origins(all.slice(split, all.flat_size()), group_count);
+  std::vector<const Token*> groups;
+  for (const TokenStream* input : {&args, &item}) {
+    for (const Token& t : input->flat()) {
+      if (t.is_group()) groups.push_back(&t);
+    }
+  }
   // The bridge's call site, so the direct call and the bridged one agree.
   const SpanId call_site = kBridgeCallSite;
   ExpandContext cx{arena, call_site};
   const TokenStream output = body(cx, args, item);
-  if (auto failed = check_macro_output(output, map, edition, call_site, what)) return failed;
+  if (auto failed = check_macro_output(output, map, group_count, edition, call_site, what)) {
+    return failed;
+  }
   if (auto failed = check_span_origins(output, all, map.size(), call_site, what)) return failed;
+  if (auto failed = check_group_origins(output, groups, what)) return failed;
   return check_same_through_bridge(body == &unsafe_target_feature_specialize, args, item, map,
-                                   output, what);
+                                   group_count, output, what);
 }
 
 // ---------------------------------------------------------------- bridge
 
 /// Header: byte 0 bits 0-3 = top-level trees given as arguments, bit 4 =
-/// which macro; byte 1 = span count - 1; byte 2 = literal count. The rest is
-/// a flat buffer. A buffer that decodes must re-encode to the same bytes, and
+/// which macro; byte 1 = span count - 1; byte 2 = literal count; byte 3 =
+/// group count. The rest is a flat buffer. A buffer that decodes must re-encode to the same bytes, and
 /// its two halves must expand through the real entry point.
 inline Outcome run_flat(std::span<const std::uint8_t> data) {
-  if (data.size() < 3) return std::nullopt;
+  if (data.size() < 4) return std::nullopt;
   const std::uint32_t arg_trees = data[0] & 0x0f;
   const std::uint32_t which = (data[0] >> 4) & 1;
-  const flat::Limits limits{std::uint32_t{data[1]} + 1, data[2]};
-  const auto bytes = data.subspan(3);
+  const flat::Limits limits{std::uint32_t{data[1]} + 1, data[2], data[3]};
+  const auto bytes = data.subspan(4);
 
   auto decoded = flat::decode(bytes, limits);
   if (!decoded) return std::nullopt;
@@ -469,7 +527,8 @@ inline Outcome run_flat(std::span<const std::uint8_t> data) {
 
   std::vector<std::uint8_t> out;
   const int rc = tfwrap_expand(which, args->data(), args->size(), item->data(), item->size(),
-                               limits.span_count, limits.literal_count, &collect, &out);
+                               limits.span_count, limits.literal_count, limits.group_count,
+                               &collect, &out);
   if (rc != TFWRAP_OK) {
     return "flat: tfwrap_expand returned " + std::to_string(rc) + ": " +
            std::string(out.begin(), out.end());

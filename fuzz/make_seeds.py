@@ -77,10 +77,15 @@ TOKEN = re.compile(r"""\s+|(?P<str>"(?:\\.|[^"\\])*")|(?P<life>'[A-Za-z_]\w*)|(?
                    r"""(?P<ident>[A-Za-z_]\w*)|(?P<open>[(\[{])|(?P<close>[)\]}])|(?P<punct>[=<>!~+\-*/%^&|@.,;:#$?'])""")
 
 
-def flat_records(src: str) -> bytes:
+def flat_records(src: str, at_call_site: bool = False) -> tuple[bytes, int]:
+    """Records for `src` and the number of groups; each group's origin is its
+    own index, as the shim numbers them. With `at_call_site`, every third span
+    id is resolved at the call site (bit 31) while pointing at its span."""
     records = []  # (bytes or group placeholder)
     stack = []
     span = 1
+    count = 0
+    groups = 0
     text = src
     pos = 0
     while pos < len(text):
@@ -91,7 +96,10 @@ def flat_records(src: str) -> bytes:
         if kind is None:
             continue
         tok = m.group(kind)
-        span = span % 200 + 1
+        count += 1
+        span = (span & 0xFF) % 200 + 1
+        if at_call_site and count % 3 == 0:
+            span |= 0x80000000
         if kind in ("str", "num"):
             b = tok.encode()
             records.append(b"l" + struct.pack("<III", span, 0xFFFFFFFF, len(b)) + b)
@@ -107,19 +115,23 @@ def flat_records(src: str) -> bytes:
             joint = nxt != "" and nxt in "=<>!~+-*/%^&|@.,;:#$?'"
             records.append((b"j" if joint else b"p") + tok.encode() + struct.pack("<I", span))
         elif kind == "open":
-            stack.append((len(records), tok, span))
+            stack.append((len(records), tok, span, groups))
+            groups += 1
             records.append(None)
         else:
-            start, delim, open_span = stack.pop()
+            start, delim, open_span, origin = stack.pop()
             size = len(records) - start - 1
-            records[start] = delim.encode() + struct.pack("<IIII", open_span, span, open_span, size)
+            length = sum(len(r) for r in records[start + 1:])
+            records[start] = delim.encode() + struct.pack("<IIIIII", open_span, span, open_span,
+                                                          origin, size, length)
     assert not stack
-    return struct.pack("<I", len(records)) + b"".join(records)
+    return struct.pack("<I", len(records)) + b"".join(records), groups
 
 
-def flat_seed(arg_trees: int, specialize: bool, src: str) -> bytes:
-    header = bytes([arg_trees | (0x10 if specialize else 0), 255, 0])
-    return mode(1) + header + flat_records(src)
+def flat_seed(arg_trees: int, specialize: bool, src: str, at_call_site: bool = False) -> bytes:
+    records, groups = flat_records(src, at_call_site)
+    header = bytes([arg_trees | (0x10 if specialize else 0), 255, 0, groups])
+    return mode(1) + header + records
 
 
 def main() -> None:
@@ -142,6 +154,7 @@ def main() -> None:
         write(f"specialize_{name}", mode(3) + bytes([trees]) + f"{args} {item}".encode())
     write("flat_fn", flat_seed(1, False, '"avx2" fn add<T>(a: T, b: &\'a T) -> T where T: Copy { a + b }'))
     write("flat_impl", flat_seed(1, False, "\"fma\" impl<T> S<T> { fn f(&self, x: u8) -> u8 { x } }"))
+    write("flat_at_call_site", flat_seed(1, False, '"avx2" fn f(x: u8) -> u8 { ::core::convert::identity(x) }', True))
     write("flat_mod", flat_seed(3, True, '"avx2", "sse2" mod m { #[for_target_feature("avx2")] fn f() {} }'))
 
 

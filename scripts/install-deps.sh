@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake g++ clang libgtest-dev libbenchmark-dev python3)
+# rustc and cargo are Debian's own (1.63 and 1.65 in Debian 12), in /usr/bin:
+# tests/scripts/cargo_debian_rust.sh builds the macro with them. The usual
+# toolchain comes from rustup, in ~/.cargo/bin.
+packages=(cmake g++ clang libgtest-dev libbenchmark-dev python3 rustc cargo)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -6,11 +6,16 @@
 //! once per expansion and turns the core's answer back into tokens. Every
 //! decision about the output is made by the core.
 //!
-//! Spans cross the bridge as ids into a table kept here for one call; id 0 is
-//! `Span::call_site()`. An input group that comes back unchanged is re-emitted
-//! as the original object. Any other output group gets its entire span through
-//! `Group::set_span`; `proc_macro` offers no way to set the spans of the
-//! opening and closing delimiters apart, so those become the entire span.
+//! Spans, literals and groups cross the bridge as indexes into tables kept
+//! here for one call; span id 0 is `Span::call_site()`. An output literal or
+//! group that carries the index of an input one is re-emitted as that
+//! original object, so a group the core copied keeps its delimiter spans and
+//! its content stays the compiler's own stream (where an undelimited
+//! `macro_rules!` fragment keeps its meaning). Any other output group gets
+//! its entire span through `Group::set_span`; `proc_macro` offers no way to
+//! set the spans of the opening and closing delimiters apart.
+//!
+//! The shim keeps to Rust 1.63 (Debian 12's rustc) and never panics.
 
 extern crate proc_macro;
 
@@ -143,6 +148,7 @@ extern "C" {
         item_len: usize,
         span_count: u32,
         literal_count: u32,
+        group_count: u32,
         sink: Sink,
         ctx: *mut c_void,
     ) -> i32;
@@ -170,14 +176,13 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
         literals: Vec::new(),
         groups: Vec::new(),
     };
-    let args = table.encode(args, 0);
-    let item = table.encode(item, 1);
-    let (Ok(span_count), Ok(literal_count)) = (
-        u32::try_from(table.spans.len()),
-        u32::try_from(table.literals.len()),
-    ) else {
+    let args = table.encode(args);
+    let item = table.encode(item);
+    // Span ids keep their top two bits for the resolution.
+    let (spans, literals, groups) = (table.spans.len(), table.literals.len(), table.groups.len());
+    if spans > SPAN_INDEX as usize || literals.max(groups) >= NO_ORIGIN as usize {
         return internal_error("input too large");
-    };
+    }
     let mut output = Vec::new();
     // SAFETY: the buffers live across the call; the core calls the sink only
     // before it returns, with `output` as the context.
@@ -188,8 +193,9 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
             args.len(),
             item.as_ptr(),
             item.len(),
-            span_count,
-            literal_count,
+            spans as u32,
+            literals as u32,
+            groups as u32,
             collect_output,
             &mut output as *mut Vec<u8> as *mut c_void,
         )
@@ -199,7 +205,7 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     }
     // Ident::new and friends panic on bad input. The core checks what it
     // produces and decode checks again; catching a panic is the last resort.
-    match catch_unwind(AssertUnwindSafe(|| table.decode(&output, [&args, &item]))) {
+    match catch_unwind(AssertUnwindSafe(|| table.decode(&output))) {
         Ok(Ok(stream)) => stream,
         Ok(Err(message)) => internal_error(&message),
         Err(_) => internal_error("the output could not be turned into tokens"),
@@ -227,13 +233,18 @@ fn internal_error(message: &str) -> TokenStream {
     .collect()
 }
 
-// Record tags of the flat buffer; the C++ side is src/bridge/flat.hpp.
+// The flat buffer (docs/bridge.md); the C++ side is src/bridge/flat.hpp.
 const IDENT: u8 = b'i';
 const RAW_IDENT: u8 = b'r';
 const PUNCT_ALONE: u8 = b'p';
 const PUNCT_JOINT: u8 = b'j';
 const LITERAL: u8 = b'l';
-const NEW_LITERAL: u32 = u32::MAX;
+/// The origin of a literal or group the core made itself (`kNoOrigin`).
+const NO_ORIGIN: u32 = u32::MAX;
+/// The bits of a span id that index the span table.
+const SPAN_INDEX: u32 = (1 << 30) - 1;
+/// A span id flag: `Span::call_site().located_at(span)`.
+const AT_CALL_SITE: u32 = 1 << 31;
 
 fn group_tag(d: Delimiter) -> u8 {
     match d {
@@ -244,56 +255,44 @@ fn group_tag(d: Delimiter) -> u8 {
     }
 }
 
-/// The spans and original literals of one call, indexed by the ids the
-/// buffers carry, and the input groups.
+/// The spans, literals and groups of one call's input, indexed by the ids
+/// and origins the buffers carry.
 struct Table {
     spans: Vec<Span>,
     literals: Vec<Literal>,
-    /// In the order of their span ids, so sorted by `entire`.
-    groups: Vec<InputGroup>,
-}
-
-/// A group of the input and where its content lies in the input buffer.
-/// When the output holds the same group with byte-identical content, the
-/// original is re-emitted: it keeps its opening and closing spans (which
-/// `Group::set_span` cannot set) and an undelimited group coming from a
-/// `macro_rules!` fragment keeps its meaning for the parser.
-struct InputGroup {
-    entire: u32,
-    group: Group,
-    input: usize,
-    content: std::ops::Range<usize>,
-    size: u32,
+    groups: Vec<Group>,
 }
 
 impl Table {
     /// Gives `span` the next id and writes that id to `buf`.
     fn put_span(&mut self, buf: &mut Vec<u8>, span: Span) {
-        buf.extend_from_slice(&(self.spans.len() as u32).to_le_bytes());
+        put_u32(buf, self.spans.len() as u32);
         self.spans.push(span);
     }
 
     /// Walks `stream` once, depth first without recursion, writing one record
-    /// per token tree; a group's size is patched in when its content ends.
-    fn encode(&mut self, stream: TokenStream, input: usize) -> Vec<u8> {
+    /// per token tree; a group's size and byte length are patched in when its
+    /// content ends.
+    fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
         let mut buf = vec![0u8; 4];
         let mut count: u32 = 0;
-        // Per open group: the outer iterator, where its size goes, the record
-        // count at its start and its index in `groups`.
-        let mut open: Vec<(proc_macro::token_stream::IntoIter, usize, u32, usize)> = Vec::new();
+        // Per open group: the iterator around it, where its size goes and the
+        // record count at its start.
+        let mut open: Vec<(proc_macro::token_stream::IntoIter, usize, u32)> = Vec::new();
         let mut iter = stream.into_iter();
         loop {
-            let Some(tree) = iter.next() else {
-                let Some((outer, size_at, first, at)) = open.pop() else {
-                    break;
-                };
-                put_u32_at(&mut buf, size_at, count - first);
-                if let Some(g) = self.groups.get_mut(at) {
-                    g.content = size_at + 4..buf.len();
-                    g.size = count - first;
-                }
-                iter = outer;
-                continue;
+            let tree = match iter.next() {
+                Some(tree) => tree,
+                None => match open.pop() {
+                    Some((outer, size_at, first)) => {
+                        let len = buf.len() - size_at - 8;
+                        put_u32_at(&mut buf, size_at, count - first);
+                        put_u32_at(&mut buf, size_at + 4, len as u32);
+                        iter = outer;
+                        continue;
+                    }
+                    None => break,
+                },
             };
             count += 1;
             match tree {
@@ -322,7 +321,7 @@ impl Table {
                 TokenTree::Literal(literal) => {
                     buf.push(LITERAL);
                     self.put_span(&mut buf, literal.span());
-                    buf.extend_from_slice(&(self.literals.len() as u32).to_le_bytes());
+                    put_u32(&mut buf, self.literals.len() as u32);
                     put_display(&mut buf, &literal);
                     self.literals.push(literal);
                 }
@@ -330,18 +329,12 @@ impl Table {
                     buf.push(group_tag(group.delimiter()));
                     self.put_span(&mut buf, group.span_open());
                     self.put_span(&mut buf, group.span_close());
-                    let entire = self.spans.len() as u32;
                     self.put_span(&mut buf, group.span());
+                    put_u32(&mut buf, self.groups.len() as u32);
                     let content = std::mem::replace(&mut iter, group.stream().into_iter());
-                    open.push((content, buf.len(), count, self.groups.len()));
-                    buf.extend_from_slice(&[0u8; 4]);
-                    self.groups.push(InputGroup {
-                        entire,
-                        group,
-                        input,
-                        content: 0..0,
-                        size: 0,
-                    });
+                    open.push((content, buf.len(), count));
+                    buf.extend_from_slice(&[0u8; 8]);
+                    self.groups.push(group);
                 }
             }
         }
@@ -349,8 +342,9 @@ impl Table {
         buf
     }
 
-    /// Rebuilds the core's output, checking every record on the way.
-    fn decode(&self, bytes: &[u8], inputs: [&[u8]; 2]) -> Result<TokenStream, String> {
+    /// Rebuilds the core's output, checking every record on the way. A group
+    /// with an origin is the input group unchanged: its content is skipped.
+    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
         let mut input = Reader { bytes };
         let count = input.u32()?;
         let mut open = vec![Open {
@@ -380,15 +374,12 @@ impl Table {
                 PUNCT_ALONE | PUNCT_JOINT => {
                     let c = char::from(input.u8()?);
                     let span = self.span(input.u32()?)?;
-                    if !is_punct_char(c) {
+                    if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
                         return Err(format!("invalid punctuation {c:?}"));
                     }
-                    let spacing = if tag == PUNCT_JOINT {
-                        Spacing::Joint
-                    } else {
-                        Spacing::Alone
-                    };
-                    let mut punct = Punct::new(c, spacing);
+                    let joint = tag == PUNCT_JOINT;
+                    let mut punct =
+                        Punct::new(c, if joint { Spacing::Joint } else { Spacing::Alone });
                     punct.set_span(span);
                     Some(TokenTree::Punct(punct))
                 }
@@ -396,58 +387,60 @@ impl Table {
                     let span = self.span(input.u32()?)?;
                     let origin = input.u32()?;
                     let text = input.text()?;
-                    let mut literal = if origin == NEW_LITERAL {
-                        text.parse::<Literal>()
-                            .map_err(|_| format!("invalid literal `{text}`"))?
-                    } else {
-                        let found = self.literals.get(origin as usize);
-                        found
-                            .cloned()
-                            .ok_or_else(|| format!("literal origin {origin} out of range"))?
+                    let mut literal = match self.literals.get(origin as usize) {
+                        Some(original) => original.clone(),
+                        None if origin == NO_ORIGIN => text
+                            .parse::<Literal>()
+                            .map_err(|_| format!("invalid literal `{text}`"))?,
+                        None => return Err(format!("literal origin {origin} out of range")),
                     };
                     literal.set_span(span);
                     Some(TokenTree::Literal(literal))
                 }
                 b'(' | b'[' | b'{' | b'_' => {
-                    let ids = [input.u32()?, input.u32()?, input.u32()?];
-                    let span = self.span(ids[2])?;
-                    self.span(ids[0])?;
-                    self.span(ids[1])?;
-                    let size = input.u32()?;
+                    let span = [input.u32()?, input.u32()?, input.u32()?];
+                    let (origin, size, len) = (input.u32()?, input.u32()?, input.u32()?);
                     let limit = open.last().map_or(0, |o| o.end);
-                    if size > limit - index {
+                    if size > limit.saturating_sub(index) {
                         return Err(format!("group of {size} records overruns its stream"));
                     }
-                    if let Some((group, len)) = self.unchanged(tag, ids, size, input.bytes, inputs)
-                    {
-                        input.bytes = input.bytes.get(len..).unwrap_or_default();
-                        index += size;
-                        if let Some(top) = open.last_mut() {
-                            top.trees.push(TokenTree::Group(group));
-                        }
-                        close_finished(&mut open, index);
-                        continue;
+                    for id in span {
+                        self.span(id)?;
                     }
-                    let delimiter = match tag {
-                        b'(' => Delimiter::Parenthesis,
-                        b'[' => Delimiter::Bracket,
-                        b'{' => Delimiter::Brace,
-                        _ => Delimiter::None,
-                    };
-                    open.push(Open {
-                        delimiter,
-                        span,
-                        end: index + size,
-                        trees: Vec::new(),
-                    });
-                    None
+                    if let Some(original) = self.groups.get(origin as usize) {
+                        input.skip(len as usize)?;
+                        index += size;
+                        Some(TokenTree::Group(original.clone()))
+                    } else if origin == NO_ORIGIN {
+                        let delimiter = match tag {
+                            b'(' => Delimiter::Parenthesis,
+                            b'[' => Delimiter::Bracket,
+                            b'{' => Delimiter::Brace,
+                            _ => Delimiter::None,
+                        };
+                        let span = self.span(span[2])?;
+                        let (end, trees) = (index + size, Vec::new());
+                        open.push(Open { delimiter, span, end, trees });
+                        None
+                    } else {
+                        return Err(format!("group origin {origin} out of range"));
+                    }
                 }
                 _ => return Err(format!("unknown record tag {tag}")),
             };
             if let (Some(tree), Some(top)) = (tree, open.last_mut()) {
                 top.trees.push(tree);
             }
-            close_finished(&mut open, index);
+            // Close the groups whose content ends here.
+            while open.len() > 1 && open.last().map_or(false, |o| o.end == index) {
+                if let Some(done) = open.pop() {
+                    let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
+                    group.set_span(done.span);
+                    if let Some(top) = open.last_mut() {
+                        top.trees.push(TokenTree::Group(group));
+                    }
+                }
+            }
         }
         if !input.bytes.is_empty() {
             return Err("trailing bytes after the output".to_string());
@@ -458,35 +451,15 @@ impl Table {
         }
     }
 
-    /// The original of an input group that the output holds unchanged: the
-    /// same delimiter and span ids, and content of the same bytes.
-    fn unchanged(
-        &self,
-        tag: u8,
-        ids: [u32; 3],
-        size: u32,
-        rest: &[u8],
-        inputs: [&[u8]; 2],
-    ) -> Option<(Group, usize)> {
-        let at = self
-            .groups
-            .binary_search_by_key(&ids[2], |g| g.entire)
-            .ok()?;
-        let g = self.groups.get(at)?;
-        let original = inputs.get(g.input)?.get(g.content.clone())?;
-        let same = g.entire.checked_sub(2) == Some(ids[0])
-            && g.entire.checked_sub(1) == Some(ids[1])
-            && g.size == size
-            && group_tag(g.group.delimiter()) == tag
-            && rest.get(..original.len()) == Some(original);
-        same.then(|| (g.group.clone(), original.len()))
-    }
-
+    /// The span an id names: its low 30 bits index the table, its top two
+    /// bits choose how names at it resolve (as the span itself, or at the
+    /// call site while pointing at the span).
     fn span(&self, id: u32) -> Result<Span, String> {
-        self.spans
-            .get(id as usize)
-            .copied()
-            .ok_or_else(|| format!("span id {id} out of range"))
+        match (self.spans.get((id & SPAN_INDEX) as usize), id & !SPAN_INDEX) {
+            (Some(&span), 0) => Ok(span),
+            (Some(&span), AT_CALL_SITE) => Ok(Span::call_site().located_at(span)),
+            _ => Err(format!("span id {id:#x} out of range")),
+        }
     }
 }
 
@@ -498,28 +471,15 @@ struct Open {
     trees: Vec<TokenTree>,
 }
 
-/// Closes the groups whose content ends at record `index`.
-fn close_finished(open: &mut Vec<Open>, index: u32) {
-    while open.len() > 1 && open.last().is_some_and(|o| o.end == index) {
-        let Some(done) = open.pop() else { break };
-        let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
-        group.set_span(done.span);
-        if let Some(top) = open.last_mut() {
-            top.trees.push(TokenTree::Group(group));
-        }
-    }
-}
-
 /// What can be checked here without Unicode tables: ASCII names fully,
 /// others by their ASCII characters (the core checks them against XID).
 /// Plain loops: this code runs once per token, unoptimised in debug builds.
 fn plausible_ident(text: &str, raw: bool) -> bool {
     let bytes = text.as_bytes();
-    let Some(&first) = bytes.first() else {
-        return false;
-    };
-    if first.is_ascii_digit() {
-        return false;
+    match bytes.first() {
+        None => return false,
+        Some(first) if first.is_ascii_digit() => return false,
+        Some(_) => {}
     }
     for &b in bytes {
         if b.is_ascii() && !(b == b'_' || b.is_ascii_alphanumeric()) {
@@ -527,34 +487,6 @@ fn plausible_ident(text: &str, raw: bool) -> bool {
         }
     }
     !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
-}
-
-/// The characters `Punct::new` accepts.
-fn is_punct_char(c: char) -> bool {
-    matches!(
-        c,
-        '=' | '<'
-            | '>'
-            | '!'
-            | '~'
-            | '+'
-            | '-'
-            | '*'
-            | '/'
-            | '%'
-            | '^'
-            | '&'
-            | '|'
-            | '@'
-            | '.'
-            | ','
-            | ';'
-            | ':'
-            | '#'
-            | '$'
-            | '?'
-            | '\''
-    )
 }
 
 /// Writes `len:u32 text` with the text printed straight into the buffer (no
@@ -573,6 +505,10 @@ fn put_display(buf: &mut Vec<u8>, value: &impl std::fmt::Display) -> usize {
     let len = (buf.len() - start) as u32;
     put_u32_at(buf, start - 4, len);
     start
+}
+
+fn put_u32(buf: &mut Vec<u8>, value: u32) {
+    buf.extend_from_slice(&value.to_le_bytes());
 }
 
 fn put_u32_at(buf: &mut [u8], at: usize, value: u32) {
@@ -606,13 +542,17 @@ impl<'a> Reader<'a> {
             _ => Err(truncated()),
         }
     }
-    fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
+    fn skip(&mut self, len: usize) -> Result<&'a [u8], String> {
         if self.bytes.len() < len {
             return Err(truncated());
         }
-        let (text, rest) = self.bytes.split_at(len);
+        let (skipped, rest) = self.bytes.split_at(len);
         self.bytes = rest;
+        Ok(skipped)
+    }
+    fn text(&mut self) -> Result<&'a str, String> {
+        let len = self.u32()? as usize;
+        let text = self.skip(len)?;
         std::str::from_utf8(text).map_err(|_| "text is not UTF-8".to_string())
     }
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "diagnostic.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap::cli {

@@ -70,7 +70,7 @@ std::string render_diagnostic(const SourceFile& file, const Diagnostic& diag) {
 }
 
 SourceRange span_range(const SourceMap& map, SpanId first, SpanId last) {
-  const auto known = [&](SpanId id) { return static_cast<std::size_t>(id) < map.size(); };
+  const auto known = [&](SpanId id) { return map.contains(id); };
   SourceRange range;
   if (known(first)) range = map.range(first);
   if (known(last)) range.end = map.range(last).end;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "source_file.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 
 namespace tfwrap::cli {
 

@@ -17,7 +17,7 @@
 #include "source_file.hpp"
 #include "token_dump.hpp"
 #include "syntax/builder.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "syntax/arena.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/stream.hpp"
 #include "syntax/tree.hpp"
 

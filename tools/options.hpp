@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 
 namespace tfwrap::cli {
 

@@ -33,7 +33,7 @@ std::string_view kind_name(TokenKind k) {
 }
 
 std::string position(const SourceMap& map, SpanId id) {
-  if (static_cast<std::size_t>(id) >= map.size()) return "unknown span";
+  if (!map.contains(id)) return "unknown span";
   const SourcePos p = map.range(id).begin;
   return std::to_string(p.line) + ":" + std::to_string(p.column);
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 
 namespace tfwrap::cli {
 

@@ -28,7 +28,7 @@ std::string_view close_text(Delimiter d) {
 
 void position(std::string& out, const SourceMap& map, SpanId id) {
   SourcePos p;
-  if (static_cast<std::size_t>(id) < map.size()) p = map.range(id).begin;
+  if (map.contains(id)) p = map.range(id).begin;
   out += std::to_string(p.line) + ":" + std::to_string(p.column) + " ";
 }
 

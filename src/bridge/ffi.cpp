@@ -69,12 +69,13 @@ int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
 extern "C" int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args,
                              std::size_t args_len, const std::uint8_t* item, std::size_t item_len,
                              std::uint32_t span_count, std::uint32_t literal_count,
-                             tfwrap_sink sink, void* ctx) noexcept {
+                             std::uint32_t group_count, tfwrap_sink sink, void* ctx) noexcept {
   if (sink == nullptr) return TFWRAP_EXCEPTION;
   try {
     return tfwrap::expand(which_macro, tfwrap::bytes_of(args, args_len),
                           tfwrap::bytes_of(item, item_len),
-                          tfwrap::flat::Limits{span_count, literal_count}, sink, ctx);
+                          tfwrap::flat::Limits{span_count, literal_count, group_count}, sink,
+                          ctx);
   } catch (const std::exception& e) {
     // No allocation here: the message goes out in two pieces.
     tfwrap::report(sink, ctx, TFWRAP_EXCEPTION, "exception: ");

@@ -28,8 +28,10 @@ enum : int {
 
 /// Runs one macro body. `args` and `item` are flat buffers whose span ids
 /// index the shim's table of `span_count` spans (0 = call site) and whose
-/// literal origins index its table of `literal_count` literals. Never throws.
+/// literal and group origins index its tables of `literal_count` literals and
+/// `group_count` groups. Never throws.
 int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args, std::size_t args_len,
                   const std::uint8_t* item, std::size_t item_len, std::uint32_t span_count,
-                  std::uint32_t literal_count, tfwrap_sink sink, void* ctx) noexcept;
+                  std::uint32_t literal_count, std::uint32_t group_count, tfwrap_sink sink,
+                  void* ctx) noexcept;
 }

@@ -25,6 +25,18 @@ Error fail(std::initializer_list<std::string_view> pieces) {
 
 std::string num(std::size_t n) { return std::to_string(n); }
 
+bool valid_origin(std::uint32_t origin, std::uint32_t count) {
+  return origin == kNoOrigin || origin < count;
+}
+
+// A span id names an entry of the span table and one of the resolutions the
+// shim knows: as the span itself, or at the call site located at it.
+bool valid_span(std::uint32_t id, Limits limits) {
+  const std::uint32_t resolution = id & ~kSpanIndexBits;
+  return (resolution == 0 || resolution == kSpanAtCallSite) &&
+         span_index(SpanId{id}) < limits.span_count;
+}
+
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -58,12 +70,13 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// Decodes one record into `tok`; the group stack is checked by the caller.
+// Decodes one record into `tok`, and a group's byte length into `bytes`; the
+// group stack is checked by the caller.
 class RecordDecoder {
  public:
   RecordDecoder(Reader& in, Limits limits) : in_(in), limits_(limits) {}
 
-  Status record(Token& tok) {
+  Status record(Token& tok, std::uint32_t& bytes) {
     const std::size_t at = in_.offset();
     std::uint8_t tag = 0;
     if (!in_.byte(tag)) return truncated(at);
@@ -90,7 +103,7 @@ class RecordDecoder {
         tok.kind = TokenKind::Literal;
         TFW_CHECK(span(tok.span, at));
         if (!in_.u32(tok.origin)) return truncated(at);
-        if (tok.origin != kNewLiteral && tok.origin >= limits_.literal_count) {
+        if (!valid_origin(tok.origin, limits_.literal_count)) {
           return fail({"literal origin ", num(tok.origin), " out of range at offset ", num(at)});
         }
         return text(tok.text, at);
@@ -103,7 +116,10 @@ class RecordDecoder {
         TFW_CHECK(span(tok.span, at));
         TFW_CHECK(span(tok.close_span, at));
         TFW_CHECK(span(tok.entire_span, at));
-        if (!in_.u32(tok.size)) return truncated(at);
+        if (!in_.u32(tok.origin) || !in_.u32(tok.size) || !in_.u32(bytes)) return truncated(at);
+        if (!valid_origin(tok.origin, limits_.group_count)) {
+          return fail({"group origin ", num(tok.origin), " out of range at offset ", num(at)});
+        }
         return ok_status();
     }
     return fail({"unknown record tag ", num(tag), " at offset ", num(at)});
@@ -122,7 +138,7 @@ class RecordDecoder {
   Status span(SpanId& out, std::size_t at) {
     std::uint32_t id = 0;
     if (!in_.u32(id)) return truncated(at);
-    if (id >= limits_.span_count) {
+    if (!valid_span(id, limits_)) {
       return fail({"span id ", num(id), " out of range at offset ", num(at)});
     }
     out = SpanId{id};
@@ -158,6 +174,10 @@ class Writer {
   void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
     out_.insert(out_.end(), s.begin(), s.end());
+  }
+  [[nodiscard]] std::size_t size() const { return out_.size(); }
+  void patch_u32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
   std::vector<std::uint8_t> take() && { return std::move(out_); }
 
@@ -195,24 +215,40 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
   }
   std::vector<Token> tokens;
   tokens.reserve(count);
-  // Ends (exclusive record indexes) of the groups open at the current record.
-  std::vector<std::uint32_t> open_ends;
+  // The groups open at the current record: where their content ends, as an
+  // exclusive record index and as a byte offset.
+  struct Open {
+    std::uint32_t end;
+    std::size_t end_offset;
+  };
+  std::vector<Open> open;
+  const auto close_groups = [&](std::uint32_t i) -> Status {
+    for (; !open.empty() && open.back().end == i; open.pop_back()) {
+      if (in.offset() != open.back().end_offset) {
+        return fail({"group byte length does not match its content, ending at offset ",
+                     num(in.offset())});
+      }
+    }
+    return ok_status();
+  };
   RecordDecoder records(in, limits);
   for (std::uint32_t i = 0; i < count; ++i) {
-    while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();
+    TFW_CHECK(close_groups(i));
     Token tok;
+    std::uint32_t bytes = 0;
     const std::size_t at = in.offset();
-    TFW_CHECK(records.record(tok));
+    TFW_CHECK(records.record(tok, bytes));
     if (tok.is_group()) {
-      const std::uint32_t limit = open_ends.empty() ? count : open_ends.back();
-      if (tok.size > limit - i - 1) {
-        return fail({"group size ", num(tok.size), " overruns its enclosing stream at offset ",
-                     num(at)});
+      const std::uint32_t limit = open.empty() ? count : open.back().end;
+      if (tok.size > limit - i - 1 || bytes > in.remaining()) {
+        return fail({"group of ", num(tok.size), " records and ", num(bytes),
+                     " bytes overruns its enclosing stream at offset ", num(at)});
       }
-      open_ends.push_back(i + 1 + tok.size);
+      open.push_back({i + 1 + tok.size, in.offset() + bytes});
     }
     tokens.push_back(tok);
   }
+  TFW_CHECK(close_groups(count));
   if (in.remaining() != 0) {
     return fail({num(in.remaining()), " trailing bytes after the last record"});
   }
@@ -223,12 +259,22 @@ Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limit
   const auto flat = stream.flat();
   Writer out(4 + flat.size() * 12);
   out.u32(static_cast<std::uint32_t>(flat.size()));
-  const auto span_ok = [&](SpanId id) {
-    return static_cast<std::uint32_t>(id) < limits.span_count;
+  const auto span_ok = [&](SpanId id) { return valid_span(static_cast<std::uint32_t>(id), limits); };
+  // The groups open at the current token: where their content ends, and
+  // where their byte length goes.
+  struct Open {
+    std::size_t end;
+    std::size_t bytes_at;
   };
-  std::vector<std::size_t> open_ends;
+  std::vector<Open> open;
+  const auto close_groups = [&](std::size_t i) {
+    for (; !open.empty() && open.back().end == i; open.pop_back()) {
+      const std::size_t content = open.back().bytes_at + 4;
+      out.patch_u32(open.back().bytes_at, static_cast<std::uint32_t>(out.size() - content));
+    }
+  };
   for (std::size_t i = 0; i < flat.size(); ++i) {
-    while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();
+    close_groups(i);
     const Token& tok = flat[i];
     switch (tok.kind) {
       case TokenKind::Ident:
@@ -248,7 +294,7 @@ Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limit
         break;
       case TokenKind::Literal:
         if (!span_ok(tok.span)) return fail({"span id out of range in output token ", num(i)});
-        if (tok.origin != kNewLiteral && tok.origin >= limits.literal_count) {
+        if (!valid_origin(tok.origin, limits.literal_count)) {
           return fail({"literal origin out of range in output token ", num(i)});
         }
         if (tok.text.empty() || !is_utf8(tok.text)) return fail({"invalid literal text in output token ", num(i)});
@@ -262,20 +308,26 @@ Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limit
           return fail({"span id out of range in output token ", num(i)});
         }
         if (!valid_delimiter(tok.delimiter)) return fail({"invalid delimiter in output token ", num(i)});
-        const std::size_t limit = open_ends.empty() ? flat.size() : open_ends.back();
+        if (!valid_origin(tok.origin, limits.group_count)) {
+          return fail({"group origin out of range in output token ", num(i)});
+        }
+        const std::size_t limit = open.empty() ? flat.size() : open.back().end;
         if (tok.size > limit - i - 1) return fail({"group overruns its stream in output token ", num(i)});
-        open_ends.push_back(i + 1 + tok.size);
         out.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter)));
         out.u32(static_cast<std::uint32_t>(tok.span));
         out.u32(static_cast<std::uint32_t>(tok.close_span));
         out.u32(static_cast<std::uint32_t>(tok.entire_span));
+        out.u32(tok.origin);
         out.u32(tok.size);
+        open.push_back({i + 1 + tok.size, out.size()});
+        out.u32(0);  // the byte length, patched when the content ends
         break;
       }
       default:
         return fail({"invalid token kind in output token ", num(i)});
     }
   }
+  close_groups(flat.size());
   return std::move(out).take();
 }
 

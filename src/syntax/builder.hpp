@@ -49,7 +49,13 @@ class TokenBuilder {
   TokenBuilder& group(Delimiter delim, Body&& body) {
     return group(delim, call_site_, call_site_, call_site_, static_cast<Body&&>(body));
   }
-  /// A group whose delimiter and spans are copied from `like` (a group head).
+  /// The group `like` (a group head) holding `content`. When `content` is
+  /// all of the content of the group `like` came from, that tree is copied
+  /// as it is, origin included, so the shim re-emits the compiler's own
+  /// group (an undelimited fragment inside then keeps its meaning).
+  TokenBuilder& group_with(const Token& like, const TokenStream& content);
+  /// A group whose delimiter and spans are copied from `like` (a group head);
+  /// it is a new group, without origin.
   template <class Body>
   TokenBuilder& group_like(const Token& like, Body&& body) {
     return group(like.delimiter, like.span, like.close_span, like.entire_span,

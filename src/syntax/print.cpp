@@ -3,6 +3,8 @@
 // the node's fields in source order.
 #include "syntax/print.hpp"
 
+#include <algorithm>
+
 namespace tfwrap {
 
 namespace {
@@ -164,13 +166,22 @@ void print(TokenBuilder& out, const Signature& sig) {
 
 namespace {
 
-// The braces with `attrs` then the statements, inside the invisible group of
-// a `$body:block` fragment when there is one.
-template <class PrintAttrs>
-void print_braces(TokenBuilder& out, const Block& body, PrintAttrs&& print_attrs) {
+// The braces with the attributes `keep` accepts, then the statements, inside
+// the invisible group of a `$body:block` fragment when there is one. Without
+// such attributes the braces are the input's own group, copied whole, so the
+// compiler gets back its own group (fragments inside keep their meaning).
+template <class Keep>
+void print_braces(TokenBuilder& out, const Block& body, const Attributes& attrs, Keep&& keep) {
+  const bool any = std::any_of(attrs.begin(), attrs.end(), keep);
   const auto braces = [&] {
+    if (!any) {
+      out.group_with(body.brace, body.stmts);
+      return;
+    }
     out.group_like(body.brace, [&] {
-      print_attrs();
+      for (const Attribute& a : attrs) {
+        if (keep(a)) print(out, a);
+      }
       out.append(body.stmts);
     });
   };
@@ -183,13 +194,13 @@ void print_braces(TokenBuilder& out, const Block& body, PrintAttrs&& print_attrs
 
 // A function's body: its inner attributes (the rest of `attrs` are outer).
 void print_body(TokenBuilder& out, const Block& body, const Attributes& attrs) {
-  print_braces(out, body, [&] { print_inner(out, attrs); });
+  print_braces(out, body, attrs, [](const Attribute& a) { return a.style == AttrStyle::Inner; });
 }
 
 }  // namespace
 
 void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs) {
-  print_braces(out, body, [&] { print_all(out, attrs); });
+  print_braces(out, body, attrs, [](const Attribute&) { return true; });
 }
 
 void print(TokenBuilder& out, const FnItem& fn) {

@@ -29,6 +29,13 @@ class TokenStream {
   [[nodiscard]] TokenStream slice(std::uint32_t first, std::uint32_t last) const;
   /// The content of the group whose head is flat entry `index`.
   [[nodiscard]] TokenStream group_content(std::uint32_t index) const;
+  /// The head of the group whose whole content this stream is, or null when
+  /// it is not exactly one group's content.
+  [[nodiscard]] const Token* enclosing_group() const {
+    if (!storage_ || begin_ == 0) return nullptr;
+    const Token& head = (*storage_)[begin_ - 1];
+    return head.is_group() && head.size == end_ - begin_ ? &head : nullptr;
+  }
   /// Flat index of `tok`, which must point into `flat()`.
   [[nodiscard]] std::uint32_t index_of(const Token* tok) const {
     return static_cast<std::uint32_t>(tok - flat().data());

@@ -10,12 +10,30 @@
 
 namespace tfwrap {
 
-/// Index into the span table of one expansion. The bridge keeps the table on
-/// the compiler side; the CLI keeps line:col ranges. Id 0 is the call site of
-/// the compiler bridge.
+/// A span of one expansion. The low 30 bits index the span table (the bridge
+/// keeps it on the compiler side, the CLI keeps line:col ranges); id 0 is the
+/// call site of the compiler bridge. The top two bits say how names at the
+/// span resolve: 0 as the indexed span itself, `kSpanAtCallSite` as the call
+/// site while pointing at the indexed span. docs/bridge.md has the format.
 enum class SpanId : std::uint32_t {};
 
 inline constexpr SpanId kBridgeCallSite{0};
+
+/// The bits of a span id that index the span table.
+inline constexpr std::uint32_t kSpanIndexBits = (std::uint32_t{1} << 30) - 1;
+/// `Span::call_site().located_at(span)`: names resolve at the call site,
+/// diagnostics point at the indexed span.
+inline constexpr std::uint32_t kSpanAtCallSite = std::uint32_t{1} << 31;
+
+/// The table index of `id`: the span it points at, whatever its resolution.
+[[nodiscard]] constexpr std::uint32_t span_index(SpanId id) {
+  return static_cast<std::uint32_t>(id) & kSpanIndexBits;
+}
+/// A span pointing where `located` points, whose names resolve at the call
+/// site (`::core` then means the `core` crate in every edition).
+[[nodiscard]] constexpr SpanId resolved_at_call_site(SpanId located) {
+  return SpanId{span_index(located) | kSpanAtCallSite};
+}
 
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 
@@ -23,7 +41,8 @@ enum class Delimiter : std::uint8_t { Parenthesis, Bracket, Brace, None };
 
 enum class Spacing : std::uint8_t { Alone, Joint };
 
-/// Marks a literal that the core made itself (no original compiler literal).
+/// The origin of a literal or group the core made itself: there is no
+/// original compiler object to re-emit (the shim's `NO_ORIGIN`).
 inline constexpr std::uint32_t kNoOrigin = UINT32_MAX;
 
 /// One token, or the head of a group. Trivially copyable; texts point into
@@ -40,7 +59,11 @@ struct Token {
   SpanId close_span{};   // Group: closing delimiter
   SpanId entire_span{};  // Group: the whole group
   std::uint32_t size = 0;           // Group: number of content entries
-  std::uint32_t origin = kNoOrigin;  // Literal: the bridge's literal index
+  /// Literal, Group: the index of the original in the bridge's literal or
+  /// group table. Copying a token or a whole tree keeps it, so the shim
+  /// re-emits an unchanged group as the compiler's own object; a group the
+  /// builder makes has none.
+  std::uint32_t origin = kNoOrigin;
 
   [[nodiscard]] bool is_ident() const { return kind == TokenKind::Ident; }
   [[nodiscard]] bool is_punct() const { return kind == TokenKind::Punct; }

@@ -96,13 +96,15 @@ directive() {
   echo "${value:-$3}"
 }
 
-# Compiles $1 (a fixture or a copy of one) with the options of fixture $2;
-# rustc's stderr goes to $3. Returns rustc's status.
+# The editions fixture $1 is checked in: `//@ edition:` takes a list.
+editions() { directive "$1" edition 2021; }
+
+# Compiles $1 (a fixture or a copy of one) with the options of fixture $2 in
+# edition $4; rustc's stderr goes to $3. Returns rustc's status.
 compile() {
-  local edition crate_type
-  edition=$(directive "$2" edition 2021)
+  local crate_type
   crate_type=$(directive "$2" crate-type lib)
-  rustc --edition "$edition" --crate-type "$crate_type" --crate-name ui_fixture \
+  rustc --edition "$4" --crate-type "$crate_type" --crate-name ui_fixture \
     --extern tfwrap="$macro_lib" --emit=metadata --out-dir "$work/out" \
     --color never --error-format human "$1" 2>"$3"
 }
@@ -134,12 +136,12 @@ actual() {
   ' "$1"
 }
 
-# The errors tfwrap-expand reports for fixture $1, in the same form as
+# The errors tfwrap-expand reports for fixture $1 in edition $2, in the same form as
 # `actual`. Its JSON report and its stderr are left in $work/expand.json and
 # $work/expand.err. Fails when the tool could not expand the file at all.
 expand_errors() {
   local status=0
-  "$expand_bin" --json --edition "$(directive "$1" edition 2021)" "$1" \
+  "$expand_bin" --json --edition "$2" "$1" \
     >"$work/expand.json" 2>"$work/expand.err" || status=$?
   [ "$status" -le 1 ] || return 1
   python3 -c '
@@ -161,11 +163,12 @@ differences() {
   done < <(comm -23 "$1" "$2")
 }
 
-# Compares the errors of tfwrap-expand on fixture $1 with the fixture's error
-# expectations (warnings are rustc's own) and prints what differs.
+# Compares the errors of tfwrap-expand on fixture $1 in edition $2 with the
+# fixture's error expectations (warnings are rustc's own) and prints what
+# differs.
 check_expand() {
   expected "$1" | { grep '^ERROR' || true; } | sort >"$work/expand_expected"
-  if ! expand_errors "$1" >"$work/expand_actual"; then
+  if ! expand_errors "$1" "$2" >"$work/expand_actual"; then
     echo "    tfwrap-expand could not expand the file"
     return
   fi
@@ -233,7 +236,8 @@ for fixture in "${fixtures[@]}"; do
   if [ "$bless" = 1 ]; then
     copy="$work/$(basename "$fixture")"
     strip_expectations "$fixture" >"$copy"
-    compile "$copy" "$fixture" "$work/stderr" || true
+    read -r -a fixture_editions <<<"$(editions "$fixture")"
+    compile "$copy" "$fixture" "$work/stderr" "${fixture_editions[0]}" || true
     actual "$work/stderr" "$copy" | keep | sort -t$'\t' -k2,2n -k3,3n >"$work/actual"
     if grep -q $'^[A-Z]*\t0\t' "$work/actual"; then
       echo "NOTE $name: diagnostics outside the fixture are not written back:"
@@ -241,56 +245,73 @@ for fixture in "${fixtures[@]}"; do
     fi
     grep -v $'^[A-Z]*\t0\t' "$work/actual" >"$work/placed" || true
     write_expectations "$copy" "$work/placed" >"$fixture"
-    echo "blessed $name ($(wc -l <"$work/placed") expectations)"
-    if checks_expand "$fixture"; then
-      disagreement=$(check_expand "$fixture")
-      if [ -n "$disagreement" ]; then
-        echo "NOTE $name: tfwrap-expand disagrees with the blessed expectations:"
-        printf '%s\n' "$disagreement"
+    echo "blessed $name ($(wc -l <"$work/placed") expectations, edition ${fixture_editions[0]})"
+    for edition in "${fixture_editions[@]}"; do
+      if [ "$edition" != "${fixture_editions[0]}" ]; then
+        compile "$fixture" "$fixture" "$work/stderr" "$edition" || true
+        actual "$work/stderr" "$fixture" | keep | sort >"$work/actual"
+        expected "$fixture" | keep | sort >"$work/expected"
+        disagreement=$(differences "$work/actual" "$work/expected")
+        if [ -n "$disagreement" ]; then
+          echo "NOTE $name: rustc in edition $edition disagrees with the blessed expectations:"
+          printf '%s\n' "$disagreement"
+        fi
       fi
-    fi
+      if checks_expand "$fixture"; then
+        disagreement=$(check_expand "$fixture" "$edition")
+        if [ -n "$disagreement" ]; then
+          echo "NOTE $name: tfwrap-expand (edition $edition) disagrees with the blessed expectations:"
+          printf '%s\n' "$disagreement"
+        fi
+      fi
+    done
     continue
   fi
 
   if [ "$expand_only" = 1 ] && ! checks_expand "$fixture"; then
     continue
   fi
-  checked=()
-  problems=""
-  if [ "$expand_only" = 0 ]; then
-    checked+=(rustc)
-    status=0
-    compile "$fixture" "$fixture" "$work/stderr" || status=$?
-    actual "$work/stderr" "$fixture" | keep | sort >"$work/actual"
-    expected "$fixture" | keep | sort >"$work/expected"
-    if [ ! -s "$work/expected" ] && [ "$status" -ne 0 ]; then
-      problems+="    the fixture has no expectations but rustc failed (status $status)"$'\n'
+  read -r -a fixture_editions <<<"$(editions "$fixture")"
+  for edition in "${fixture_editions[@]}"; do
+    label="$name"
+    [ ${#fixture_editions[@]} -gt 1 ] && label="$name [edition $edition]"
+    checked=()
+    problems=""
+    if [ "$expand_only" = 0 ]; then
+      checked+=(rustc)
+      status=0
+      compile "$fixture" "$fixture" "$work/stderr" "$edition" || status=$?
+      actual "$work/stderr" "$fixture" | keep | sort >"$work/actual"
+      expected "$fixture" | keep | sort >"$work/expected"
+      if [ ! -s "$work/expected" ] && [ "$status" -ne 0 ]; then
+        problems+="    the fixture has no expectations but rustc failed (status $status)"$'\n'
+      fi
+      problems+=$(differences "$work/actual" "$work/expected")
     fi
-    problems+=$(differences "$work/actual" "$work/expected")
-  fi
-  expand_problems=""
-  if checks_expand "$fixture"; then
-    checked+=(tfwrap-expand)
-    expand_problems=$(check_expand "$fixture")
-  fi
+    expand_problems=""
+    if checks_expand "$fixture"; then
+      checked+=(tfwrap-expand)
+      expand_problems=$(check_expand "$fixture" "$edition")
+    fi
 
-  if [ -z "$problems" ] && [ -z "$expand_problems" ]; then
-    echo "ok   $name (${checked[*]})"
-    continue
-  fi
-  failed=1
-  echo "FAIL $name (${checked[*]})"
-  if [ -n "$problems" ]; then
-    printf '%s\n' "${problems%$'\n'}"
-    echo "    --- rustc said:"
-    sed 's/^/    | /' "$work/stderr"
-  fi
-  if [ -n "$expand_problems" ]; then
-    echo "    --- tfwrap-expand disagrees:"
-    printf '%s\n' "$expand_problems"
-    echo "    --- tfwrap-expand reported (line, column, message):"
-    cut -f2- "$work/expand_actual" | sed 's/^/    | /'
-    sed 's/^/    | /' "$work/expand.err"
-  fi
+    if [ -z "$problems" ] && [ -z "$expand_problems" ]; then
+      echo "ok   $label (${checked[*]})"
+      continue
+    fi
+    failed=1
+    echo "FAIL $label (${checked[*]})"
+    if [ -n "$problems" ]; then
+      printf '%s\n' "${problems%$'\n'}"
+      echo "    --- rustc said:"
+      sed 's/^/    | /' "$work/stderr"
+    fi
+    if [ -n "$expand_problems" ]; then
+      echo "    --- tfwrap-expand disagrees:"
+      printf '%s\n' "$expand_problems"
+      echo "    --- tfwrap-expand reported (line, column, message):"
+      cut -f2- "$work/expand_actual" | sed 's/^/    | /'
+      sed 's/^/    | /' "$work/expand.err"
+    fi
+  done
 done
 exit "$failed"

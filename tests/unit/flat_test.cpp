@@ -25,15 +25,18 @@ std::string punct(char c, std::uint32_t span) { return std::string("p") + c + u3
 std::string literal(std::uint32_t span, std::uint32_t origin, std::string_view src) {
   return "l" + u32le(span) + u32le(origin) + text(src);
 }
-std::string group(char tag, std::uint32_t span, std::uint32_t size) {
-  return std::string(1, tag) + u32le(span) + u32le(span) + u32le(span) + u32le(size);
+// A group record; `bytes` is the byte length of the `size` records after it.
+std::string group(char tag, std::uint32_t span, std::uint32_t size, std::uint32_t bytes = 0,
+                  std::uint32_t origin = kNoOrigin) {
+  return std::string(1, tag) + u32le(span) + u32le(span) + u32le(span) + u32le(origin) +
+         u32le(size) + u32le(bytes);
 }
 
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-constexpr flat::Limits kLimits{.span_count = 10, .literal_count = 2};
+constexpr flat::Limits kLimits{.span_count = 10, .literal_count = 2, .group_count = 3};
 
 void expect_same_tokens(std::span<const Token> got, std::span<const Token> want) {
   ASSERT_EQ(got.size(), want.size());
@@ -52,6 +55,7 @@ void expect_same_tokens(std::span<const Token> got, std::span<const Token> want)
         break;
       case TokenKind::Literal: EXPECT_EQ(a.origin, b.origin); break;
       case TokenKind::Group:
+        EXPECT_EQ(a.origin, b.origin);
         EXPECT_EQ(a.delimiter, b.delimiter);
         EXPECT_EQ(a.close_span, b.close_span);
         EXPECT_EQ(a.entire_span, b.entire_span);
@@ -64,11 +68,12 @@ void expect_same_tokens(std::span<const Token> got, std::span<const Token> want)
 SpanId sp(std::uint32_t id) { return SpanId{id}; }
 
 // Every kind of record: plain, raw and non-ASCII identifiers, both spacings,
-// original and new literals, all four delimiters, empty and nested groups.
+// original and new literals, all four delimiters, empty and nested groups,
+// original groups (copied with `tree`) and new ones.
 TokenStream sample_stream(Arena& arena) {
   TokenBuilder b(arena, kBridgeCallSite);
   b.ident("fn", sp(1)).ident("try", sp(2), /*raw=*/true).ident("café", sp(3));
-  b.punct(">>=", sp(4));
+  b.punct(">>=", sp(4)).punct("::", resolved_at_call_site(sp(9)));
   Token lit;
   lit.kind = TokenKind::Literal;
   lit.text = "r#\"raw\"#";
@@ -83,6 +88,16 @@ TokenStream sample_stream(Arena& arena) {
     });
     b.punct(",", sp(6));
   });
+  Token original;
+  original.kind = TokenKind::Group;
+  original.delimiter = Delimiter::Bracket;
+  original.span = sp(7);
+  original.close_span = sp(8);
+  original.entire_span = sp(9);
+  original.origin = 2;
+  original.size = 1;
+  const Token content[] = {original, lit};
+  b.tree(content);
   b.punct(";", sp(0));
   return std::move(b).finish();
 }
@@ -127,7 +142,8 @@ TEST(FlatBuffer, MatchesTheDocumentedLayout) {
   const std::uint8_t doc[] = {
       0x03, 0, 0, 0,                                                 // count
       0x69, 1, 0, 0, 0, 1, 0, 0, 0, 0x66,                            // i 1 "f"
-      0x28, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,          // ( 2 3 4 size 1
+      0x28, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,                      // ( 2 3 4
+      0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 10, 0, 0, 0,               //   no origin, size 1, 10 bytes
       0x69, 5, 0, 0, 0, 1, 0, 0, 0, 0x78,                            // i 5 "x"
   };
   Arena arena;
@@ -161,9 +177,14 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
       {.name = "text longer than buffer", .bytes = u32le(1) + "i" + u32le(1) + u32le(100) + "abc", .message = "truncated"},
       {.name = "text length overflow", .bytes = u32le(1) + "i" + u32le(1) + u32le(0xFFFFFFFF) + "abc", .message = "truncated"},
       {.name = "truncated span", .bytes = u32le(1) + "p;" + std::string("\x01\x00\x00", 3), .message = "exceeds the buffer"},
-      {.name = "truncated group", .bytes = u32le(1) + "(" + u32le(0) + u32le(0) + u32le(0), .message = "truncated"},
+      {.name = "truncated group", .bytes = u32le(1) + "(" + u32le(0) + u32le(0) + u32le(0) + u32le(0) + u32le(0), .message = "truncated"},
       {.name = "span out of range", .bytes = u32le(1) + ident(10, "a"), .message = "span id 10 out of range"},
-      {.name = "group span out of range", .bytes = u32le(1) + "{" + u32le(0) + u32le(99) + u32le(0) + u32le(0), .message = "span id 99"},
+      {.name = "group span out of range", .bytes = u32le(1) + "{" + u32le(0) + u32le(99) + u32le(0) + u32le(kNoOrigin) + u32le(0) + u32le(0), .message = "span id 99"},
+      {.name = "group origin out of range", .bytes = u32le(1) + group('[', 0, 0, 0, 3), .message = "group origin 3 out of range"},
+      {.name = "group bytes beyond buffer", .bytes = u32le(2) + group('(', 0, 1, 7) + punct(',', 0), .message = "overruns"},
+      {.name = "group bytes short of content", .bytes = u32le(2) + group('(', 0, 1, 5) + punct(',', 0), .message = "byte length does not match"},
+      {.name = "group bytes past content", .bytes = u32le(3) + group('(', 0, 1, 12) + punct(',', 0) + punct(',', 0), .message = "byte length does not match"},
+      {.name = "nested group bytes", .bytes = u32le(3) + group('(', 0, 2, 31) + group('[', 0, 1, 0) + punct(',', 0), .message = "byte length does not match"},
       {.name = "literal origin out of range", .bytes = u32le(1) + literal(0, 2, "1"), .message = "origin 2 out of range"},
       {.name = "letter as punct", .bytes = u32le(1) + punct('a', 0), .message = "invalid punctuation"},
       {.name = "nul as punct", .bytes = u32le(1) + punct('\0', 0), .message = "invalid punctuation"},
@@ -173,8 +194,8 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
       {.name = "overlong encoding", .bytes = u32le(1) + ident(0, "\xC0\x80"), .message = "not UTF-8"},
       {.name = "surrogate", .bytes = u32le(1) + literal(0, 0, "'\xED\xA0\x80'"), .message = "not UTF-8"},
       {.name = "cut sequence", .bytes = u32le(1) + ident(0, "\xE2\x82"), .message = "not UTF-8"},
-      {.name = "group larger than stream", .bytes = u32le(2) + group('(', 0, 2) + punct(',', 0), .message = "overruns"},
-      {.name = "group larger than parent", .bytes = u32le(4) + group('(', 0, 2) + group('[', 0, 2) + punct(',', 0) + punct(',', 0), .message = "overruns"},
+      {.name = "group larger than stream", .bytes = u32le(2) + group('(', 0, 2, 6) + punct(',', 0), .message = "overruns"},
+      {.name = "group larger than parent", .bytes = u32le(4) + group('(', 0, 2, 37) + group('[', 0, 2, 12) + punct(',', 0) + punct(',', 0), .message = "overruns"},
       {.name = "trailing bytes", .bytes = u32le(1) + punct(',', 0) + std::string(1, '\0'), .message = "trailing bytes"},
   };
   for (const auto& c : cases) {
@@ -183,6 +204,111 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
     ASSERT_FALSE(decoded.ok());
     EXPECT_NE(decoded.error().message.find(c.message), std::string::npos) << decoded.error().message;
     EXPECT_EQ(decoded.error().first, kBridgeCallSite);
+  }
+}
+
+// A group keeps its origin only while it is copied whole: the shim re-emits
+// a group with an origin as the compiler's object, whatever content follows.
+TEST(GroupOrigins, SurviveCopiesButNotRebuilding) {
+  Arena arena;
+  const std::string buf = u32le(3) + group('(', 1, 2, 31, 0) + group('[', 2, 1, 6, 1) + punct(',', 3);
+  auto input = flat::decode(as_bytes(buf), kLimits);
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  const Token* paren = input->flat().data();
+
+  TokenBuilder b(arena, kBridgeCallSite);
+  b.append(*input);                // both origins kept
+  b.tree(paren + 1);               // the inner group alone, kept
+  b.group_like(*paren, [&] {});    // same delimiter and spans, new content
+  b.group(Delimiter::Bracket, [&] { b.tree(paren + 1); });
+  const TokenStream out = std::move(b).finish();
+  std::vector<std::uint32_t> origins;
+  for (const Token& t : out.flat()) {
+    if (t.is_group()) origins.push_back(t.origin);
+  }
+  const std::vector<std::uint32_t> want = {0, 1, 1, kNoOrigin, kNoOrigin, 1};
+  EXPECT_EQ(origins, want);
+  auto bytes = flat::encode(out, kLimits);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
+  // The input's records come back byte for byte, byte lengths included.
+  EXPECT_EQ(std::string(bytes->begin() + 4, bytes->begin() + static_cast<std::ptrdiff_t>(buf.size())), buf.substr(4));
+}
+
+// `group_with` copies a group whole only when it is given all of that
+// group's content and the group's own head: otherwise it builds a new one.
+TEST(GroupOrigins, GroupWithCopiesOnlyAWholeGroup) {
+  Arena arena;
+  const std::string buf = u32le(4) + group('{', 1, 3, 37, 0) + punct(',', 2) + group('(', 3, 1, 6, 1) +
+                          punct(';', 3);
+  auto input = flat::decode(as_bytes(buf), kLimits);
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  const Token& brace = input->flat()[0];
+  const TokenStream content = input->group_content(0);
+  Token moved = brace;
+  moved.span = sp(4);
+  const struct {
+    const char* name;
+    const Token& like;
+    TokenStream content;
+    std::uint32_t origin;
+  } cases[] = {
+      {.name = "whole content", .like = brace, .content = content, .origin = 0},
+      {.name = "part of the content", .like = brace, .content = content.slice(1, 3), .origin = kNoOrigin},
+      {.name = "another head", .like = moved, .content = content, .origin = kNoOrigin},
+      {.name = "a group's content under another head", .like = brace, .content = input->group_content(2), .origin = kNoOrigin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TokenBuilder b(arena, kBridgeCallSite);
+    b.group_with(c.like, c.content);
+    const TokenStream out = std::move(b).finish();
+    ASSERT_EQ(out.flat_size(), c.content.flat_size() + 1);
+    EXPECT_EQ(out.flat()[0].origin, c.origin);
+    EXPECT_EQ(out.flat()[0].span, c.like.span);
+  }
+}
+
+struct SpanIdCase {
+  const char* name;
+  std::uint32_t id;
+  bool valid;
+};
+
+// The top two bits of a span id choose its resolution: none, or the call site
+// located at the indexed span. The other two values are refused, and the index
+// must name a span whatever the resolution. Decoding and encoding agree.
+TEST(FlatBuffer, SpanIdsCarryTheirResolution) {
+  const SpanIdCase cases[] = {
+      {.name = "plain", .id = 9, .valid = true},
+      {.name = "at the call site", .id = 0x8000'0009, .valid = true},
+      {.name = "call site at the call site", .id = 0x8000'0000, .valid = true},
+      {.name = "reserved bit 30", .id = 0x4000'0001, .valid = false},
+      {.name = "both top bits", .id = 0xC000'0001, .valid = false},
+      {.name = "flagged index out of range", .id = 0x8000'000A, .valid = false},
+      {.name = "index out of range", .id = 10, .valid = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string buf = u32le(2) + ident(c.id, "a") + group('{', c.id, 0);
+    auto decoded = flat::decode(as_bytes(buf), kLimits);
+    Token t;
+    t.kind = TokenKind::Ident;
+    t.text = "a";
+    t.span = SpanId{c.id};
+    auto encoded = flat::encode(TokenStream(std::vector<Token>{t}), kLimits);
+    ASSERT_EQ(decoded.ok(), c.valid);
+    ASSERT_EQ(encoded.ok(), c.valid);
+    if (!c.valid) {
+      EXPECT_NE(decoded.error().message.find("span id"), std::string::npos);
+      continue;
+    }
+    const Token& group_head = decoded->flat()[1];
+    for (SpanId id : {decoded->flat()[0].span, group_head.span, group_head.close_span, group_head.entire_span}) {
+      EXPECT_EQ(static_cast<std::uint32_t>(id), c.id);
+    }
+    EXPECT_EQ(span_index(SpanId{c.id}), c.id & 0xF);
+    const std::string want = u32le(1) + ident(c.id, "a");
+    EXPECT_EQ(std::string(encoded->begin(), encoded->end()), want);
   }
 }
 
@@ -230,11 +356,14 @@ TEST(FlatBuffer, EncodeRejectsWhatTheShimCannotRebuild) {
   bad_group.size = 3;
   Token bad_close = tok(TokenKind::Group, "", 0);
   bad_close.close_span = SpanId{77};
+  Token bad_group_origin = tok(TokenKind::Group, "", 0);
+  bad_group_origin.origin = 3;
   const EncodeCase cases[] = {
       {.name = "ident span", .token = tok(TokenKind::Ident, "a", 10), .message = "span id out of range"},
       {.name = "punct span", .token = tok(TokenKind::Punct, ",", 11), .message = "span id out of range"},
       {.name = "close span", .token = bad_close, .message = "span id out of range"},
       {.name = "origin", .token = bad_origin, .message = "origin out of range"},
+      {.name = "group origin", .token = bad_group_origin, .message = "group origin out of range"},
       {.name = "punct char", .token = tok(TokenKind::Punct, "a", 0), .message = "invalid punctuation"},
       {.name = "empty ident", .token = tok(TokenKind::Ident, "", 0), .message = "invalid identifier text"},
       {.name = "literal bytes", .token = tok(TokenKind::Literal, "\"\xFF\"", 0), .message = "invalid literal text"},
@@ -314,11 +443,11 @@ struct Call {
     static_cast<Call*>(ctx)->output.append(reinterpret_cast<const char*>(data), len);
   }
   static Call run(std::uint32_t which, const std::string& args, const std::string& item,
-                  std::uint32_t spans = 4) {
+                  std::uint32_t spans = 4, std::uint32_t groups = 0) {
     Call c;
     c.code = tfwrap_expand(which, reinterpret_cast<const std::uint8_t*>(args.data()), args.size(),
                            reinterpret_cast<const std::uint8_t*>(item.data()), item.size(), spans,
-                           0, &Call::sink, &c);
+                           0, groups, &Call::sink, &c);
     return c;
   }
 };
@@ -338,7 +467,7 @@ TEST(FfiEntry, ReportsBadInputAndUnknownMacros) {
   EXPECT_EQ(unknown.code, TFWRAP_UNKNOWN_MACRO);
   EXPECT_EQ(unknown.output, "unknown macro 7");
 
-  EXPECT_EQ(tfwrap_expand(0, nullptr, 0, nullptr, 0, 1, 0, nullptr, nullptr), TFWRAP_EXCEPTION);
+  EXPECT_EQ(tfwrap_expand(0, nullptr, 0, nullptr, 0, 1, 0, 0, nullptr, nullptr), TFWRAP_EXCEPTION);
 }
 
 TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
@@ -352,7 +481,56 @@ TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
   EXPECT_TRUE(tokens[2].is_keyword("core"));
   EXPECT_TRUE(tokens[5].is_keyword("compile_error"));
   EXPECT_EQ(tokens[8].text, "\"unexpected end of input, expected string literal\"");
-  for (const Token& tok : tokens) EXPECT_EQ(tok.span, kBridgeCallSite);
+  for (const Token& tok : tokens) EXPECT_EQ(span_index(tok.span), 0u);
+}
+
+// Through the real expansion: the groups of the body that the rewriting
+// copies come back with their origins, the ones it builds without.
+TEST(FfiEntry, CopiedGroupsKeepTheirOrigins) {
+  // `"avx2"` then `fn f() { (x) }`, the groups numbered as the shim does.
+  const std::string args = u32le(1) + literal(1, kNoOrigin, "\"avx2\"");
+  const std::string item = u32le(6) + ident(2, "fn") + ident(2, "f") + group('(', 3, 0, 0, 0) +
+                           group('{', 3, 2, 35, 1) + group('(', 3, 1, 10, 2) + ident(2, "x");
+  const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, args, item, 4, 3);
+  ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
+  auto out = flat::decode(as_bytes(call.output), {.span_count = 4, .literal_count = 0, .group_count = 3});
+  ASSERT_TRUE(out.ok()) << out.error().message;
+  const auto tokens = out->flat();
+  int copies = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!tokens[i].is_group() || tokens[i].origin != 2) continue;
+    ++copies;
+    ASSERT_EQ(tokens[i].size, 1u);
+    EXPECT_TRUE(tokens[i + 1].is_keyword("x"));
+  }
+  EXPECT_EQ(copies, 1);
+  // The outer function's body is new: it calls the inner one.
+  for (const Token& t : tokens) {
+    if (t.is_group(Delimiter::Brace) && t.origin != kNoOrigin) {
+      EXPECT_EQ(t.origin, 1u) << "only the original body may carry its origin";
+    }
+  }
+}
+
+// `::core::compile_error! { "..." }` at a user's token: the leading `::`
+// resolves at the call site (in edition 2015 it would name the crate root
+// otherwise) and points at the token, like the rest of the path; the group
+// and the message point at the error's last span.
+TEST(FfiEntry, CompileErrorsResolveTheirLeadingColonsAtTheCallSite) {
+  const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(1) + ident(1, "avx2"),
+                              u32le(4) + ident(2, "fn") + ident(2, "f") + group('(', 3, 0) + group('{', 3, 0));
+  ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
+  auto out = flat::decode(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
+  ASSERT_TRUE(out.ok()) << out.error().message;
+  const auto tokens = out->flat();
+  ASSERT_EQ(tokens.size(), 9u);
+  EXPECT_EQ(tokens[8].text, "\"expected string literal\"");
+  const std::uint32_t want[] = {0x8000'0001, 0x8000'0001, 1, 1, 1, 1, 1, 1, 1};
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    EXPECT_EQ(static_cast<std::uint32_t>(tokens[i].span), want[i]) << "token " << i;
+  }
+  EXPECT_EQ(tokens[7].close_span, SpanId{1});
+  EXPECT_EQ(tokens[7].entire_span, SpanId{1});
 }
 
 }  // namespace

@@ -95,13 +95,16 @@ TEST(FuzzRegressionFlat, DeeplyNestedBufferIsHandled) {
   buf += '\x01';  // one argument tree, unsafe_target_feature
   buf += '\x00';  // one span
   buf += '\x00';  // no literals
+  buf += '\x00';  // no original groups
   const auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) buf += static_cast<char>((v >> (8 * i)) & 0xff);
   };
+  constexpr std::uint32_t kGroupRecordBytes = 25;
   u32(kDepth);
   for (std::uint32_t i = 0; i < kDepth; ++i) {
     buf += '(';
-    u32(0), u32(0), u32(0), u32(kDepth - 1 - i);
+    u32(0), u32(0), u32(0), u32(kNoOrigin), u32(kDepth - 1 - i);
+    u32(kGroupRecordBytes * (kDepth - 1 - i));
   }
   EXPECT_EQ(run(buf), std::nullopt);
 }

@@ -1,4 +1,4 @@
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 
 #include <gtest/gtest.h>
 

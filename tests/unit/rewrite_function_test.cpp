@@ -439,7 +439,8 @@ TEST(CompileErrorForm, IsTokenExact) {
   };
   for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(f[i].kind, expected[i].kind) << i;
-    EXPECT_EQ(f[i].span, SpanId{7}) << i;
+    // The leading `::` resolves at the call site, pointing at the start span.
+    EXPECT_EQ(f[i].span, i < 2 ? resolved_at_call_site(SpanId{7}) : SpanId{7}) << i;
     if (f[i].is_punct()) {
       EXPECT_EQ(f[i].punct, expected[i].punct) << i;
       EXPECT_EQ(f[i].spacing, expected[i].spacing) << i;

@@ -60,8 +60,10 @@ void find_into(std::vector<FoundError>& found, std::span<const Token> flat) {
         punct(i + 4, ':') && ident(i + 5, "compile_error") && punct(i + 6, '!') &&
         i + 7 < flat.size() && flat[i + 7].is_group(Delimiter::Brace) && flat[i + 7].size == 1 &&
         flat[i + 8].is_literal()) {
+      // The leading `::` resolves at the call site; `core` carries the
+      // error's first span as it is.
       found.push_back(FoundError{string_literal_value(flat[i + 8].text).value_or("<bad literal>"),
-                                 flat[i].span, flat[i + 8].span});
+                                 flat[i + 2].span, flat[i + 8].span});
     }
     if (flat[i].is_group()) find_into(found, flat.subspan(i + 1, flat[i].size));
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "syntax/arena.hpp"
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/stream.hpp"
 
 namespace tfwrap::testing {

@@ -38,9 +38,10 @@ class SourceMap {
     ranges_.push_back(range);
     return SpanId{static_cast<std::uint32_t>(ranges_.size() - 1)};
   }
-  [[nodiscard]] const SourceRange& range(SpanId id) const {
-    return ranges_.at(static_cast<std::uint32_t>(id));
-  }
+  /// The range `id` points at; a span resolved at the call site points at
+  /// the range its index names.
+  [[nodiscard]] const SourceRange& range(SpanId id) const { return ranges_.at(span_index(id)); }
+  [[nodiscard]] bool contains(SpanId id) const { return span_index(id) < ranges_.size(); }
   [[nodiscard]] std::size_t size() const { return ranges_.size(); }
 
  private:

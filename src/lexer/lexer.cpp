@@ -1,4 +1,4 @@
-#include "syntax/lexer.hpp"
+#include "lexer/lexer.hpp"
 
 #include <array>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "syntax/identifier.hpp"
-#include "syntax/unicode_escape.hpp"
+#include "lexer/unicode_escape.hpp"
 #include "syntax/unicode_xid.hpp"
 #include "syntax/utf8.hpp"
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the macro and tests/debian-rust-crate with Debian 12's Rust
+# (/usr/bin/cargo 1.65 and /usr/bin/rustc 1.63) and runs the crate's tests:
+# build.rs and the shim keep to the rust-version Cargo.toml declares. The
+# crate is copied to a scratch directory with its own CARGO_HOME and target
+# directory, so nothing of the usual toolchain's state is shared.
+set -euo pipefail
+root="${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
+if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
+  echo "Debian's cargo and rustc are not installed: skipping"
+  exit 77
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$root/tests/debian-rust-crate" "$work/crate"
+sed -i "s|^tfwrap = { path = \"../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
+grep -q "path = \"$root\"" "$work/crate/Cargo.toml"
+
+# Only Debian's tools on PATH: cargo must not find rustup's rustc.
+export PATH=/usr/bin:/bin
+export RUSTC=/usr/bin/rustc
+export CARGO_HOME="$work/cargo-home"
+export CARGO_TARGET_DIR="$work/target"
+unset RUSTFLAGS RUSTUP_TOOLCHAIN
+cd "$work/crate"
+echo "== $(/usr/bin/rustc --version), $(/usr/bin/cargo --version)"
+/usr/bin/cargo test --offline
