@@ -7,6 +7,7 @@
 #include "bridge/ident_check.hpp"
 #include "expand.hpp"
 #include "rewrite/emit.hpp"
+#include "rewrite/fragments.hpp"
 #include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
 
@@ -100,7 +101,7 @@ TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStrea
 
   TokenBuilder out(cx.arena, cx.call_site);
   for (const CopyPlan& plan : *plans) out.append(make_copy(cx, *module, plan));
-  return std::move(out).finish();
+  return parenthesize_fragments(std::move(out).finish());
 }
 
 }  // namespace tfwrap

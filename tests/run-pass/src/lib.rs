@@ -11,6 +11,7 @@ use tfwrap::unsafe_target_feature;
 
 pub mod backend;
 pub mod impls;
+pub mod fragments;
 
 /// Adds `x` to each of eight lanes with a safe AVX2 intrinsic.
 #[unsafe_target_feature("avx2")]
