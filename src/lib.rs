@@ -23,7 +23,8 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use std::ffi::c_void;
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
-/// Compiles a function with an extra CPU target feature, behind a safe function.
+/// Compiles a function, the methods of an `impl` block, or everything in a
+/// module with an extra CPU target feature, behind safe functions.
 ///
 /// The argument is one string literal naming the feature, as
 /// `#[target_feature(enable = "...")]` takes it: `"avx2"`, or `"avx2,fma"`
@@ -32,6 +33,12 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// inner `#[target_feature(enable = "...")] unsafe fn`, which the outer one
 /// calls. On an `unsafe` function, only the `target_feature` attribute is
 /// added.
+///
+/// On an `impl` block, inherent or trait, every method is rewritten so that
+/// `self`, `Self` and the block's generics work in the feature-enabled body:
+/// the inner function sits in a local trait implemented for the self type.
+/// On a module, every function and `impl` block at any depth is rewritten and
+/// every other item stays as written.
 ///
 /// # Safety contract
 ///
@@ -88,8 +95,8 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 ///
 /// # Limits
 ///
-/// - An `impl` block or a module given the attribute is rejected for now. A
-///   method can take it on its own only when it has no receiver and its
+/// - `unsafe impl`, `default impl` and `default fn` methods are rejected. A
+///   method can take the attribute on its own only when it has no receiver and its
 ///   signature does not name `Self`; both are rejected with the hint to put
 ///   the attribute on the `impl`.
 /// - `const`, `async`, `extern` and variadic functions are rejected, unless
