@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "compile_error.hpp"
-#include "expand.hpp"
+#include "expand_support.hpp"
 #include "rewrite/item.hpp"
 #include "rewrite/path_eq.hpp"
-#include "support.hpp"
 #include "syntax/parse.hpp"
 
 namespace tfwrap {
@@ -17,20 +16,11 @@ using testing::find_compile_errors;
 using testing::render;
 using testing::Source;
 
-struct Expansion {
-  Source src;
-  SpanId call_site;
-  TokenStream output;
-};
+using testing::kReceiverMsg;
+using testing::kUnsupportedMsg;
 
-std::unique_ptr<Expansion> expand(std::string_view args, std::string_view item) {
-  auto e = std::make_unique<Expansion>();
-  e->call_site = e->src.call_site();
-  const TokenStream a = e->src.lex(args);
-  const TokenStream i = e->src.lex(item);
-  ExpandContext cx{e->src.arena(), e->call_site};
-  e->output = unsafe_target_feature(cx, a, i);
-  return e;
+std::unique_ptr<testing::Expansion> expand(std::string_view args, std::string_view item) {
+  return testing::run_macro(unsafe_target_feature, args, item);
 }
 
 struct RewriteCase {
@@ -166,10 +156,6 @@ struct ErrorCase {
   std::uint32_t line;
   std::uint32_t column;
 };
-
-constexpr const char* kUnsupportedMsg = "unsupported by #[unsafe_target_feature(...)]";
-constexpr const char* kReceiverMsg =
-    "unsupported by #[unsafe_target_feature(...)]; put the attribute on the outer `impl`";
 
 class RewriteErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
