@@ -1,5 +1,7 @@
 #include "source_file.hpp"
 
+#include "syntax/utf8.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,31 +16,7 @@ bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  std::size_t len = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  const auto b1 = static_cast<unsigned char>(s[i + 1]);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    if (!is_continuation(static_cast<unsigned char>(s[i + k]))) return 0;
-  }
-  return len;
+  return decode_utf8(s, i).length;
 }
 
 namespace {
@@ -101,19 +79,15 @@ std::optional<SourceFile> read_source(const std::string& path, ReadFailure& fail
 }
 
 std::optional<SourcePos> find_invalid_utf8(std::string_view text) {
+  const std::size_t bad = tfwrap::find_invalid_utf8(text);
+  if (bad == std::string_view::npos) return std::nullopt;
   SourcePos pos;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = utf8_sequence_length(text, i);
-    if (len == 0) return pos;
-    if (text[i] == '\n') {
-      ++pos.line;
-      pos.column = 1;
-    } else {
-      ++pos.column;
-    }
-    i += len;
-  }
-  return std::nullopt;
+  const std::string_view before = text.substr(0, bad);
+  const std::size_t last_break = before.rfind('\n');
+  for (char c : before) pos.line += c == '\n' ? 1 : 0;
+  pos.column = 1 + count_chars(last_break == std::string_view::npos ? before
+                                                                    : before.substr(last_break + 1));
+  return pos;
 }
 
 std::size_t count_chars(std::string_view text) {

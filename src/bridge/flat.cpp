@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/utf8_valid.hpp"
+#include "syntax/utf8.hpp"
 
 namespace tfwrap::flat {
 

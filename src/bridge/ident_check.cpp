@@ -4,7 +4,7 @@
 
 #include "syntax/identifier.hpp"
 #include "syntax/unicode_xid.hpp"
-#include "bridge/utf8_valid.hpp"
+#include "syntax/utf8.hpp"
 
 namespace tfwrap {
 

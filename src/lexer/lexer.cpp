@@ -108,21 +108,6 @@ std::string doc_literal_text(std::string_view text) {
   return out;
 }
 
-/// Where the first malformed UTF-8 sequence starts, or npos.
-std::size_t find_invalid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const Utf8Char c = decode_utf8(s, i);
-    if (c.length == 0) return i;
-    i += c.length;
-  }
-  return std::string_view::npos;
-}
-
 struct OpenGroup {
   std::uint32_t head;  // index of the group's entry in the token vector
   char open;

@@ -1,4 +1,5 @@
-// Small UTF-8 helpers shared by the lexer and the literal code.
+// The one home of UTF-8 decoding and validation, for the lexer, the literal
+// code, the bridge and the CLI.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,26 @@ struct Utf8Char {
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
   return {cp, len};
+}
+
+/// Where the first malformed UTF-8 sequence of `s` starts, or npos.
+[[nodiscard]] inline std::size_t find_invalid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Char c = decode_utf8(s, i);
+    if (c.length == 0) return i;
+    i += c.length;
+  }
+  return std::string_view::npos;
+}
+
+/// True when every byte of `s` belongs to a well-formed UTF-8 character.
+[[nodiscard]] inline bool is_utf8(std::string_view s) {
+  return find_invalid_utf8(s) == std::string_view::npos;
 }
 
 inline void append_utf8(std::string& out, char32_t cp) {
