@@ -6,14 +6,10 @@
 #include <string_view>
 
 #include "syntax/error.hpp"
+#include "syntax/identifier.hpp"
 #include "syntax/stream.hpp"
 
 namespace tfwrap {
-
-/// True when the compiler accepts `text` as an identifier: XID_Start or `_`,
-/// then XID_Continue. With `raw`, `text` is the name after `r#`, and the names
-/// that cannot be raw (`_`, `self`, `super`, `crate`, `Self`) are refused too.
-[[nodiscard]] bool is_valid_identifier(std::string_view text, bool raw);
 
 /// The first identifier of `stream` the compiler would refuse, as an error
 /// at that identifier's span.

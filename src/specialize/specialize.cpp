@@ -4,10 +4,10 @@
 #include "specialize/specialize.hpp"
 
 #include "args/specialize_args.hpp"
-#include "bridge/ident_check.hpp"
 #include "expand.hpp"
 #include "rewrite/emit.hpp"
 #include "rewrite/fragments.hpp"
+#include "syntax/identifier.hpp"
 #include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
 

@@ -1,4 +1,5 @@
-// Rules on identifier names shared by the lexer and the bridge's check.
+// The rules on identifier names, shared by the lexer, the bridge's check of
+// output identifiers and the names the macros build.
 #pragma once
 
 #include <string_view>
@@ -10,5 +11,10 @@ namespace tfwrap {
 [[nodiscard]] inline bool cannot_be_raw(std::string_view name) {
   return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
 }
+
+/// True when the compiler accepts `text` as an identifier: XID_Start or `_`,
+/// then XID_Continue. With `raw`, `text` is the name after `r#`, and the names
+/// that cannot be raw (`_`, `self`, `super`, `crate`, `Self`) are refused too.
+[[nodiscard]] bool is_valid_identifier(std::string_view text, bool raw);
 
 }  // namespace tfwrap
