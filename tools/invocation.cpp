@@ -65,9 +65,7 @@ TokenStream run_macro(const MacroCall& call, Arena& arena, const TokenStream& it
 }
 
 TokenStream error_tokens(Arena& arena, SpanId span, std::string message) {
-  TokenBuilder out(arena, span);
-  print_compile_error(out, Error::at(span, std::move(message)));
-  return std::move(out).finish();
+  return error_stream(arena, span, Error::at(span, std::move(message)));
 }
 
 }  // namespace tfwrap::cli

@@ -52,9 +52,7 @@ int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
   // A generated name the compiler would refuse becomes the whole output, as
   // a compile error at that name, instead of a panic in the shim.
   if (auto idents = check_identifiers(output); !idents) {
-    TokenBuilder out(arena, kBridgeCallSite);
-    print_compile_error(out, idents.error());
-    output = std::move(out).finish();
+    output = error_stream(arena, kBridgeCallSite, idents.error());
   }
   auto encoded = flat::encode(output, limits);
   if (!encoded) return report(sink, ctx, TFWRAP_BAD_OUTPUT, encoded.error().message);

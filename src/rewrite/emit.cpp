@@ -47,10 +47,4 @@ void emit_deny_unsafe_op_in_unsafe_fn(TokenBuilder& out) {
   });
 }
 
-TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error) {
-  TokenBuilder out(arena, call_site);
-  print_compile_error(out, error);
-  return std::move(out).finish();
-}
-
 }  // namespace tfwrap

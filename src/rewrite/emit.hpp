@@ -1,6 +1,7 @@
 // Small token templates shared by the rewriters.
 #pragma once
 
+#include "compile_error.hpp"
 #include "syntax/builder.hpp"
 #include "syntax/error.hpp"
 #include "syntax/tree.hpp"
@@ -28,8 +29,6 @@ void emit_inline(TokenBuilder& out);
 /// `#[deny(unsafe_op_in_unsafe_fn)]`
 void emit_deny_unsafe_op_in_unsafe_fn(TokenBuilder& out);
 
-/// The compile-error form of `error` as a whole stream.
-[[nodiscard]] TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error);
 
 /// Comma-separated entries, no trailing comma; `each(i)` emits entry i.
 template <class Each>
