@@ -202,10 +202,6 @@ bool valid_delimiter(Delimiter d) {
 
 }  // namespace
 
-bool is_punct_char(char c) {
-  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
-}
-
 Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
   Reader in(bytes);
   std::uint32_t count = 0;

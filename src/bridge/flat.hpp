@@ -49,7 +49,4 @@ struct Limits {
 /// that is no punctuation, a text that is no UTF-8, or inconsistent groups.
 [[nodiscard]] Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limits);
 
-/// The characters `proc_macro::Punct` accepts.
-[[nodiscard]] bool is_punct_char(char c);
-
 }  // namespace tfwrap::flat

@@ -32,18 +32,6 @@ bool is_whitespace(char32_t c) {
   }
 }
 
-/// Characters that are single punctuation tokens.
-bool is_punct_char(char c) {
-  switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*':
-    case '/': case '%': case '^': case '&': case '|': case '@': case '.': case ',':
-    case ';': case ':': case '#': case '$': case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
 /// `c` as rustc names it in "unknown start of token": printable ASCII as
 /// itself, anything else as `\u{...}`.
 std::string describe_char(char32_t c) {
@@ -345,7 +333,8 @@ bool Lexer::next_token() {
       break;
   }
   if (c >= '0' && c <= '9') return number(start, begin);
-  if (is_punct_char(c)) return punct(start, begin);
+  // `'` was taken above as a lifetime or a character literal.
+  if (c != '\'' && is_punct_char(c)) return punct(start, begin);
   const char32_t ch = peek();
   if (is_whitespace(ch)) {
     bump();

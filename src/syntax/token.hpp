@@ -93,6 +93,12 @@ struct Token {
   }
 };
 
+/// The characters a punctuation token may hold (those `proc_macro::Punct`
+/// accepts; `'` only as the joint half of a lifetime).
+[[nodiscard]] constexpr bool is_punct_char(char c) {
+  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
+}
+
 /// The identifier as the compiler prints it (`r#` kept for raw identifiers)
 /// compared with `printed`.
 [[nodiscard]] inline bool ident_prints_as(const Token& tok, std::string_view printed) {
