@@ -48,11 +48,16 @@ std::vector<std::string_view> feature_pieces(std::string_view value) {
 
 /// `( $list )` in the user's parentheses `parens` (the outer signature), or in
 /// call-site ones when null (the inner signature).
-void emit_param_list(TokenBuilder& out, const std::vector<ParamForms>& params, ParamList list,
+void emit_param_list(TokenBuilder& out, const FunctionPieces& pieces, ParamList list,
                      const Token* parens) {
+  const std::vector<FnParam>& params = pieces.fn.sig.params;
   auto entries = [&] {
     emit_comma_separated(out, params.size(), [&](std::size_t i) {
-      out.append(list == ParamList::Inner ? params[i].inner : params[i].outer);
+      if (list == ParamList::Inner) {
+        print(out, params[i]);
+      } else {
+        print_outer_param(out, params[i], pieces.param_names[i]);
+      }
     });
   };
   if (parens) {
@@ -120,7 +125,7 @@ void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces) {
   print(out, pieces.fn.vis);
   out.token(sig.fn_kw).token(sig.name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, ParamList::Outer, &sig.parens);
+  emit_param_list(out, pieces, ParamList::Outer, &sig.parens);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
@@ -139,23 +144,23 @@ void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, Param
   const Signature& sig = pieces.fn.sig;
   out.ident("unsafe").ident("fn").token(pieces.inner_name);
   print_declaration_form(out, sig.generics);
-  emit_param_list(out, pieces.params, list, nullptr);
+  emit_param_list(out, pieces, list, nullptr);
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
 }
 
 void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces) {
   out.group(Delimiter::Parenthesis, [&] {
-    emit_comma_separated(out, pieces.params.size(),
-                         [&](std::size_t i) { out.token(pieces.params[i].call); });
+    emit_comma_separated(out, pieces.param_names.size(),
+                         [&](std::size_t i) { out.token(pieces.param_names[i]); });
   });
 }
 
 Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, Receivers receivers) {
   if (auto error = unsupported_qualifier(fn.sig)) return std::move(*error);
   Token inner_name = inner_name_of(cx.arena, fn.sig.name);
-  auto params = rewrite_params(cx.arena, fn.sig.params, receivers);
-  if (!params) return std::move(params).error();
+  auto names = param_names(cx.arena, fn.sig.params, receivers);
+  if (!names) return std::move(names).error();
   if (receivers == Receivers::Rejected) {
     if (auto error = self_type_in_signature(fn.sig)) return std::move(*error);
   }
@@ -164,7 +169,7 @@ Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, Receivers re
   fn.attrs.clear();
   return FunctionPieces{.fn = std::move(fn),
                         .inner_name = inner_name,
-                        .params = std::move(params).value(),
+                        .param_names = std::move(names).value(),
                         .attrs = std::move(attrs).value()};
 }
 

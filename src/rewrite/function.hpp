@@ -31,7 +31,9 @@ enum class ParamList : unsigned char {
 struct FunctionPieces {
   FnItem fn;  // attributes moved out into `attrs`
   Token inner_name;
-  std::vector<ParamForms> params;
+  /// What each parameter of `fn.sig.params` goes by in the outer signature
+  /// and the call.
+  std::vector<Token> param_names;
   RoutedAttributes attrs;
 };
 
