@@ -43,7 +43,7 @@ void print_attrs(TokenBuilder& out, const Attributes& attrs) {
 void print_declaration(TokenBuilder& out, const GenericParam& param) {
   if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
     print_attrs(out, lt->attrs);
-    out.token(lt->apostrophe).token(lt->name);
+    out.append(lt->lifetime);
     out.append(lt->bounds);
   } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
     print_attrs(out, ty->attrs);
@@ -59,7 +59,7 @@ void print_declaration(TokenBuilder& out, const GenericParam& param) {
 
 void print_name(TokenBuilder& out, const GenericParam& param) {
   if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
-    out.token(lt->apostrophe).token(lt->name);
+    out.append(lt->lifetime);
   } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
     out.token(ty->name);
   } else {

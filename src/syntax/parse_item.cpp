@@ -379,10 +379,17 @@ bool at_member_default(const ParseInput& in) {
 Result<ImplMember> parse_impl_member(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
-  // An associated item forwarded whole (`$i:item`, `$i:impl_item`).
+  // An associated item forwarded whole (`$i:item`): the group is kept as
+  // written, the members inside are parsed for the rewriters.
   if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
-    in.bump();
-    return ImplMember{ImplRaw{.tokens = in.since(start)}};
+    ParseInput inner = in.nested(in.bump());
+    ImplRaw raw;
+    while (!inner.at_end()) {
+      TFW_TRY(member, parse_impl_member(inner));
+      raw.fragment.push_back(std::move(member));
+    }
+    raw.tokens = in.since(start);
+    return ImplMember{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t after_attrs = in.position();
@@ -869,10 +876,18 @@ Result<Visibility> parse_visibility(ParseInput& in) {
 Result<Item> parse_item_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
-  // An item handed over inside an invisible group (from a macro's `$i:item`).
+  // An item handed over inside an invisible group (from a macro's
+  // `$i:item`): the group is kept as written, the items inside are parsed
+  // for the rewriters.
   if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
-    in.bump();
-    return Item{RawItem{.tokens = in.since(start)}};
+    ParseInput inner = in.nested(in.bump());
+    RawItem raw;
+    while (!inner.at_end()) {
+      TFW_TRY(item, parse_item_at(inner));
+      raw.fragment.push_back(std::move(item));
+    }
+    raw.tokens = in.since(start);
+    return Item{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t after_attrs = in.position();

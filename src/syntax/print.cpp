@@ -68,7 +68,7 @@ void print(TokenBuilder& out, const TypedParam& p) {
 void print(TokenBuilder& out, const GenericParam& param) {
   if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
     print_all(out, lt->attrs);
-    out.token(lt->apostrophe).token(lt->name);
+    out.append(lt->lifetime);
     out.append(lt->bounds);
   } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
     print_all(out, ty->attrs);
