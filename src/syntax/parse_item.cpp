@@ -229,15 +229,18 @@ Result<Variadic> parse_variadic(ParseInput& in, Attributes attrs, std::uint32_t 
   return v;
 }
 
-// One parameter, or the variadic tail; returns false when it was the tail.
-Result<bool> parse_param(ParseInput& in, Signature& sig) {
+/// Whether a parameter list goes on after the parameter just parsed.
+enum class ParamsLeft : unsigned char { More, None };
+
+// One parameter, or the variadic tail (which ends the list).
+Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
   const std::uint32_t start = in.position();
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t pattern_start = in.position();
   if (in.at_puncts("...")) {
     TFW_TRY(v, parse_variadic(in, std::move(attrs), start, pattern_start));
     sig.variadic = std::move(v);
-    return false;
+    return ParamsLeft::None;
   }
   FnParam param;
   if (at_receiver(in)) {
@@ -253,7 +256,7 @@ Result<bool> parse_param(ParseInput& in, Signature& sig) {
     if (in.at_puncts("...")) {
       TFW_TRY(v, parse_variadic(in, std::move(p.attrs), start, pattern_start));
       sig.variadic = std::move(v);
-      return false;
+      return ParamsLeft::None;
     }
     TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
     p.ty = std::move(ty);
@@ -261,10 +264,10 @@ Result<bool> parse_param(ParseInput& in, Signature& sig) {
     param.param = std::move(p);
   }
   if (const Token* comma = in.eat_punct(',')) param.comma = *comma;
-  const bool more = param.comma.has_value();
+  const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
   sig.params.push_back(std::move(param));
-  if (!more && !in.at_end()) return in.error_expected("`,`");
-  return more;
+  if (left == ParamsLeft::None && !in.at_end()) return in.error_expected("`,`");
+  return left;
 }
 
 }  // namespace
@@ -306,8 +309,8 @@ Result<Signature> parse_signature(ParseInput& in) {
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
   while (!params.at_end()) {
-    TFW_TRY(more, parse_param(params, sig));
-    if (!more) break;
+    TFW_TRY(left, parse_param(params, sig));
+    if (left == ParamsLeft::None) break;
   }
   if (in.at_puncts("->")) {
     const std::uint32_t start = in.position();
