@@ -88,6 +88,10 @@ enum class AllowPlus : unsigned char { No, Yes };
 [[nodiscard]] Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start);
 /// True at `impl`, `unsafe impl`, `default impl` or `default unsafe impl`.
 [[nodiscard]] bool at_impl_start(const ParseInput& in);
+/// Items until the end of `in` (a module's or a fragment's content).
+[[nodiscard]] Result<std::vector<Item>> parse_items_to_end(ParseInput& in);
+/// Associated items until the end of `in`.
+[[nodiscard]] Result<std::vector<ImplMember>> parse_members_to_end(ParseInput& in);
 
 }  // namespace tfwrap::parse_detail
 

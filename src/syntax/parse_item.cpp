@@ -379,19 +379,17 @@ bool at_member_default(const ParseInput& in) {
           in.at_keyword("unsafe", 1) || in.at_keyword("async", 1) || in.at_keyword("extern", 1));
 }
 
-Result<ImplMember> parse_impl_member(ParseInput& in) {
+}  // namespace
+
+Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An associated item forwarded whole (`$i:item`): the group is kept as
   // written, the members inside are parsed for the rewriters.
   if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
     ParseInput inner = in.nested(in.bump());
-    ImplRaw raw;
-    while (!inner.at_end()) {
-      TFW_TRY(member, parse_impl_member(inner));
-      raw.fragment.push_back(std::move(member));
-    }
-    raw.tokens = in.since(start);
+    TFW_TRY(members, parse_members_to_end(inner));
+    ImplRaw raw{.tokens = in.since(start), .fragment = std::move(members)};
     return ImplMember{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
@@ -427,6 +425,17 @@ Result<ImplMember> parse_impl_member(ParseInput& in) {
   other.rest = in.since(after_attrs);
   return ImplMember{std::move(other)};
 }
+
+Result<std::vector<ImplMember>> parse_detail::parse_members_to_end(ParseInput& in) {
+  std::vector<ImplMember> members;
+  while (!in.at_end()) {
+    TFW_TRY(member, parse_impl_member_at(in));
+    members.push_back(std::move(member));
+  }
+  return members;
+}
+
+namespace {
 
 // The trait part `!Trait for` / `Trait for`, if the block has one. The
 // trait path is told from the self type only by the `for` after it.
@@ -493,10 +502,8 @@ Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_sta
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) impl.attrs.push_back(std::move(a));
-  while (!body.at_end()) {
-    TFW_TRY(member, parse_impl_member(body));
-    impl.items.push_back(std::move(member));
-  }
+  TFW_TRY(members, parse_members_to_end(body));
+  impl.items = std::move(members);
   if (const_impl) return Item{RawItem{.tokens = in.since(item_start)}};
   return Item{std::move(impl)};
 }
@@ -694,10 +701,8 @@ Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis)
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) m.attrs.push_back(std::move(a));
-  while (!body.at_end()) {
-    TFW_TRY(item, parse_item_at(body));
-    m.items.push_back(std::move(item));
-  }
+  TFW_TRY(items, parse_items_to_end(body));
+  m.items = std::move(items);
   return m;
 }
 
@@ -884,12 +889,8 @@ Result<Item> parse_item_at(ParseInput& in) {
   // for the rewriters.
   if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
     ParseInput inner = in.nested(in.bump());
-    RawItem raw;
-    while (!inner.at_end()) {
-      TFW_TRY(item, parse_item_at(inner));
-      raw.fragment.push_back(std::move(item));
-    }
-    raw.tokens = in.since(start);
+    TFW_TRY(items, parse_items_to_end(inner));
+    RawItem raw{.tokens = in.since(start), .fragment = std::move(items)};
     return Item{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
@@ -930,6 +931,15 @@ Result<Item> parse_item_at(ParseInput& in) {
                                    "macro invocation"});
 }
 
+Result<std::vector<Item>> parse_detail::parse_items_to_end(ParseInput& in) {
+  std::vector<Item> items;
+  while (!in.at_end()) {
+    TFW_TRY(item, parse_item_at(in));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 Result<Item> parse_item(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
   TFW_TRY(item, parse_item_at(in));
@@ -955,11 +965,14 @@ Result<File> parse_file(const TokenStream& tokens, SpanId scope) {
   File file;
   TFW_TRY(attrs, parse_inner_attributes(in));
   file.attrs = std::move(attrs);
-  while (!in.at_end()) {
-    TFW_TRY(item, parse_item_at(in));
-    file.items.push_back(std::move(item));
-  }
+  TFW_TRY(items, parse_items_to_end(in));
+  file.items = std::move(items);
   return file;
+}
+
+Result<std::vector<ImplMember>> parse_impl_members(const TokenStream& tokens, SpanId scope) {
+  ParseInput in(tokens, scope);
+  return parse_members_to_end(in);
 }
 
 Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {
