@@ -47,11 +47,11 @@ const TokenStream* raw_tokens(const ImplMember& member) {
 }
 
 Item raw_node(std::type_identity<Item>, const TokenStream& tokens) {
-  return Item{RawItem{.tokens = tokens}};
+  return Item{RawItem{.tokens = tokens, .fragment = {}}};
 }
 
 ImplMember raw_node(std::type_identity<ImplMember>, const TokenStream& tokens) {
-  return ImplRaw{.tokens = tokens};
+  return ImplRaw{.tokens = tokens, .fragment = {}};
 }
 
 /// A macro's output parsed back as items, or nullopt when it is no sequence

@@ -61,7 +61,7 @@ TokenStream process_impl(ExpandContext& cx, const Token& feature, ImplItem impl)
     }
     if (method->default_kw) return unsupported(*method->default_kw);
     TokenStream rewritten = process_function(cx, feature, function_of(std::move(*method)), context);
-    impl.items.emplace_back(ImplRaw{.tokens = std::move(rewritten)});
+    impl.items.emplace_back(ImplRaw{.tokens = std::move(rewritten), .fragment = {}});
   }
 
   TokenBuilder out(cx.arena, cx.call_site);

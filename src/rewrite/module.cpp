@@ -79,7 +79,7 @@ TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
   for (Item& item : module.items) {
     auto rewritten = rewrite_member(cx, feature, std::move(item), filter, module_span);
     if (!rewritten) return error_stream(cx.arena, cx.call_site, rewritten.error());
-    item = Item{RawItem{.tokens = std::move(rewritten).value()}};
+    item = Item{RawItem{.tokens = std::move(rewritten).value(), .fragment = {}}};
   }
   print(out, module);
   return std::move(out).finish();

@@ -113,4 +113,32 @@ namespace tfwrap::parse_detail {
 /// `path!(...);`, `path![...];`, `path!{...}`, `macro_rules! name {...}`.
 [[nodiscard]] Status parse_macro_invocation(ParseInput& in);
 
+/// Nodes parsed by `parse_one` until the end of `in`.
+template <class Node, class ParseOne>
+[[nodiscard]] Result<std::vector<Node>> parse_all(ParseInput& in, ParseOne&& parse_one) {
+  std::vector<Node> nodes;
+  while (!in.at_end()) {
+    TFW_TRY(node, parse_one(in));
+    nodes.push_back(std::move(node));
+  }
+  return nodes;
+}
+
+/// True at an invisible group that is no visibility: items or associated
+/// items forwarded whole (`$i:item`).
+[[nodiscard]] inline bool at_forwarded(const ParseInput& in) {
+  return in.at_group(Delimiter::None) && !at_visibility_fragment(in);
+}
+
+/// The forwarded group at `in` as a raw-token node (`RawItem`, `ImplRaw`):
+/// the group kept as written in `tokens`, its content parsed by
+/// `parse_content` into `fragment` for the rewriters.
+template <class Raw, class ParseContent>
+[[nodiscard]] Result<Raw> parse_forwarded(ParseInput& in, ParseContent&& parse_content) {
+  const std::uint32_t start = in.position();
+  ParseInput inner = in.nested(in.bump());
+  TFW_TRY(content, parse_content(inner));
+  return Raw{.tokens = in.since(start), .fragment = std::move(content)};
+}
+
 }  // namespace tfwrap::parse_detail

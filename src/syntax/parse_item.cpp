@@ -384,12 +384,9 @@ bool at_member_default(const ParseInput& in) {
 Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
-  // An associated item forwarded whole (`$i:item`): the group is kept as
-  // written, the members inside are parsed for the rewriters.
-  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
-    ParseInput inner = in.nested(in.bump());
-    TFW_TRY(members, parse_members_to_end(inner));
-    ImplRaw raw{.tokens = in.since(start), .fragment = std::move(members)};
+  // An associated item forwarded whole (`$i:item`).
+  if (at_forwarded(in)) {
+    TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
     return ImplMember{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
@@ -407,7 +404,7 @@ Result<ImplMember> parse_impl_member_at(ParseInput& in) {
       return ImplMember{std::move(fn)};
     }
     // A method without a body has no structured kind.
-    if (in.eat_punct(';')) return ImplMember{ImplRaw{.tokens = in.since(start)}};
+    if (in.eat_punct(';')) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
     return in.error_expected_one_of({"curly braces", "`;`"});
   }
   ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(attrs), .rest = {}};
@@ -427,12 +424,7 @@ Result<ImplMember> parse_impl_member_at(ParseInput& in) {
 }
 
 Result<std::vector<ImplMember>> parse_detail::parse_members_to_end(ParseInput& in) {
-  std::vector<ImplMember> members;
-  while (!in.at_end()) {
-    TFW_TRY(member, parse_impl_member_at(in));
-    members.push_back(std::move(member));
-  }
-  return members;
+  return parse_all<ImplMember>(in, parse_impl_member_at);
 }
 
 namespace {
@@ -504,7 +496,7 @@ Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_sta
   for (Attribute& a : inner) impl.attrs.push_back(std::move(a));
   TFW_TRY(members, parse_members_to_end(body));
   impl.items = std::move(members);
-  if (const_impl) return Item{RawItem{.tokens = in.since(item_start)}};
+  if (const_impl) return Item{RawItem{.tokens = in.since(item_start), .fragment = {}}};
   return Item{std::move(impl)};
 }
 
@@ -884,13 +876,9 @@ Result<Visibility> parse_visibility(ParseInput& in) {
 Result<Item> parse_item_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
-  // An item handed over inside an invisible group (from a macro's
-  // `$i:item`): the group is kept as written, the items inside are parsed
-  // for the rewriters.
-  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
-    ParseInput inner = in.nested(in.bump());
-    TFW_TRY(items, parse_items_to_end(inner));
-    RawItem raw{.tokens = in.since(start), .fragment = std::move(items)};
+  // An item handed over inside an invisible group (from a macro's `$i:item`).
+  if (at_forwarded(in)) {
+    TFW_TRY(raw, parse_forwarded<RawItem>(in, parse_items_to_end));
     return Item{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
@@ -915,12 +903,12 @@ Result<Item> parse_item_at(ParseInput& in) {
       return Item{std::move(fn)};
     }
     // A free function without a body has no structured kind.
-    if (in.eat_punct(';')) return Item{RawItem{.tokens = in.since(start)}};
+    if (in.eat_punct(';')) return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
     return in.error_expected_one_of({"curly braces", "`;`"});
   }
   if (at_macro_2_0(in)) {
     TFW_CHECK(parse_macro_2_0_rest(in));
-    return Item{RawItem{.tokens = in.since(start)}};
+    return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
   }
   TFW_TRY(kind, parse_other_rest(in));
   if (kind) {
@@ -932,12 +920,7 @@ Result<Item> parse_item_at(ParseInput& in) {
 }
 
 Result<std::vector<Item>> parse_detail::parse_items_to_end(ParseInput& in) {
-  std::vector<Item> items;
-  while (!in.at_end()) {
-    TFW_TRY(item, parse_item_at(in));
-    items.push_back(std::move(item));
-  }
-  return items;
+  return parse_all<Item>(in, parse_item_at);
 }
 
 Result<Item> parse_item(const TokenStream& tokens, SpanId scope) {

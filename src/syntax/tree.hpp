@@ -296,7 +296,7 @@ struct ImplRaw {
   /// For members handed over in an invisible group (`$i:item` forwarded by
   /// `macro_rules!`, `tokens` being that group): the members parsed from
   /// inside it, for rewriters. Empty otherwise.
-  std::vector<ImplMember> fragment{};
+  std::vector<ImplMember> fragment;
 };
 
 /// `!Trait for` or `Trait for`
@@ -368,7 +368,7 @@ struct RawItem {
   /// For items handed over in an invisible group (a `$i:item` fragment,
   /// `tokens` being that group): the items parsed from inside it, for
   /// rewriters. Empty otherwise.
-  std::vector<Item> fragment{};
+  std::vector<Item> fragment;
 };
 
 struct Item {
