@@ -78,6 +78,9 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// The body brace group, with its inner attributes appended to `attrs`
 /// (those of a `$body:block` fragment stay in it).
 [[nodiscard]] Result<Block> parse_block(ParseInput& in, Attributes& attrs);
+/// After a signature: the body (its inner attributes appended to `attrs`),
+/// or nullopt for the `;` of a function without one.
+[[nodiscard]] Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs);
 /// A parameter pattern, up to the top-level `:`.
 [[nodiscard]] Result<Pattern> parse_param_pattern(ParseInput& in);
 

@@ -286,6 +286,15 @@ bool at_fn_start(const ParseInput& in) {
   return in.at_keyword("fn", n);
 }
 
+Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs) {
+  if (at_block(in)) {
+    TFW_TRY(body, parse_block(in, attrs));
+    return std::optional<Block>{std::move(body)};
+  }
+  if (in.eat_punct(';')) return std::optional<Block>{};
+  return in.error_expected_one_of({"curly braces", "`;`"});
+}
+
 Result<Signature> parse_signature(ParseInput& in) {
   Signature sig;
   if (const Token* t = in.eat_keyword("const")) sig.const_kw = *t;
@@ -396,16 +405,12 @@ Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   if (at_member_default(in)) default_kw = *in.bump();
   if (at_fn_start(in)) {
     TFW_TRY(sig, parse_signature(in));
-    if (at_block(in)) {
-      ImplFn fn{.attrs = std::move(attrs), .vis = std::move(vis), .default_kw = default_kw,
-                .sig = std::move(sig), .body = {}};
-      TFW_TRY(body, parse_block(in, fn.attrs));
-      fn.body = std::move(body);
-      return ImplMember{std::move(fn)};
-    }
+    TFW_TRY(body, parse_fn_body(in, attrs));
     // A method without a body has no structured kind.
-    if (in.eat_punct(';')) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
-    return in.error_expected_one_of({"curly braces", "`;`"});
+    if (!body) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
+    return ImplMember{ImplFn{.attrs = std::move(attrs), .vis = std::move(vis),
+                             .default_kw = default_kw, .sig = std::move(sig),
+                             .body = std::move(*body)}};
   }
   ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(attrs), .rest = {}};
   if (in.at_keyword("const")) {
@@ -896,15 +901,11 @@ Result<Item> parse_item_at(ParseInput& in) {
   }
   if (at_fn_start(in)) {
     TFW_TRY(sig, parse_signature(in));
-    if (at_block(in)) {
-      FnItem fn{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig), .body = {}};
-      TFW_TRY(body, parse_block(in, fn.attrs));
-      fn.body = std::move(body);
-      return Item{std::move(fn)};
-    }
+    TFW_TRY(body, parse_fn_body(in, attrs));
     // A free function without a body has no structured kind.
-    if (in.eat_punct(';')) return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
-    return in.error_expected_one_of({"curly braces", "`;`"});
+    if (!body) return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
+    return Item{FnItem{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig),
+                       .body = std::move(*body)}};
   }
   if (at_macro_2_0(in)) {
     TFW_CHECK(parse_macro_2_0_rest(in));
