@@ -1,6 +1,7 @@
 #include "driver.hpp"
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "invocation.hpp"
@@ -24,31 +25,50 @@ TokenStream tokens_of(Arena& arena, const Node& node) {
   return std::move(out).finish();
 }
 
-Attributes* member_attrs(ImplMember& member) {
+// An item and an associated item are expanded by one algorithm; these
+// overloads are where the two differ.
+
+Attributes* attrs_of(Item& item) { return item_attrs(item); }
+
+Attributes* attrs_of(ImplMember& member) {
   if (auto* fn = std::get_if<ImplFn>(&member)) return &fn->attrs;
   if (auto* other = std::get_if<ImplOther>(&member)) return &other->attrs;
   return nullptr;
 }
 
+const TokenStream* raw_tokens(const Item& item) {
+  const auto* raw = std::get_if<RawItem>(&item.node);
+  return raw != nullptr ? &raw->tokens : nullptr;
+}
+
+const TokenStream* raw_tokens(const ImplMember& member) {
+  const auto* raw = std::get_if<ImplRaw>(&member);
+  return raw != nullptr ? &raw->tokens : nullptr;
+}
+
+Item raw_node(std::type_identity<Item>, const TokenStream& tokens) {
+  return Item{RawItem{.tokens = tokens, .fragment = {}}};
+}
+
+ImplMember raw_node(std::type_identity<ImplMember>, const TokenStream& tokens) {
+  return ImplRaw{.tokens = tokens, .fragment = {}};
+}
+
 /// A macro's output parsed back as items, or nullopt when it is no sequence
 /// of items (it is then kept as raw tokens and expanded no further).
-std::optional<std::vector<Item>> reparse_items(const TokenStream& output, SpanId call_site) {
+std::optional<std::vector<Item>> reparse(std::type_identity<Item>, const TokenStream& output,
+                                         SpanId call_site) {
   auto file = parse_file(output, call_site);
   if (!file || !file->attrs.empty()) return std::nullopt;
   return std::move(file->items);
 }
 
-/// The same for an output that replaces an associated item: parsed as the
-/// body of an `impl` block.
-std::optional<std::vector<ImplMember>> reparse_members(Arena& arena, const TokenStream& output,
-                                                       SpanId call_site) {
-  TokenBuilder wrapper(arena, call_site);
-  wrapper.ident("impl").ident("Self").group(Delimiter::Brace, [&] { wrapper.append(output); });
-  auto item = parse_item(std::move(wrapper).finish(), call_site);
-  if (!item) return std::nullopt;
-  auto* impl = std::get_if<ImplItem>(&item->node);
-  if (impl == nullptr || !impl->attrs.empty()) return std::nullopt;
-  return std::move(impl->items);
+/// The same for an output that replaces an associated item.
+std::optional<std::vector<ImplMember>> reparse(std::type_identity<ImplMember>,
+                                               const TokenStream& output, SpanId call_site) {
+  auto members = parse_impl_members(output, call_site);
+  if (!members) return std::nullopt;
+  return std::move(members).value();
 }
 
 /// A raw-token item seen as its leading outer attributes and the tokens
@@ -83,7 +103,7 @@ std::vector<TokenStream> file_lines(Arena& arena, const File& file) {
 }
 
 std::vector<TokenStream> Expander::expand_file(File file) {
-  file.items = expand_items(std::move(file.items), 0);
+  file.items = expand_all(std::move(file.items), 0);
   return file_lines(arena_, file);
 }
 
@@ -96,64 +116,44 @@ TokenStream Expander::call_macro(const MacroCall& call, const TokenStream& item,
   return run_macro(call, arena_, item);
 }
 
-std::vector<Item> Expander::expand_items(std::vector<Item> items, int depth) {
-  std::vector<Item> out;
-  out.reserve(items.size());
-  for (Item& item : items) expand_item(std::move(item), depth, out);
+template <class Node>
+std::vector<Node> Expander::expand_all(std::vector<Node> nodes, int depth) {
+  std::vector<Node> out;
+  out.reserve(nodes.size());
+  for (Node& node : nodes) expand_one(std::move(node), depth, out);
   return out;
 }
 
-void Expander::expand_item(Item item, int depth, std::vector<Item>& out) {
-  const auto* raw_item = std::get_if<RawItem>(&item.node);
-  RawWithAttrs raw = raw_item != nullptr ? split_raw(raw_item->tokens) : RawWithAttrs{};
-  Attributes* attrs = raw_item != nullptr ? &raw.attrs : item_attrs(item);
-  const auto invocation = attrs != nullptr ? find_invocation(*attrs) : std::nullopt;
-  if (invocation) {
-    const MacroCall call = take_invocation(*invocation, *attrs, map_);
-    const TokenStream input = raw_item != nullptr ? join_raw(arena_, raw) : tokens_of(arena_, item);
-    const TokenStream output = call_macro(call, input, depth);
-    // Attributes left in the output are expanded in turn.
-    if (auto reparsed = reparse_items(output, call.call_site)) {
-      for (Item& next : expand_items(std::move(*reparsed), depth + 1)) out.push_back(std::move(next));
-    } else {
-      out.push_back(Item{RawItem{output}});
-    }
-    return;
-  }
-  if (auto* mod = std::get_if<ModItem>(&item.node)) {
-    mod->items = expand_items(std::move(mod->items), depth + 1);
-  } else if (auto* impl = std::get_if<ImplItem>(&item.node)) {
-    impl->items = expand_members(std::move(impl->items), depth + 1);
-  }
-  out.push_back(std::move(item));
-}
-
-std::vector<ImplMember> Expander::expand_members(std::vector<ImplMember> members, int depth) {
-  std::vector<ImplMember> out;
-  out.reserve(members.size());
-  for (ImplMember& member : members) expand_member(std::move(member), depth, out);
-  return out;
-}
-
-void Expander::expand_member(ImplMember member, int depth, std::vector<ImplMember>& out) {
-  const auto* raw_member = std::get_if<ImplRaw>(&member);
-  RawWithAttrs raw = raw_member != nullptr ? split_raw(raw_member->tokens) : RawWithAttrs{};
-  Attributes* attrs = raw_member != nullptr ? &raw.attrs : member_attrs(member);
+template <class Node>
+void Expander::expand_one(Node node, int depth, std::vector<Node>& out) {
+  const TokenStream* raw_input = raw_tokens(node);
+  RawWithAttrs raw = raw_input != nullptr ? split_raw(*raw_input) : RawWithAttrs{};
+  Attributes* attrs = raw_input != nullptr ? &raw.attrs : attrs_of(node);
   const auto invocation = attrs != nullptr ? find_invocation(*attrs) : std::nullopt;
   if (!invocation) {
-    out.push_back(std::move(member));
+    expand_inside(node, depth + 1);
+    out.push_back(std::move(node));
     return;
   }
   const MacroCall call = take_invocation(*invocation, *attrs, map_);
-  const TokenStream input = raw_member != nullptr ? join_raw(arena_, raw) : tokens_of(arena_, member);
+  const TokenStream input = raw_input != nullptr ? join_raw(arena_, raw) : tokens_of(arena_, node);
   const TokenStream output = call_macro(call, input, depth);
-  if (auto reparsed = reparse_members(arena_, output, call.call_site)) {
-    for (ImplMember& next : expand_members(std::move(*reparsed), depth + 1)) {
-      out.push_back(std::move(next));
-    }
+  // Attributes left in the output are expanded in turn.
+  if (auto reparsed = reparse(std::type_identity<Node>{}, output, call.call_site)) {
+    for (Node& next : expand_all(std::move(*reparsed), depth + 1)) out.push_back(std::move(next));
   } else {
-    out.push_back(ImplRaw{output});
+    out.push_back(raw_node(std::type_identity<Node>{}, output));
   }
 }
+
+void Expander::expand_inside(Item& item, int depth) {
+  if (auto* mod = std::get_if<ModItem>(&item.node)) {
+    mod->items = expand_all(std::move(mod->items), depth);
+  } else if (auto* impl = std::get_if<ImplItem>(&item.node)) {
+    impl->items = expand_all(std::move(impl->items), depth);
+  }
+}
+
+void Expander::expand_inside(ImplMember& /*member*/, int /*depth*/) {}
 
 }  // namespace tfwrap::cli

@@ -29,10 +29,16 @@ class Expander {
 
  private:
   TokenStream call_macro(const MacroCall& call, const TokenStream& item, int depth);
-  std::vector<Item> expand_items(std::vector<Item> items, int depth);
-  void expand_item(Item item, int depth, std::vector<Item>& out);
-  std::vector<ImplMember> expand_members(std::vector<ImplMember> members, int depth);
-  void expand_member(ImplMember member, int depth, std::vector<ImplMember>& out);
+  // Items and associated items alike (Node is Item or ImplMember).
+  template <class Node>
+  std::vector<Node> expand_all(std::vector<Node> nodes, int depth);
+  /// The node's invocation expanded, the output in `out`; or without one,
+  /// what is inside it expanded and the node in `out`.
+  template <class Node>
+  void expand_one(Node node, int depth, std::vector<Node>& out);
+  /// The items of a module and the members of an `impl` block.
+  void expand_inside(Item& item, int depth);
+  void expand_inside(ImplMember& member, int depth);
 
   Arena& arena_;
   SourceMap& map_;

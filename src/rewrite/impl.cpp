@@ -26,6 +26,18 @@ FnItem function_of(ImplFn method) {
                 .body = std::move(method.body)};
 }
 
+/// `member`, or for members forwarded in an invisible group the members
+/// inside it, appended to `out`. The rewritten members are complete and need
+/// no group around them.
+void flatten_into(std::vector<ImplMember>& out, ImplMember member) {
+  auto* raw = std::get_if<ImplRaw>(&member);
+  if (raw == nullptr || raw->fragment.empty()) {
+    out.push_back(std::move(member));
+    return;
+  }
+  for (ImplMember& inner : raw->fragment) flatten_into(out, std::move(inner));
+}
+
 }  // namespace
 
 TokenStream process_impl(ExpandContext& cx, const Token& feature, ImplItem impl) {
@@ -35,9 +47,12 @@ TokenStream process_impl(ExpandContext& cx, const Token& feature, ImplItem impl)
   if (impl.default_kw) return unsupported(*impl.default_kw);
   if (impl.unsafe_kw) return unsupported(*impl.unsafe_kw);
 
-  std::vector<ImplMember> members = std::move(impl.items);
+  std::vector<ImplMember> members;
+  members.reserve(impl.items.size());
+  for (ImplMember& member : impl.items) flatten_into(members, std::move(member));
   impl.items.clear();
   impl.items.reserve(members.size());
+  const ImplContext context = context_of(impl);
   for (ImplMember& member : members) {
     auto* method = std::get_if<ImplFn>(&member);
     if (!method) {
@@ -45,9 +60,8 @@ TokenStream process_impl(ExpandContext& cx, const Token& feature, ImplItem impl)
       continue;
     }
     if (method->default_kw) return unsupported(*method->default_kw);
-    TokenStream rewritten =
-        process_function(cx, feature, function_of(std::move(*method)), context_of(impl));
-    impl.items.emplace_back(ImplRaw{.tokens = std::move(rewritten)});
+    TokenStream rewritten = process_function(cx, feature, function_of(std::move(*method)), context);
+    impl.items.emplace_back(ImplRaw{.tokens = std::move(rewritten), .fragment = {}});
   }
 
   TokenBuilder out(cx.arena, cx.call_site);

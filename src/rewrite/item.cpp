@@ -48,6 +48,15 @@ TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
   if (auto* mod = std::get_if<ModItem>(&item.node)) {
     return process_mod(cx, feature, std::move(*mod), std::nullopt);
   }
+  // Items forwarded in an invisible group: each is rewritten, and the
+  // results, complete items, need no group around them.
+  if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
+    TokenBuilder out(cx.arena, cx.call_site);
+    for (Item& inner : raw->fragment) {
+      out.append(process_item(cx, feature, std::move(inner), unsupported));
+    }
+    return std::move(out).finish();
+  }
   if (unsupported == Unsupported::Reject) return unsupported_item(cx, item);
   return print_back(cx, item);
 }

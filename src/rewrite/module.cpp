@@ -42,6 +42,30 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
   return Verdict::Keep;
 }
 
+/// One item of the module rewritten, or nothing when the filter drops it.
+/// Items forwarded in an invisible group are taken one by one, their markers
+/// read from each.
+Result<TokenStream> rewrite_member(ExpandContext& cx, const Token& feature, Item item,
+                                   const std::optional<FeatureFilter>& filter,
+                                   SpanId module_span) {
+  if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
+    TokenBuilder out(cx.arena, cx.call_site);
+    for (Item& inner : raw->fragment) {
+      TFW_TRY(tokens, rewrite_member(cx, feature, std::move(inner), filter, module_span));
+      out.append(tokens);
+    }
+    return std::move(out).finish();
+  }
+  if (filter) {
+    Attributes* attrs = item_attrs(item);
+    // A raw-token item has no attributes to read markers from.
+    if (!attrs) return unsupported_at(module_span);
+    TFW_TRY(verdict, filter_attributes(*attrs, *filter));
+    if (verdict == Verdict::Drop) return TokenStream{};
+  }
+  return process_item(cx, feature, std::move(item), Unsupported::PassThrough);
+}
+
 }  // namespace
 
 TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
@@ -53,22 +77,9 @@ TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
   }
   const SpanId module_span = item_span(module);
   for (Item& item : module.items) {
-    if (filter) {
-      Attributes* attrs = item_attrs(item);
-      if (!attrs) {
-        // A raw-token item has no attributes to read markers from.
-        return error_stream(cx.arena, cx.call_site,
-                            unsupported_at(module_span));
-      }
-      auto verdict = filter_attributes(*attrs, *filter);
-      if (!verdict) return error_stream(cx.arena, cx.call_site, verdict.error());
-      if (*verdict == Verdict::Drop) {
-        item = Item{RawItem{}};
-        continue;
-      }
-    }
-    TokenStream rewritten = process_item(cx, feature, std::move(item), Unsupported::PassThrough);
-    item = Item{RawItem{.tokens = std::move(rewritten)}};
+    auto rewritten = rewrite_member(cx, feature, std::move(item), filter, module_span);
+    if (!rewritten) return error_stream(cx.arena, cx.call_site, rewritten.error());
+    item = Item{RawItem{.tokens = std::move(rewritten).value(), .fragment = {}}};
   }
   print(out, module);
   return std::move(out).finish();

@@ -4,11 +4,11 @@
 
 namespace tfwrap {
 
-TokenBuilder& TokenBuilder::ident(std::string_view text, SpanId span, bool raw) {
+TokenBuilder& TokenBuilder::ident(std::string_view text, SpanId span, IdentForm form) {
   Token t;
   t.kind = TokenKind::Ident;
   t.text = text;
-  t.raw = raw;
+  t.raw = form == IdentForm::Raw;
   t.span = span;
   tokens_.push_back(t);
   return *this;

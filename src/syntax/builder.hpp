@@ -14,6 +14,9 @@
 
 namespace tfwrap {
 
+/// Whether a new identifier is spelt raw (`r#try`) or plain (`try`).
+enum class IdentForm : unsigned char { Plain, Raw };
+
 class TokenBuilder {
  public:
   TokenBuilder(Arena& arena, SpanId call_site) : arena_(&arena), call_site_(call_site) {}
@@ -23,7 +26,7 @@ class TokenBuilder {
 
   /// An identifier; `text` without any `r#` prefix. The text must already be
   /// stable (a keyword literal, an input view, or `arena().store(...)`).
-  TokenBuilder& ident(std::string_view text, SpanId span, bool raw = false);
+  TokenBuilder& ident(std::string_view text, SpanId span, IdentForm form = IdentForm::Plain);
   TokenBuilder& ident(std::string_view text) { return ident(text, call_site_); }
   /// Punctuation: every character but the last is joint, the last one alone,
   /// so `punct("::")` gives a joint `:` and an alone `:`.

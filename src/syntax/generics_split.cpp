@@ -14,11 +14,15 @@ namespace {
 
 bool is_lifetime(const GenericParam& p) { return std::holds_alternative<LifetimeParam>(p.param); }
 
-// Lifetimes first, then type and const parameters, each group in order.
-std::vector<const GenericParam*> declaration_order(const Generics& g, bool with_lifetimes) {
+/// Whether a split form lists the lifetime parameters.
+enum class Lifetimes : unsigned char { Listed, Left };
+
+// Lifetimes first (when listed), then type and const parameters, each group
+// in order.
+std::vector<const GenericParam*> declaration_order(const Generics& g, Lifetimes lifetimes) {
   std::vector<const GenericParam*> order;
   order.reserve(g.params.size());
-  if (with_lifetimes) {
+  if (lifetimes == Lifetimes::Listed) {
     for (const GenericParam& p : g.params) {
       if (is_lifetime(p)) order.push_back(&p);
     }
@@ -34,37 +38,6 @@ std::vector<const GenericParam*> declaration_order(const Generics& g, bool with_
 Token alone(Token t) {
   t.spacing = Spacing::Alone;
   return t;
-}
-
-void print_attrs(TokenBuilder& out, const Attributes& attrs) {
-  for (const Attribute& a : attrs) print(out, a);
-}
-
-void print_declaration(TokenBuilder& out, const GenericParam& param) {
-  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
-    print_attrs(out, lt->attrs);
-    out.token(lt->apostrophe).token(lt->name);
-    out.append(lt->bounds);
-  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
-    print_attrs(out, ty->attrs);
-    out.token(ty->name);
-    out.append(ty->bounds);
-  } else {
-    const auto& c = std::get<ConstParam>(param.param);
-    print_attrs(out, c.attrs);
-    out.token(c.const_kw).token(c.name).token(c.colon);
-    print(out, c.ty);
-  }
-}
-
-void print_name(TokenBuilder& out, const GenericParam& param) {
-  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
-    out.token(lt->apostrophe).token(lt->name);
-  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
-    out.token(ty->name);
-  } else {
-    out.token(std::get<ConstParam>(param.param).name);
-  }
 }
 
 // `<a, b, c>` over `order`, each entry printed by `entry`.
@@ -88,26 +61,22 @@ void print_list(TokenBuilder& out, const Generics& g, const std::vector<const Ge
 
 void print_declaration_form(TokenBuilder& out, const Generics& generics) {
   if (generics.params.empty() || !generics.lt || !generics.gt) return;
-  print_list(out, generics, declaration_order(generics, true),
-             [&](const GenericParam& p) { print_declaration(out, p); });
+  print_list(out, generics, declaration_order(generics, Lifetimes::Listed),
+             [&](const GenericParam& p) { print(out, p, ParamDefault::Drop); });
 }
 
 void print_argument_form(TokenBuilder& out, const Generics& generics) {
   if (generics.params.empty() || !generics.lt || !generics.gt) return;
-  print_list(out, generics, declaration_order(generics, true),
+  print_list(out, generics, declaration_order(generics, Lifetimes::Listed),
              [&](const GenericParam& p) { print_name(out, p); });
 }
 
 void print_turbofish(TokenBuilder& out, const Generics& generics) {
   if (!generics.lt || !generics.gt) return;
-  const auto order = declaration_order(generics, false);
+  const auto order = declaration_order(generics, Lifetimes::Left);
   if (order.empty()) return;
   out.punct("::");
   print_list(out, generics, order, [&](const GenericParam& p) { print_name(out, p); });
-}
-
-void print_where(TokenBuilder& out, const Generics& generics) {
-  if (generics.where_clause) print(out, *generics.where_clause);
 }
 
 }  // namespace tfwrap

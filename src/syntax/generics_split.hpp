@@ -1,7 +1,10 @@
-// The three forms a generic parameter list is split into for re-emission.
+// The three forms a generic parameter list is split into for re-emission,
+// built from print.hpp's printers of the parameters (which also has
+// print_where, the clause that goes with each form).
 #pragma once
 
 #include "syntax/builder.hpp"
+#include "syntax/print.hpp"
 #include "syntax/tree.hpp"
 
 namespace tfwrap {
@@ -16,7 +19,5 @@ void print_argument_form(TokenBuilder& out, const Generics& generics);
 /// lifetimes at a call are always inferred (explicit ones are an error when
 /// any lifetime is late-bound). Nothing when there is no such parameter.
 void print_turbofish(TokenBuilder& out, const Generics& generics);
-/// The where clause as written, or nothing.
-void print_where(TokenBuilder& out, const Generics& generics);
 
 }  // namespace tfwrap

@@ -17,6 +17,10 @@ namespace tfwrap {
 [[nodiscard]] Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope);
 /// A whole file: inner attributes first, then items.
 [[nodiscard]] Result<File> parse_file(const TokenStream& tokens, SpanId scope);
+/// A run of associated items, as in the braces of an `impl` block after its
+/// inner attributes (so an inner attribute here is an error).
+[[nodiscard]] Result<std::vector<ImplMember>> parse_impl_members(const TokenStream& tokens,
+                                                                 SpanId scope);
 /// Exactly one string literal, plain or raw (alone or as the only token of
 /// an invisible group, as `macro_rules!` forwards a literal): "expected string literal",
 /// "unexpected end of input, expected string literal", "unexpected token".
@@ -25,6 +29,7 @@ namespace tfwrap {
 // Grammar pieces, for callers that parse within a larger construct. Each
 // consumes what it parses from `in` and leaves the rest.
 [[nodiscard]] Result<Item> parse_item_at(ParseInput& in);
+[[nodiscard]] Result<ImplMember> parse_impl_member_at(ParseInput& in);
 [[nodiscard]] Result<Attributes> parse_outer_attributes(ParseInput& in);
 [[nodiscard]] Result<Attributes> parse_inner_attributes(ParseInput& in);
 [[nodiscard]] Result<Path> parse_path(ParseInput& in);

@@ -78,6 +78,9 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// The body brace group, with its inner attributes appended to `attrs`
 /// (those of a `$body:block` fragment stay in it).
 [[nodiscard]] Result<Block> parse_block(ParseInput& in, Attributes& attrs);
+/// After a signature: the body (its inner attributes appended to `attrs`),
+/// or nullopt for the `;` of a function without one.
+[[nodiscard]] Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs);
 /// A parameter pattern, up to the top-level `:`.
 [[nodiscard]] Result<Pattern> parse_param_pattern(ParseInput& in);
 
@@ -88,6 +91,10 @@ enum class AllowPlus : unsigned char { No, Yes };
 [[nodiscard]] Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start);
 /// True at `impl`, `unsafe impl`, `default impl` or `default unsafe impl`.
 [[nodiscard]] bool at_impl_start(const ParseInput& in);
+/// Items until the end of `in` (a module's or a fragment's content).
+[[nodiscard]] Result<std::vector<Item>> parse_items_to_end(ParseInput& in);
+/// Associated items until the end of `in`.
+[[nodiscard]] Result<std::vector<ImplMember>> parse_members_to_end(ParseInput& in);
 
 }  // namespace tfwrap::parse_detail
 
@@ -108,5 +115,33 @@ namespace tfwrap::parse_detail {
 [[nodiscard]] bool at_macro_invocation(const ParseInput& in);
 /// `path!(...);`, `path![...];`, `path!{...}`, `macro_rules! name {...}`.
 [[nodiscard]] Status parse_macro_invocation(ParseInput& in);
+
+/// Nodes parsed by `parse_one` until the end of `in`.
+template <class Node, class ParseOne>
+[[nodiscard]] Result<std::vector<Node>> parse_all(ParseInput& in, ParseOne&& parse_one) {
+  std::vector<Node> nodes;
+  while (!in.at_end()) {
+    TFW_TRY(node, parse_one(in));
+    nodes.push_back(std::move(node));
+  }
+  return nodes;
+}
+
+/// True at an invisible group that is no visibility: items or associated
+/// items forwarded whole (`$i:item`).
+[[nodiscard]] inline bool at_forwarded(const ParseInput& in) {
+  return in.at_group(Delimiter::None) && !at_visibility_fragment(in);
+}
+
+/// The forwarded group at `in` as a raw-token node (`RawItem`, `ImplRaw`):
+/// the group kept as written in `tokens`, its content parsed by
+/// `parse_content` into `fragment` for the rewriters.
+template <class Raw, class ParseContent>
+[[nodiscard]] Result<Raw> parse_forwarded(ParseInput& in, ParseContent&& parse_content) {
+  const std::uint32_t start = in.position();
+  ParseInput inner = in.nested(in.bump());
+  TFW_TRY(content, parse_content(inner));
+  return Raw{.tokens = in.since(start), .fragment = std::move(content)};
+}
 
 }  // namespace tfwrap::parse_detail

@@ -229,15 +229,18 @@ Result<Variadic> parse_variadic(ParseInput& in, Attributes attrs, std::uint32_t 
   return v;
 }
 
-// One parameter, or the variadic tail; returns false when it was the tail.
-Result<bool> parse_param(ParseInput& in, Signature& sig) {
+/// Whether a parameter list goes on after the parameter just parsed.
+enum class ParamsLeft : unsigned char { More, None };
+
+// One parameter, or the variadic tail (which ends the list).
+Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
   const std::uint32_t start = in.position();
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t pattern_start = in.position();
   if (in.at_puncts("...")) {
     TFW_TRY(v, parse_variadic(in, std::move(attrs), start, pattern_start));
     sig.variadic = std::move(v);
-    return false;
+    return ParamsLeft::None;
   }
   FnParam param;
   if (at_receiver(in)) {
@@ -253,7 +256,7 @@ Result<bool> parse_param(ParseInput& in, Signature& sig) {
     if (in.at_puncts("...")) {
       TFW_TRY(v, parse_variadic(in, std::move(p.attrs), start, pattern_start));
       sig.variadic = std::move(v);
-      return false;
+      return ParamsLeft::None;
     }
     TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
     p.ty = std::move(ty);
@@ -261,10 +264,10 @@ Result<bool> parse_param(ParseInput& in, Signature& sig) {
     param.param = std::move(p);
   }
   if (const Token* comma = in.eat_punct(',')) param.comma = *comma;
-  const bool more = param.comma.has_value();
+  const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
   sig.params.push_back(std::move(param));
-  if (!more && !in.at_end()) return in.error_expected("`,`");
-  return more;
+  if (left == ParamsLeft::None && !in.at_end()) return in.error_expected("`,`");
+  return left;
 }
 
 }  // namespace
@@ -281,6 +284,15 @@ bool at_fn_start(const ParseInput& in) {
     if (const Token* abi = in.peek(n); abi && abi->is_literal()) ++n;
   }
   return in.at_keyword("fn", n);
+}
+
+Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs) {
+  if (at_block(in)) {
+    TFW_TRY(body, parse_block(in, attrs));
+    return std::optional<Block>{std::move(body)};
+  }
+  if (in.eat_punct(';')) return std::optional<Block>{};
+  return in.error_expected_one_of({"curly braces", "`;`"});
 }
 
 Result<Signature> parse_signature(ParseInput& in) {
@@ -306,8 +318,8 @@ Result<Signature> parse_signature(ParseInput& in) {
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
   while (!params.at_end()) {
-    TFW_TRY(more, parse_param(params, sig));
-    if (!more) break;
+    TFW_TRY(left, parse_param(params, sig));
+    if (left == ParamsLeft::None) break;
   }
   if (in.at_puncts("->")) {
     const std::uint32_t start = in.position();
@@ -376,13 +388,15 @@ bool at_member_default(const ParseInput& in) {
           in.at_keyword("unsafe", 1) || in.at_keyword("async", 1) || in.at_keyword("extern", 1));
 }
 
-Result<ImplMember> parse_impl_member(ParseInput& in) {
+}  // namespace
+
+Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
-  // An associated item forwarded whole (`$i:item`, `$i:impl_item`).
-  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
-    in.bump();
-    return ImplMember{ImplRaw{.tokens = in.since(start)}};
+  // An associated item forwarded whole (`$i:item`).
+  if (at_forwarded(in)) {
+    TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
+    return ImplMember{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t after_attrs = in.position();
@@ -391,16 +405,12 @@ Result<ImplMember> parse_impl_member(ParseInput& in) {
   if (at_member_default(in)) default_kw = *in.bump();
   if (at_fn_start(in)) {
     TFW_TRY(sig, parse_signature(in));
-    if (at_block(in)) {
-      ImplFn fn{.attrs = std::move(attrs), .vis = std::move(vis), .default_kw = default_kw,
-                .sig = std::move(sig), .body = {}};
-      TFW_TRY(body, parse_block(in, fn.attrs));
-      fn.body = std::move(body);
-      return ImplMember{std::move(fn)};
-    }
+    TFW_TRY(body, parse_fn_body(in, attrs));
     // A method without a body has no structured kind.
-    if (in.eat_punct(';')) return ImplMember{ImplRaw{.tokens = in.since(start)}};
-    return in.error_expected_one_of({"curly braces", "`;`"});
+    if (!body) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
+    return ImplMember{ImplFn{.attrs = std::move(attrs), .vis = std::move(vis),
+                             .default_kw = default_kw, .sig = std::move(sig),
+                             .body = std::move(*body)}};
   }
   ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(attrs), .rest = {}};
   if (in.at_keyword("const")) {
@@ -417,6 +427,12 @@ Result<ImplMember> parse_impl_member(ParseInput& in) {
   other.rest = in.since(after_attrs);
   return ImplMember{std::move(other)};
 }
+
+Result<std::vector<ImplMember>> parse_detail::parse_members_to_end(ParseInput& in) {
+  return parse_all<ImplMember>(in, parse_impl_member_at);
+}
+
+namespace {
 
 // The trait part `!Trait for` / `Trait for`, if the block has one. The
 // trait path is told from the self type only by the `for` after it.
@@ -483,11 +499,9 @@ Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_sta
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) impl.attrs.push_back(std::move(a));
-  while (!body.at_end()) {
-    TFW_TRY(member, parse_impl_member(body));
-    impl.items.push_back(std::move(member));
-  }
-  if (const_impl) return Item{RawItem{.tokens = in.since(item_start)}};
+  TFW_TRY(members, parse_members_to_end(body));
+  impl.items = std::move(members);
+  if (const_impl) return Item{RawItem{.tokens = in.since(item_start), .fragment = {}}};
   return Item{std::move(impl)};
 }
 
@@ -684,10 +698,8 @@ Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis)
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) m.attrs.push_back(std::move(a));
-  while (!body.at_end()) {
-    TFW_TRY(item, parse_item_at(body));
-    m.items.push_back(std::move(item));
-  }
+  TFW_TRY(items, parse_items_to_end(body));
+  m.items = std::move(items);
   return m;
 }
 
@@ -870,9 +882,9 @@ Result<Item> parse_item_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An item handed over inside an invisible group (from a macro's `$i:item`).
-  if (in.at_group(Delimiter::None) && !at_visibility_fragment(in)) {
-    in.bump();
-    return Item{RawItem{.tokens = in.since(start)}};
+  if (at_forwarded(in)) {
+    TFW_TRY(raw, parse_forwarded<RawItem>(in, parse_items_to_end));
+    return Item{std::move(raw)};
   }
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t after_attrs = in.position();
@@ -889,19 +901,15 @@ Result<Item> parse_item_at(ParseInput& in) {
   }
   if (at_fn_start(in)) {
     TFW_TRY(sig, parse_signature(in));
-    if (at_block(in)) {
-      FnItem fn{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig), .body = {}};
-      TFW_TRY(body, parse_block(in, fn.attrs));
-      fn.body = std::move(body);
-      return Item{std::move(fn)};
-    }
+    TFW_TRY(body, parse_fn_body(in, attrs));
     // A free function without a body has no structured kind.
-    if (in.eat_punct(';')) return Item{RawItem{.tokens = in.since(start)}};
-    return in.error_expected_one_of({"curly braces", "`;`"});
+    if (!body) return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
+    return Item{FnItem{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig),
+                       .body = std::move(*body)}};
   }
   if (at_macro_2_0(in)) {
     TFW_CHECK(parse_macro_2_0_rest(in));
-    return Item{RawItem{.tokens = in.since(start)}};
+    return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
   }
   TFW_TRY(kind, parse_other_rest(in));
   if (kind) {
@@ -910,6 +918,10 @@ Result<Item> parse_item_at(ParseInput& in) {
   return in.error_expected_one_of({"`fn`", "`impl`", "`mod`", "`struct`", "`enum`", "`union`",
                                    "`trait`", "`type`", "`const`", "`static`", "`use`", "`extern`",
                                    "macro invocation"});
+}
+
+Result<std::vector<Item>> parse_detail::parse_items_to_end(ParseInput& in) {
+  return parse_all<Item>(in, parse_item_at);
 }
 
 Result<Item> parse_item(const TokenStream& tokens, SpanId scope) {
@@ -937,11 +949,14 @@ Result<File> parse_file(const TokenStream& tokens, SpanId scope) {
   File file;
   TFW_TRY(attrs, parse_inner_attributes(in));
   file.attrs = std::move(attrs);
-  while (!in.at_end()) {
-    TFW_TRY(item, parse_item_at(in));
-    file.items.push_back(std::move(item));
-  }
+  TFW_TRY(items, parse_items_to_end(in));
+  file.items = std::move(items);
   return file;
+}
+
+Result<std::vector<ImplMember>> parse_impl_members(const TokenStream& tokens, SpanId scope) {
+  ParseInput in(tokens, scope);
+  return parse_members_to_end(in);
 }
 
 Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {

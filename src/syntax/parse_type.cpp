@@ -584,8 +584,16 @@ namespace {
 Result<LifetimeParam> parse_lifetime_param(ParseInput& in, Attributes attrs) {
   LifetimeParam p;
   p.attrs = std::move(attrs);
-  p.apostrophe = *in.bump();
-  p.name = *in.bump();
+  const std::uint32_t lifetime_start = in.position();
+  if (at_lifetime_fragment(in)) {
+    ParseInput inner = in.nested(in.bump());
+    p.apostrophe = *inner.bump();
+    p.name = *inner.bump();
+  } else {
+    p.apostrophe = *in.bump();
+    p.name = *in.bump();
+  }
+  p.lifetime = in.since(lifetime_start);
   const std::uint32_t start = in.position();
   if (at_single_colon(in)) {
     in.bump();
@@ -637,7 +645,7 @@ Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
 Result<GenericParam> parse_generic_param(ParseInput& in) {
   TFW_TRY(attrs, parse_outer_attributes(in));
   GenericParam param;
-  if (in.at_lifetime()) {
+  if (in.at_lifetime() || at_lifetime_fragment(in)) {
     TFW_TRY(p, parse_lifetime_param(in, std::move(attrs)));
     param.param = std::move(p);
   } else if (in.at_keyword("const")) {

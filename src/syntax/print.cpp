@@ -21,10 +21,6 @@ void print_inner(TokenBuilder& out, const Attributes& attrs) {
   }
 }
 
-void print_all(TokenBuilder& out, const Attributes& attrs) {
-  for (const Attribute& a : attrs) print(out, a);
-}
-
 void print_opt(TokenBuilder& out, const std::optional<Token>& tok) {
   if (tok) out.token(*tok);
 }
@@ -51,7 +47,7 @@ void print(TokenBuilder& out, const Pattern& pat) {
 }
 
 void print(TokenBuilder& out, const Receiver& r) {
-  print_all(out, r.attrs);
+  print(out, r.attrs);
   print_opt(out, r.ampersand);
   out.append(r.lifetime);
   print_opt(out, r.mut_kw);
@@ -61,34 +57,10 @@ void print(TokenBuilder& out, const Receiver& r) {
 }
 
 void print(TokenBuilder& out, const TypedParam& p) {
-  print_all(out, p.attrs);
+  print(out, p.attrs);
   print(out, p.pat);
   out.token(p.colon);
   print(out, p.ty);
-}
-
-void print(TokenBuilder& out, const GenericParam& param) {
-  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
-    print_all(out, lt->attrs);
-    out.token(lt->apostrophe).token(lt->name);
-    out.append(lt->bounds);
-  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
-    print_all(out, ty->attrs);
-    out.token(ty->name);
-    out.append(ty->bounds);
-    out.append(ty->default_value);
-  } else {
-    const auto& c = std::get<ConstParam>(param.param);
-    print_all(out, c.attrs);
-    out.token(c.const_kw).token(c.name).token(c.colon);
-    print(out, c.ty);
-    out.append(c.default_value);
-  }
-  print_opt(out, param.comma);
-}
-
-void print_where_of(TokenBuilder& out, const Generics& g) {
-  if (g.where_clause) print(out, *g.where_clause);
 }
 
 }  // namespace
@@ -99,6 +71,10 @@ void print(TokenBuilder& out, const Attribute& attr) {
   out.token(attr.pound);
   print_opt(out, attr.bang);
   out.append(attr.brackets);
+}
+
+void print(TokenBuilder& out, const Attributes& attrs) {
+  for (const Attribute& a : attrs) print(out, a);
 }
 
 void print_as_outer(TokenBuilder& out, const Attribute& attr) {
@@ -119,14 +95,61 @@ void print(TokenBuilder& out, const Visibility& vis) { out.append(vis.tokens); }
 
 // ---------------------------------------------------------------- generics
 
+void print(TokenBuilder& out, const LifetimeParam& p) {
+  print(out, p.attrs);
+  out.append(p.lifetime);
+  out.append(p.bounds);
+}
+
+void print(TokenBuilder& out, const TypeParam& p, ParamDefault defaults) {
+  print(out, p.attrs);
+  out.token(p.name);
+  out.append(p.bounds);
+  if (defaults == ParamDefault::Keep) out.append(p.default_value);
+}
+
+void print(TokenBuilder& out, const ConstParam& p, ParamDefault defaults) {
+  print(out, p.attrs);
+  out.token(p.const_kw).token(p.name).token(p.colon);
+  print(out, p.ty);
+  if (defaults == ParamDefault::Keep) out.append(p.default_value);
+}
+
+void print(TokenBuilder& out, const GenericParam& param, ParamDefault defaults) {
+  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
+    print(out, *lt);
+  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
+    print(out, *ty, defaults);
+  } else {
+    print(out, std::get<ConstParam>(param.param), defaults);
+  }
+}
+
+void print_name(TokenBuilder& out, const GenericParam& param) {
+  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
+    out.append(lt->lifetime);
+  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
+    out.token(ty->name);
+  } else {
+    out.token(std::get<ConstParam>(param.param).name);
+  }
+}
+
 void print_params(TokenBuilder& out, const Generics& generics) {
   if (!generics.lt) return;
   out.token(*generics.lt);
-  for (const GenericParam& p : generics.params) print(out, p);
+  for (const GenericParam& p : generics.params) {
+    print(out, p, ParamDefault::Keep);
+    print_opt(out, p.comma);
+  }
   print_opt(out, generics.gt);
 }
 
 void print(TokenBuilder& out, const WhereClause& where) { out.append(where.tokens); }
+
+void print_where(TokenBuilder& out, const Generics& generics) {
+  if (generics.where_clause) print(out, *generics.where_clause);
+}
 
 // ---------------------------------------------------------------- functions
 
@@ -161,7 +184,7 @@ void print(TokenBuilder& out, const Signature& sig) {
     }
   });
   if (sig.output) print(out, *sig.output);
-  print_where_of(out, sig.generics);
+  print_where(out, sig.generics);
 }
 
 namespace {
@@ -224,7 +247,7 @@ void print(TokenBuilder& out, const ImplMember& member) {
   if (const auto* fn = std::get_if<ImplFn>(&member)) {
     print(out, *fn);
   } else if (const auto* other = std::get_if<ImplOther>(&member)) {
-    print_all(out, other->attrs);
+    print(out, other->attrs);
     out.append(other->rest);
   } else {
     out.append(std::get<ImplRaw>(member).tokens);
@@ -243,7 +266,7 @@ void print(TokenBuilder& out, const ImplItem& impl) {
     out.token(impl.trait_part->for_kw);
   }
   print(out, impl.self_ty);
-  print_where_of(out, impl.generics);
+  print_where(out, impl.generics);
   out.group_like(impl.brace, [&] {
     print_inner(out, impl.attrs);
     for (const ImplMember& m : impl.items) print(out, m);
@@ -269,7 +292,7 @@ void print(TokenBuilder& out, const ModItem& mod) {
 }
 
 void print(TokenBuilder& out, const OtherItem& item) {
-  print_all(out, item.attrs);
+  print(out, item.attrs);
   out.append(item.rest);
 }
 
@@ -286,7 +309,7 @@ void print(TokenBuilder& out, const Item& item) {
 }
 
 void print(TokenBuilder& out, const File& file) {
-  print_all(out, file.attrs);
+  print(out, file.attrs);
   for (const Item& item : file.items) print(out, item);
 }
 

@@ -8,14 +8,32 @@
 namespace tfwrap {
 
 void print(TokenBuilder& out, const Attribute& attr);
+/// Each attribute as written, in its own style, in order.
+void print(TokenBuilder& out, const Attributes& attrs);
 /// An attribute in outer form (`#[...]`), whatever its style.
 void print_as_outer(TokenBuilder& out, const Attribute& attr);
 void print(TokenBuilder& out, const Path& path);
 void print(TokenBuilder& out, const Type& ty);
 void print(TokenBuilder& out, const Visibility& vis);
+
+/// Whether a type or const parameter is printed with its default (`= u8`).
+enum class ParamDefault : unsigned char { Keep, Drop };
+
+/// `#[a] 'a: 'b`
+void print(TokenBuilder& out, const LifetimeParam& param);
+/// `#[a] T: Bound = Default`
+void print(TokenBuilder& out, const TypeParam& param, ParamDefault defaults);
+/// `#[a] const N: usize = 3`
+void print(TokenBuilder& out, const ConstParam& param, ParamDefault defaults);
+/// One generic parameter, without its comma.
+void print(TokenBuilder& out, const GenericParam& param, ParamDefault defaults);
+/// A generic parameter's name alone: `'a` (as written), `T`, `N`.
+void print_name(TokenBuilder& out, const GenericParam& param);
 /// `<...>` with the parameters as written (no where clause).
 void print_params(TokenBuilder& out, const Generics& generics);
 void print(TokenBuilder& out, const WhereClause& where);
+/// The where clause of `generics` as written, or nothing.
+void print_where(TokenBuilder& out, const Generics& generics);
 void print(TokenBuilder& out, const FnParam& param);  // without its comma
 void print(TokenBuilder& out, const ReturnType& ret);
 void print(TokenBuilder& out, const Signature& sig);

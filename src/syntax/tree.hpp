@@ -99,6 +99,10 @@ struct Visibility {
 /// `#[a] 'a: 'b + 'c`
 struct LifetimeParam {
   Attributes attrs;
+  /// The lifetime as written: `'a`, or the invisible group of a
+  /// `$l:lifetime` fragment around it.
+  TokenStream lifetime;
+  /// The lifetime's two tokens, inside the group if there is one.
   Token apostrophe;
   Token name;
   /// `: 'b + 'c` as written, or empty.
@@ -282,13 +286,18 @@ struct ImplOther {
   TokenStream rest;
 };
 
+struct ImplRaw;
+using ImplMember = std::variant<ImplFn, ImplOther, ImplRaw>;
+
 /// An associated item the tree has no structured kind for, or a rewritten
 /// method: printed as exactly these tokens.
 struct ImplRaw {
   TokenStream tokens;
+  /// For members handed over in an invisible group (`$i:item` forwarded by
+  /// `macro_rules!`, `tokens` being that group): the members parsed from
+  /// inside it, for rewriters. Empty otherwise.
+  std::vector<ImplMember> fragment;
 };
-
-using ImplMember = std::variant<ImplFn, ImplOther, ImplRaw>;
 
 /// `!Trait for` or `Trait for`
 struct ImplTraitPart {
@@ -356,6 +365,10 @@ struct OtherItem {
 /// rewritten output put back into a module).
 struct RawItem {
   TokenStream tokens;
+  /// For items handed over in an invisible group (a `$i:item` fragment,
+  /// `tokens` being that group): the items parsed from inside it, for
+  /// rewriters. Empty otherwise.
+  std::vector<Item> fragment;
 };
 
 struct Item {

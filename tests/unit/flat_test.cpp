@@ -72,7 +72,7 @@ SpanId sp(std::uint32_t id) { return SpanId{id}; }
 // original groups (copied with `tree`) and new ones.
 TokenStream sample_stream(Arena& arena) {
   TokenBuilder b(arena, kBridgeCallSite);
-  b.ident("fn", sp(1)).ident("try", sp(2), /*raw=*/true).ident("café", sp(3));
+  b.ident("fn", sp(1)).ident("try", sp(2), IdentForm::Raw).ident("café", sp(3));
   b.punct(">>=", sp(4)).punct("::", resolved_at_call_site(sp(9)));
   Token lit;
   lit.kind = TokenKind::Literal;
@@ -417,7 +417,7 @@ TEST(IdentCheck, ReportsTheFirstBadIdentifierAtItsSpan) {
   Arena arena;
   TokenBuilder b(arena, kBridgeCallSite);
   b.ident("good", sp(1));
-  b.group(Delimiter::Brace, [&] { b.ident("bad-name", sp(4)).ident("self", sp(5), true); });
+  b.group(Delimiter::Brace, [&] { b.ident("bad-name", sp(4)).ident("self", sp(5), IdentForm::Raw); });
   const TokenStream stream = std::move(b).finish();
   auto status = check_identifiers(stream);
   ASSERT_FALSE(status.ok());
@@ -425,7 +425,7 @@ TEST(IdentCheck, ReportsTheFirstBadIdentifierAtItsSpan) {
   EXPECT_EQ(status.error().first, sp(4));
 
   TokenBuilder raw(arena, kBridgeCallSite);
-  raw.ident("self", sp(2), true);
+  raw.ident("self", sp(2), IdentForm::Raw);
   auto raw_status = check_identifiers(std::move(raw).finish());
   ASSERT_FALSE(raw_status.ok());
   EXPECT_EQ(raw_status.error().message, "`r#self` cannot be a raw identifier");

@@ -22,24 +22,7 @@ using testing::Source;
 // macro built.
 TokenStream output_with_fragments(Source& src, std::string_view source,
                                   const std::vector<std::string>& fragments) {
-  const TokenStream lexed = src.lex(source);
-  TokenBuilder b(src.arena(), src.call_site());
-  const auto copy = [&](auto& self, std::span<const Token> flat) -> void {
-    for (std::size_t i = 0; i < flat.size(); i += flat[i].tree_size()) {
-      const Token& t = flat[i];
-      if (t.is_punct('$') && i + 1 < flat.size() && flat[i + 1].is_literal()) {
-        const TokenStream inner = src.lex(fragments.at(std::stoul(std::string(flat[i + 1].text))));
-        b.group(Delimiter::None, [&] { b.append(inner); });
-        ++i;
-      } else if (t.is_group()) {
-        b.group_like(t, [&] { self(self, flat.subspan(i + 1, t.size)); });
-      } else {
-        b.token(t);
-      }
-    }
-  };
-  copy(copy, lexed.flat());
-  const TokenStream built = std::move(b).finish();
+  const TokenStream built = testing::with_fragments(src, source, fragments);
   std::vector<Token> tokens(built.flat().begin(), built.flat().end());
   std::uint32_t next = 0;
   for (Token& t : tokens) {

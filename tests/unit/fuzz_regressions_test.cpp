@@ -1,5 +1,5 @@
 // Inputs found by (or written for) the fuzz target, replayed through the same
-// checks the fuzzer applies (fuzz/harness.hpp): lexing in every edition and
+// checks the fuzzer applies (fuzz/harness.cpp): lexing in every edition and
 // printing back, the flat codec and the compiler entry point, both macro
 // bodies with their output re-read, and the parse/print round trip.
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/harness.hpp"
+#include "harness.hpp"
+#include "lexer/lexer.hpp"
 
 namespace tfwrap {
 namespace {

@@ -2,7 +2,7 @@
 // groups. Wherever the grammar expects what a fragment holds, the group is
 // taken as that construct, and printing gives the group back. The lexer cannot
 // spell invisible groups, so the tests write `$N` in the source for the group
-// holding fragment N.
+// holding fragment N (testing::with_fragments).
 #include <gtest/gtest.h>
 
 #include "parse_support.hpp"
@@ -14,31 +14,7 @@ namespace {
 using testing::printed;
 using testing::Source;
 using testing::token_difference;
-
-// `source` lexed, each `$N` replaced by an invisible group holding
-// `fragments[N]` (itself lexed the same way, so a fragment may forward another).
-TokenStream with_fragments(Source& src, std::string_view source,
-                           const std::vector<std::string>& fragments) {
-  const TokenStream lexed = src.lex(source);
-  TokenBuilder b(src.arena(), src.call_site());
-  const auto copy = [&](auto& self, std::span<const Token> flat) -> void {
-    for (std::size_t i = 0; i < flat.size(); i += flat[i].tree_size()) {
-      const Token& t = flat[i];
-      if (t.is_punct('$') && i + 1 < flat.size() && flat[i + 1].is_literal()) {
-        const std::size_t n = std::stoul(std::string(flat[i + 1].text));
-        const TokenStream inner = with_fragments(src, fragments.at(n), fragments);
-        b.group(Delimiter::None, [&] { b.append(inner); });
-        ++i;
-      } else if (t.is_group()) {
-        b.group_like(t, [&] { self(self, flat.subspan(i + 1, t.size)); });
-      } else {
-        b.token(t);
-      }
-    }
-  };
-  copy(copy, lexed.flat());
-  return std::move(b).finish();
-}
+using testing::with_fragments;
 
 std::string vis_name(const Visibility& v) {
   switch (v.kind) {
@@ -86,8 +62,18 @@ std::string describe(const Item& item) {
     for (const ImplMember& m : impl->items) {
       if (const auto* fn = std::get_if<ImplFn>(&m)) {
         s += " [" + describe_fn(fn->attrs, fn->vis, fn->sig, fn->body) + "]";
+      } else if (const auto* raw = std::get_if<ImplRaw>(&m)) {
+        s += " [raw";
+        for (const ImplMember& inner : raw->fragment) {
+          if (const auto* fn = std::get_if<ImplFn>(&inner)) {
+            s += " [" + describe_fn(fn->attrs, fn->vis, fn->sig, fn->body) + "]";
+          } else {
+            s += " [member]";
+          }
+        }
+        s += "]";
       } else {
-        s += std::holds_alternative<ImplRaw>(m) ? " [raw]" : " [other]";
+        s += " [other]";
       }
     }
     return s;
@@ -103,6 +89,11 @@ std::string describe(const Item& item) {
       s += a.form == AttrForm::Path ? " #path" : a.form == AttrForm::List ? " #list" : " #value";
       s += ":" + std::to_string(a.path.segments.size());
     }
+    return s;
+  }
+  if (const auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
+    std::string s = "group";
+    for (const Item& i : raw->fragment) s += " [" + describe(i) + "]";
     return s;
   }
   return "raw";
@@ -192,11 +183,23 @@ const FragmentCase kFragments[] = {
     {"literal_attribute_value", "#[doc = $0] struct S;", {"\"x\""}, "other #value:1"},
     {"literal_generic_argument", "type A = S<$0>;", {"3"}, "other"},
     {"literal_const_default", "struct S<const C: char = $0>;", {"'c'"}, "other"},
-    // $i:item
-    {"item_in_file", "$0 struct S;", {"pub fn f() {}"}, "raw | other"},
-    {"item_in_module", "mod m { $0 }", {"fn f() {}"}, "mod inherited [raw]"},
+    {"lifetime_parameter", "fn f<$0, T: $0>(x: &$0 T) {}", {"'a"},
+     "fn inherited pat=x attrs=0 body=braces"},
+    {"lifetime_parameter_with_bounds", "struct S<#[a] $0: $1, $1>;", {"'a", "'b"}, "other"},
+    // $i:item: the group is kept, the items inside are parsed.
+    {"item_in_file", "$0 struct S;", {"pub fn f() {}"}, "group [fn pub attrs=0 body=braces] | other"},
+    {"item_in_module", "mod m { $0 }", {"fn f() {}"},
+     "mod inherited [group [fn inherited attrs=0 body=braces]]"},
+    {"item_with_fragments_inside", "$0", {"#[$1] $2 fn f($3: u8) {}", "inline", "pub", "mut x"},
+     "group [fn pub pat=mut x(group) attrs=1 body=braces]"},
+    {"item_forwarded_twice", "$0", {"$1", "mod m { $2 }", "struct S;"},
+     "group [group [mod inherited [group [other]]]]"},
+    {"item_raw_inside", "$0", {"fn f();"}, "group [raw]"},
+    {"items_two_in_one_group", "$0", {"fn f() {} struct S;"},
+     "group [fn inherited attrs=0 body=braces] [other]"},
     {"item_in_impl", "impl S { $0 fn g() {} }", {"pub fn f() {}"},
-     "impl [raw] [fn inherited attrs=0 body=braces]"},
+     "impl [raw [fn pub attrs=0 body=braces]] [fn inherited attrs=0 body=braces]"},
+    {"item_const_in_impl", "impl S { $0 }", {"const C: u8 = 1;"}, "impl [raw [member]]"},
     // $t:tt is the token itself, so only its use inside a fragment shows here.
     {"tt_in_macro_input", "m!($0);", {"x"}, "other"},
 };
@@ -260,6 +263,10 @@ const RejectedCase kRejected[] = {
     {"visibility_path_not_a_path", "pub(in $0) struct S;", {"1"}},
     {"meta_not_a_path", "#[$0] struct S;", {"1"}},
     {"lifetime_reference_not_lifetime", "type A = &$0 u8;", {"u8"}},
+    {"lifetime_parameter_not_lifetime", "fn f<$0>() {}", {"T"}},
+    {"item_not_an_item", "$0", {"1 + 2"}},
+    {"item_cut_short", "mod m { $0 }", {"fn f()"}},
+    {"impl_member_not_a_member", "impl S { $0 }", {"struct S;"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Contents, RejectedFragments, ::testing::ValuesIn(kRejected),

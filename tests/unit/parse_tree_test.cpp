@@ -441,6 +441,47 @@ TEST(ItemAttrs, ListForStructuredKindsNoneForRaw) {
   }
 }
 
+// The body of an `impl` without the block around it: what an attribute on
+// an associated item expands to.
+TEST(ImplMembers, ParseAsTheBodyOfAnImpl) {
+  Source src;
+  const TokenStream tokens =
+      src.lex("#[a] pub fn f(&self) -> u8 { 1 } const C: u8 = 2; type T = u8; m!(); fn g();");
+  auto members = parse_impl_members(tokens, src.call_site());
+  ASSERT_TRUE(members.ok()) << members.error().message;
+  ASSERT_EQ(members->size(), 5u);
+  const auto& fn = std::get<ImplFn>((*members)[0]);
+  EXPECT_EQ(fn.sig.name.text, "f");
+  EXPECT_EQ(fn.attrs.size(), 1u);
+  EXPECT_EQ(std::get<ImplOther>((*members)[1]).kind, ImplOther::Kind::Const);
+  EXPECT_EQ(std::get<ImplOther>((*members)[2]).kind, ImplOther::Kind::Type);
+  EXPECT_EQ(std::get<ImplOther>((*members)[3]).kind, ImplOther::Kind::Macro);
+  EXPECT_TRUE(std::holds_alternative<ImplRaw>((*members)[4]));
+  TokenBuilder out(src.arena(), src.call_site());
+  for (const ImplMember& m : *members) print(out, m);
+  EXPECT_EQ(testing::token_difference(tokens, std::move(out).finish()), "");
+  EXPECT_TRUE(parse_impl_members(src.lex(""), src.call_site())->empty());
+}
+
+TEST(ImplMembers, RejectWhatNoImplBodyHolds) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"#![allow(x)] fn f() {}", "an inner attribute is not permitted in this context"},
+      {"struct S;", "expected one of: `fn`, `const`, `type`, macro invocation"},
+      {"fn f() {} #[a]",
+       "unexpected end of input, expected one of: `fn`, `const`, `type`, macro invocation"},
+  };
+  for (const Case& c : cases) {
+    Source src;
+    auto members = parse_impl_members(src.lex(c.source), src.call_site());
+    ASSERT_FALSE(members.ok()) << c.source;
+    EXPECT_EQ(members.error().message, c.message) << c.source;
+  }
+}
+
 TEST(RawItem, EmptyHasNoSpan) {
   EXPECT_FALSE(item_span(Item{RawItem{}}).has_value());
 }

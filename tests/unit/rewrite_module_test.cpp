@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "expand_support.hpp"
 #include "rewrite/module.hpp"
@@ -230,6 +231,75 @@ TEST(ModuleFilter, RawTokenItemsPassWithoutAFilter) {
   auto f = filter_module(module, std::nullopt);
   testing::Source want;
   EXPECT_EQ(render(f->output), render(want.lex(module)));
+}
+
+// Items and members forwarded whole by `macro_rules!` (`$i:item`, written `$N`
+// here) are rewritten like any other, markers read from each; the results are
+// complete items and need no invisible group around them.
+struct ForwardedCase {
+  const char* name;
+  const char* item;
+  std::vector<std::string> fragments;
+  std::optional<FeatureFilter> filter;  // through process_mod when set
+  std::string expected;
+};
+
+class ForwardedItems : public ::testing::TestWithParam<ForwardedCase> {};
+
+TEST_P(ForwardedItems, AreRewrittenWithoutTheirGroup) {
+  const ForwardedCase& c = GetParam();
+  testing::Source src;
+  const SpanId call_site = src.call_site();
+  const TokenStream feature = src.lex(R"("avx2")");
+  const TokenStream item = testing::with_fragments(src, c.item, c.fragments);
+  ExpandContext cx{src.arena(), call_site};
+  TokenStream output;
+  if (c.filter) {
+    auto module = parse_mod_item(item, call_site);
+    ASSERT_TRUE(module.ok()) << module.error().message;
+    output = process_mod(cx, feature.flat()[0], std::move(module).value(), c.filter);
+  } else {
+    output = unsafe_target_feature(cx, feature, item);
+  }
+  testing::Source want;
+  EXPECT_EQ(render(output), render(want.lex(c.expected)));
+  EXPECT_TRUE(find_compile_errors(output).empty()) << render(output);
+}
+
+const ForwardedCase kForwarded[] = {
+    {.name = "item_under_the_attribute",
+     .item = "$0",
+     .fragments = {"fn f() {}"},
+     .filter = std::nullopt,
+     .expected = rewritten_f()},
+    {.name = "items_in_a_module",
+     .item = "pub mod m { $0 $1 }",
+     .fragments = {"pub fn f() {}", "$2", "struct S;"},
+     .filter = std::nullopt,
+     .expected = "pub mod m { " + rewritten_f("pub") + " struct S; }"},
+    {.name = "module_in_a_group_in_a_module",
+     .item = "mod m { $0 }",
+     .fragments = {"mod n { $1 }", "fn f() {}"},
+     .filter = std::nullopt,
+     .expected = "mod m { mod n { " + rewritten_f() + " } }"},
+    {.name = "markers_read_from_each_forwarded_item",
+     .item = "mod m { $0 $1 }",
+     .fragments = {R"(#[for_target_feature("sse2")] fn f() {})",
+                   R"(#[for_target_feature("avx2")] fn f() {})"},
+     .filter = FeatureFilter{"avx2"},
+     .expected = "mod m { " + rewritten_f() + " }"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fragments, ForwardedItems, ::testing::ValuesIn(kForwarded),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ForwardedItems, MethodsInAnImplAreRewritten) {
+  testing::Source src;
+  const TokenStream item = testing::with_fragments(src, "impl S { $0 }", {"fn f(&self) {}"});
+  ExpandContext cx{src.arena(), src.call_site()};
+  const std::string out = render(unsafe_target_feature(cx, src.lex(R"("avx2")"), item));
+  EXPECT_NE(out.find("trait __Impl_f__"), std::string::npos) << out;
+  EXPECT_EQ(out.find("«"), std::string::npos) << out;
 }
 
 TEST(ModuleRewrite, ModuleSpanIsTheFirstOuterAttribute) {

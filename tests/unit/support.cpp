@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
+#include "syntax/builder.hpp"
 #include "syntax/literal.hpp"
 
 namespace tfwrap::testing {
@@ -14,6 +17,29 @@ TokenStream Source::lex(std::string_view text) {
                   << ":" << result.error->pos.column << " in: " << text;
   }
   return result.tokens;
+}
+
+TokenStream with_fragments(Source& src, std::string_view source,
+                           const std::vector<std::string>& fragments) {
+  const TokenStream lexed = src.lex(source);
+  TokenBuilder b(src.arena(), src.call_site());
+  const auto copy = [&](auto& self, std::span<const Token> flat) -> void {
+    for (std::size_t i = 0; i < flat.size(); i += flat[i].tree_size()) {
+      const Token& t = flat[i];
+      if (t.is_punct('$') && i + 1 < flat.size() && flat[i + 1].is_literal()) {
+        const std::size_t n = std::stoul(std::string(flat[i + 1].text));
+        const TokenStream inner = with_fragments(src, fragments.at(n), fragments);
+        b.group(Delimiter::None, [&] { b.append(inner); });
+        ++i;
+      } else if (t.is_group()) {
+        b.group_like(t, [&] { self(self, flat.subspan(i + 1, t.size)); });
+      } else {
+        b.token(t);
+      }
+    }
+  };
+  copy(copy, lexed.flat());
+  return std::move(b).finish();
 }
 
 namespace {

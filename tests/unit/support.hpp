@@ -30,6 +30,12 @@ class Source {
   std::vector<std::unique_ptr<std::string>> texts_;
 };
 
+/// `source` lexed, each `$N` replaced by an invisible group holding
+/// `fragments[N]` (itself lexed the same way, so a fragment may forward
+/// another), as `macro_rules!` hands fragments to a proc macro.
+TokenStream with_fragments(Source& src, std::string_view source,
+                           const std::vector<std::string>& fragments);
+
 /// Tokens as text: one space between tokens, none after a joint punct, so
 /// two streams compare equal exactly when their kinds, texts and delimiters do.
 std::string render(const TokenStream& tokens);

@@ -1,0 +1,570 @@
+// The fuzz harness: one input through the core, with the checks that decide
+// whether the core behaved (see harness.hpp for the input layout).
+#include "harness.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "bridge/ffi.hpp"
+#include "bridge/flat.hpp"
+#include "expand.hpp"
+#include "lexer/lexer.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/print.hpp"
+
+namespace tfwrap::fuzz {
+
+// ---------------------------------------------------------------- text
+
+std::string to_source(std::span<const Token> flat) {
+  // A space first: text starting with `#!` would read as a shebang line.
+  std::string out = " ";
+  std::vector<std::pair<std::size_t, char>> open;  // content end, closing char
+  const auto close_finished = [&](std::size_t i) {
+    while (!open.empty() && open.back().first == i) {
+      if (open.back().second != 0) {
+        out += open.back().second;
+        out += ' ';
+      }
+      open.pop_back();
+    }
+  };
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    close_finished(i);
+    const Token& tok = flat[i];
+    switch (tok.kind) {
+      case TokenKind::Ident:
+        if (tok.raw) out += "r#";
+        out += tok.text;
+        out += ' ';
+        break;
+      case TokenKind::Punct:
+        out += tok.punct;
+        if (tok.spacing == Spacing::Alone) out += ' ';
+        break;
+      case TokenKind::Literal:
+        out += tok.text;
+        out += ' ';
+        break;
+      case TokenKind::Group: {
+        static constexpr char kOpen[] = {'(', '[', '{', 0};
+        static constexpr char kClose[] = {')', ']', '}', 0};
+        const auto d = static_cast<std::size_t>(tok.delimiter);
+        if (kOpen[d] != 0) {
+          out += kOpen[d];
+          out += ' ';
+        }
+        open.emplace_back(i + 1 + tok.size, kClose[d]);
+        break;
+      }
+    }
+  }
+  close_finished(flat.size());
+  while (!open.empty()) close_finished(open.back().first);
+  return out;
+}
+
+
+namespace {
+
+// ---------------------------------------------------------------- comparing
+
+std::string describe(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Ident: return std::string(t.raw ? "ident r#" : "ident ") + std::string(t.text);
+    case TokenKind::Punct:
+      return std::string("punct ") + t.punct + (t.spacing == Spacing::Joint ? " joint" : " alone");
+    case TokenKind::Literal: return "literal " + std::string(t.text);
+    case TokenKind::Group:
+      return "group " + std::to_string(static_cast<int>(t.delimiter)) + " size " +
+             std::to_string(t.size);
+  }
+  return "?";
+}
+
+
+}  // namespace
+
+Outcome compare_exact(std::span<const Token> want, std::span<const Token> got,
+                      std::string_view what, GroupOrigins origins) {
+  const std::size_t n = std::min(want.size(), got.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Token& a = want[i];
+    const Token& b = got[i];
+    const bool same = a.kind == b.kind && a.span == b.span && [&] {
+      switch (a.kind) {
+        case TokenKind::Ident: return a.text == b.text && a.raw == b.raw;
+        case TokenKind::Punct: return a.punct == b.punct && a.spacing == b.spacing;
+        case TokenKind::Literal: return a.text == b.text && a.origin == b.origin;
+        case TokenKind::Group:
+          return a.delimiter == b.delimiter && a.size == b.size && a.close_span == b.close_span &&
+                 a.entire_span == b.entire_span &&
+                 (origins == GroupOrigins::Ignore || a.origin == b.origin);
+      }
+      return false;
+    }();
+    if (!same) {
+      return std::string(what) + ": entry " + std::to_string(i) + " is " + describe(b) +
+             " (span " + std::to_string(static_cast<std::uint32_t>(b.span)) + "), expected " +
+             describe(a) + " (span " + std::to_string(static_cast<std::uint32_t>(a.span)) + ")";
+    }
+  }
+  if (want.size() != got.size()) {
+    return std::string(what) + ": " + std::to_string(got.size()) + " entries, expected " +
+           std::to_string(want.size());
+  }
+  return std::nullopt;
+}
+
+/// A token or the end of a delimited group, in source order; groups without
+/// delimiters are looked through, as they are when printed as text.
+
+namespace {
+
+struct Event {
+  const Token* tok;
+  bool close;
+};
+
+std::vector<Event> events(std::span<const Token> flat) {
+  std::vector<Event> out;
+  std::vector<std::pair<std::size_t, const Token*>> open;  // content end, head
+  const auto close_finished = [&](std::size_t i) {
+    while (!open.empty() && open.back().first == i) {
+      if (open.back().second->delimiter != Delimiter::None) out.push_back({open.back().second, true});
+      open.pop_back();
+    }
+  };
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    close_finished(i);
+    const Token& tok = flat[i];
+    if (tok.is_group()) {
+      open.emplace_back(i + 1 + tok.size, &tok);
+      if (tok.delimiter == Delimiter::None) continue;
+    }
+    out.push_back({&tok, false});
+  }
+  close_finished(flat.size());
+  while (!open.empty()) close_finished(open.back().first);
+  return out;
+}
+
+
+}  // namespace
+
+Outcome compare_tokens(std::span<const Token> want_flat, std::span<const Token> got_flat,
+                              SpacingCheck spacing, std::string_view what) {
+  const auto want = events(want_flat);
+  const auto got = events(got_flat);
+  const std::size_t n = std::min(want.size(), got.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Token& a = *want[i].tok;
+    const Token& b = *got[i].tok;
+    bool same = want[i].close == got[i].close && a.kind == b.kind;
+    if (same) {
+      switch (a.kind) {
+        case TokenKind::Ident: same = a.text == b.text && a.raw == b.raw; break;
+        case TokenKind::Literal: same = a.text == b.text; break;
+        case TokenKind::Group: same = a.delimiter == b.delimiter; break;
+        case TokenKind::Punct: {
+          const bool next_is_punct =
+              i + 1 < want.size() && !want[i + 1].close && want[i + 1].tok->is_punct();
+          same = a.punct == b.punct &&
+                 (a.spacing == b.spacing ||
+                  (spacing == SpacingCheck::BeforePunct && !next_is_punct));
+          break;
+        }
+      }
+    }
+    if (!same) {
+      return std::string(what) + ": token " + std::to_string(i) + " is " +
+             (got[i].close ? "end of " : "") + describe(b) + ", expected " +
+             (want[i].close ? "end of " : "") + describe(a);
+    }
+  }
+  if (want.size() != got.size()) {
+    return std::string(what) + ": " + std::to_string(got.size()) + " tokens, expected " +
+           std::to_string(want.size());
+  }
+  return std::nullopt;
+}
+
+
+namespace {
+
+// ---------------------------------------------------------------- checks
+
+/// The stream survives the bridge: it encodes within `limits` and decodes to
+/// the same entries. This is also what proves its groups well-formed.
+Outcome check_codec(const TokenStream& stream, flat::Limits limits, std::string_view what) {
+  auto bytes = flat::encode(stream, limits);
+  if (!bytes) return std::string(what) + ": encode failed: " + bytes.error().message;
+  auto back = flat::decode(*bytes, limits);
+  if (!back) return std::string(what) + ": decode of own encoding failed: " + back.error().message;
+  return compare_exact(stream.flat(), back->flat(), std::string(what) + " after codec",
+                       GroupOrigins::Compare);
+}
+
+bool before(SourcePos a, SourcePos b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+/// Spans of lexed tokens: each range is ordered, tokens start in source
+/// order, and a group's whole span runs from its opening to its closing
+/// delimiter.
+Outcome check_lexed_spans(std::span<const Token> flat, const SourceMap& map,
+                                 std::uint32_t lines) {
+  SourcePos last{};
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    const Token& tok = flat[i];
+    const auto span_ok = [&](SpanId id) {
+      return static_cast<std::uint32_t>(id) > 0 && static_cast<std::uint32_t>(id) < map.size();
+    };
+    const std::string at = "lexed token " + std::to_string(i) + " (" + describe(tok) + ")";
+    if (!span_ok(tok.span)) return at + ": span id out of range";
+    const SourceRange& r = map.range(tok.span);
+    if (before(r.end, r.begin)) return at + ": span ends before it begins";
+    if (r.begin.line < 1 || r.begin.column < 1 || r.end.line > lines) {
+      return at + ": span outside the source";
+    }
+    if (before(r.begin, last)) return at + ": span starts before the previous token's";
+    last = r.begin;
+    if (tok.is_group()) {
+      if (!span_ok(tok.close_span) || !span_ok(tok.entire_span)) return at + ": group span id out of range";
+      const SourceRange& close = map.range(tok.close_span);
+      const SourceRange& entire = map.range(tok.entire_span);
+      if (before(close.begin, r.begin)) return at + ": closing delimiter before the opening one";
+      if (before(entire.begin, r.begin) || before(r.begin, entire.begin) ||
+          before(entire.end, close.end) || before(close.end, entire.end)) {
+        return at + ": whole-group span is not open..close";
+      }
+      // The content must start after the opening delimiter and end before
+      // the closing one.
+      if (tok.size > 0) {
+        const SourceRange& last_inner = map.range(flat[i + tok.size].span);
+        if (before(close.begin, last_inner.begin)) return at + ": content after the closing delimiter";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+/// Lexes `source`; on success the tokens must be well-formed, carry sane
+/// spans and lex back to themselves from their printed form.
+Outcome check_lex(std::string_view source, Edition edition) {
+  Arena arena;
+  SourceMap map;
+  const LexResult lexed = lex(source, edition, arena, map);
+  const std::string what = "lex (edition " + std::to_string(static_cast<int>(edition)) + ")";
+  const auto lines = static_cast<std::uint32_t>(1 + std::count(source.begin(), source.end(), '\n'));
+  if (lexed.error) {
+    if (!lexed.tokens.empty()) return what + ": tokens returned together with an error";
+    const SourcePos pos = lexed.error->pos;
+    if (pos.line < 1 || pos.column < 1 || pos.line > lines) {
+      return what + ": error position " + std::to_string(pos.line) + ":" +
+             std::to_string(pos.column) + " outside the source";
+    }
+    if (lexed.error->message.empty()) return what + ": error without a message";
+    return std::nullopt;
+  }
+  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0};
+  if (auto failed = check_codec(lexed.tokens, limits, what)) return failed;
+  if (auto failed = check_lexed_spans(lexed.tokens.flat(), map, lines)) return what + ": " + *failed;
+
+  const std::string printed = to_source(lexed.tokens.flat());
+  Arena arena2;
+  SourceMap map2;
+  const LexResult again = lex(printed, edition, arena2, map2);
+  if (again.error) {
+    return what + ": printed tokens do not lex: " + again.error->message + " at " +
+           std::to_string(again.error->pos.line) + ":" + std::to_string(again.error->pos.column) +
+           " in `" + printed + "`";
+  }
+  return compare_tokens(lexed.tokens.flat(), again.tokens.flat(), SpacingCheck::Always,
+                        what + " re-lexed from `" + printed + "`");
+}
+
+/// print(parse(x)) gives back exactly the tokens of x, spans included.
+template <class Node>
+Outcome check_print_back(const Node& node, const TokenStream& tokens, std::string_view what) {
+  Arena arena;
+  TokenBuilder out(arena, kBridgeCallSite);
+  print(out, node);
+  const TokenStream printed = std::move(out).finish();
+  return compare_exact(tokens.flat(), printed.flat(), what);
+}
+
+Outcome check_round_trip(const TokenStream& tokens, SpanId scope) {
+  if (auto file = parse_file(tokens, scope)) {
+    if (auto failed = check_print_back(*file, tokens, "parse_file round trip")) return failed;
+  }
+  if (auto item = parse_item(tokens, scope)) {
+    if (auto failed = check_print_back(*item, tokens, "parse_item round trip")) return failed;
+  }
+  if (auto mod = parse_mod_item(tokens, scope)) {
+    if (auto failed = check_print_back(*mod, tokens, "parse_mod_item round trip")) return failed;
+  }
+  return std::nullopt;
+}
+
+/// Every span in `output` is the call site or a span of an input token: the
+/// core spells out tokens at the call site and keeps the spans it copies.
+Outcome check_span_origins(const TokenStream& output, const TokenStream& input,
+                                  std::size_t span_count, SpanId call_site, std::string_view what) {
+  // A span resolved at the call site counts as the span it points at.
+  std::vector<bool> known(span_count, false);
+  const auto mark = [&](SpanId id) {
+    if (span_index(id) < known.size()) known[span_index(id)] = true;
+  };
+  mark(call_site);
+  for (const Token& t : input.flat()) {
+    mark(t.span);
+    if (t.is_group()) mark(t.close_span), mark(t.entire_span);
+  }
+  const auto flat = output.flat();
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    const Token& t = flat[i];
+    const auto ok = [&](SpanId id) {
+      const std::uint32_t resolution = static_cast<std::uint32_t>(id) & ~kSpanIndexBits;
+      return (resolution == 0 || resolution == kSpanAtCallSite) && span_index(id) < known.size() &&
+             known[span_index(id)];
+    };
+    if (!ok(t.span) || (t.is_group() && (!ok(t.close_span) || !ok(t.entire_span)))) {
+      return std::string(what) + ": output token " + std::to_string(i) + " (" + describe(t) +
+             ") carries a span that is neither the call site nor an input span";
+    }
+  }
+  return std::nullopt;
+}
+
+/// `stream` with every group numbered as the shim numbers them, from `next`
+/// on in depth-first order: each group's origin is its own index.
+TokenStream with_group_origins(const TokenStream& stream, std::uint32_t& next) {
+  std::vector<Token> tokens(stream.flat().begin(), stream.flat().end());
+  for (Token& t : tokens) {
+    if (t.is_group()) t.origin = next++;
+  }
+  return TokenStream(std::move(tokens));
+}
+
+/// A group that keeps an origin is that input group unchanged: the shim
+/// re-emits the original without looking at what the core wrote.
+Outcome check_group_origins(const TokenStream& output, std::span<const Token* const> groups,
+                            std::string_view what) {
+  const auto flat = output.flat();
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    if (!flat[i].is_group() || flat[i].origin == kNoOrigin) continue;
+    const auto label = std::string(what) + ": output group " + std::to_string(i) + " with origin " +
+                       std::to_string(flat[i].origin);
+    if (flat[i].origin >= groups.size()) return label + " names no input group";
+    const Token* original = groups[flat[i].origin];
+    if (auto failed = compare_exact(std::span(original, original->tree_size()),
+                                    flat.subspan(i, flat[i].tree_size()), label,
+                                    GroupOrigins::Compare)) {
+      return failed;
+    }
+    // The comparison covered the groups inside, origins included; checking
+    // them again would cost quadratic time on deep nesting.
+    i += flat[i].size;
+  }
+  return std::nullopt;
+}
+
+/// A macro's output is what the compiler would get: it must survive the
+/// bridge, read back as the same tokens from its printed form, and parse as
+/// items that print back to it.
+Outcome check_macro_output(const TokenStream& output, const SourceMap& map,
+                                  std::uint32_t group_count, Edition edition, SpanId call_site,
+                                  std::string_view what) {
+  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0, group_count};
+  if (auto failed = check_codec(output, limits, std::string(what) + " output")) return failed;
+
+  const std::string printed = to_source(output.flat());
+  Arena arena;
+  SourceMap map2;
+  const LexResult again = lex(printed, edition, arena, map2);
+  if (again.error) {
+    return std::string(what) + ": output does not lex: " + again.error->message + " in `" +
+           printed + "`";
+  }
+  if (auto failed = compare_tokens(output.flat(), again.tokens.flat(), SpacingCheck::BeforePunct,
+                                   std::string(what) + " output re-lexed from `" + printed + "`")) {
+    return failed;
+  }
+
+  auto file = parse_file(output, call_site);
+  if (!file) {
+    return std::string(what) + ": output does not parse: " + file.error().message + " in `" +
+           printed + "`";
+  }
+  return check_print_back(*file, output, std::string(what) + " output round trip");
+}
+
+/// Collects what `tfwrap_expand` hands to its sink.
+void collect(void* ctx, const std::uint8_t* data, std::size_t len) {
+  auto& out = *static_cast<std::vector<std::uint8_t>*>(ctx);
+  out.insert(out.end(), data, data + len);
+}
+
+/// The compiler's path gives the same tokens as the direct call: every
+/// identifier in lexed input is valid, so the bridge's identifier check must
+/// find nothing to replace in what the core made of it.
+using Body = TokenStream (*)(ExpandContext&, const TokenStream&, const TokenStream&);
+
+/// One of the macros: its body, its bridge entry and its name for messages.
+struct Macro {
+  Body body;
+  std::uint32_t entry;
+  std::string_view name;
+};
+
+constexpr Macro kFeature{&unsafe_target_feature, TFWRAP_UNSAFE_TARGET_FEATURE,
+                         "unsafe_target_feature"};
+constexpr Macro kSpecialize{&unsafe_target_feature_specialize,
+                            TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE,
+                            "unsafe_target_feature_specialize"};
+
+Outcome check_same_through_bridge(const Macro& macro, const TokenStream& args,
+                                  const TokenStream& item, const SourceMap& map,
+                                  std::uint32_t group_count, const TokenStream& direct,
+                                  std::string_view what) {
+  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0, group_count};
+  auto args_bytes = flat::encode(args, limits);
+  auto item_bytes = flat::encode(item, limits);
+  if (!args_bytes || !item_bytes) return std::string(what) + ": lexed input does not encode";
+  std::vector<std::uint8_t> out;
+  const int rc = tfwrap_expand(
+      macro.entry,
+      args_bytes->data(), args_bytes->size(), item_bytes->data(), item_bytes->size(),
+      limits.span_count, limits.literal_count, limits.group_count, &collect, &out);
+  if (rc != TFWRAP_OK) {
+    return std::string(what) + ": tfwrap_expand returned " + std::to_string(rc) + ": " +
+           std::string(out.begin(), out.end());
+  }
+  auto bridged = flat::decode(out, limits);
+  if (!bridged) return std::string(what) + ": bridge output does not decode";
+  return compare_exact(direct.flat(), bridged->flat(), std::string(what) + " through the bridge",
+                       GroupOrigins::Compare);
+}
+
+/// The first `arg_trees` top-level trees are the arguments, the rest the item.
+Outcome check_body(std::string_view source, Edition edition, std::size_t arg_trees,
+                   const Macro& macro) {
+  const std::string_view what = macro.name;
+  Arena arena;
+  SourceMap map;
+  const LexResult lexed = lex(source, edition, arena, map);
+  if (lexed.error) return std::nullopt;
+  const TokenStream& all = lexed.tokens;
+  std::uint32_t split = 0;
+  for (TreeIterator it(all.flat().data(), all.flat().data() + all.flat_size());
+       !it.done() && arg_trees > 0; it.next(), --arg_trees) {
+    split = all.index_of(it.get()) + it.get()->tree_size();
+  }
+  // Groups numbered as the shim numbers them: arguments first, then the item.
+  std::uint32_t group_count = 0;
+  const TokenStream args = with_group_origins(all.slice(0, split), group_count);
+  const TokenStream item = with_group_origins(all.slice(split, all.flat_size()), group_count);
+  std::vector<const Token*> groups;
+  for (const TokenStream* input : {&args, &item}) {
+    for (const Token& t : input->flat()) {
+      if (t.is_group()) groups.push_back(&t);
+    }
+  }
+  // The bridge's call site, so the direct call and the bridged one agree.
+  const SpanId call_site = kBridgeCallSite;
+  ExpandContext cx{arena, call_site};
+  const TokenStream output = macro.body(cx, args, item);
+  if (auto failed = check_macro_output(output, map, group_count, edition, call_site, what)) {
+    return failed;
+  }
+  if (auto failed = check_span_origins(output, all, map.size(), call_site, what)) return failed;
+  if (auto failed = check_group_origins(output, groups, what)) return failed;
+  return check_same_through_bridge(macro, args, item, map, group_count, output, what);
+}
+
+// ---------------------------------------------------------------- bridge
+
+/// Header: byte 0 bits 0-3 = top-level trees given as arguments, bit 4 =
+/// which macro; byte 1 = span count - 1; byte 2 = literal count; byte 3 =
+/// group count. The rest is a flat buffer. A buffer that decodes must
+/// re-encode to the same bytes, and its two halves must expand through the
+/// real entry point.
+Outcome run_flat(std::span<const std::uint8_t> data) {
+  if (data.size() < 4) return std::nullopt;
+  const std::uint32_t arg_trees = data[0] & 0x0f;
+  const std::uint32_t which = (data[0] >> 4) & 1;
+  const flat::Limits limits{std::uint32_t{data[1]} + 1, data[2], data[3]};
+  const auto bytes = data.subspan(4);
+
+  auto decoded = flat::decode(bytes, limits);
+  if (!decoded) return std::nullopt;
+  auto again = flat::encode(*decoded, limits);
+  if (!again) return "flat: decoded buffer does not encode: " + again.error().message;
+  if (!std::equal(again->begin(), again->end(), bytes.begin(), bytes.end())) {
+    return std::string("flat: decode then encode changed the bytes");
+  }
+
+  const TokenStream& all = *decoded;
+  std::uint32_t split = 0;
+  std::uint32_t left = arg_trees;
+  for (TreeIterator it(all.flat().data(), all.flat().data() + all.flat_size()); !it.done() && left > 0;
+       it.next(), --left) {
+    split = all.index_of(it.get()) + it.get()->tree_size();
+  }
+  auto args = flat::encode(all.slice(0, split), limits);
+  auto item = flat::encode(all.slice(split, all.flat_size()), limits);
+  if (!args || !item) return std::string("flat: a slice of a valid stream does not encode");
+
+  std::vector<std::uint8_t> out;
+  const int rc = tfwrap_expand(which, args->data(), args->size(), item->data(), item->size(),
+                               limits.span_count, limits.literal_count, limits.group_count,
+                               &collect, &out);
+  if (rc != TFWRAP_OK) {
+    return "flat: tfwrap_expand returned " + std::to_string(rc) + ": " +
+           std::string(out.begin(), out.end());
+  }
+  if (auto output = flat::decode(out, limits); !output) {
+    return "flat: expansion output does not decode: " + output.error().message;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- dispatch
+
+Outcome run_one(std::span<const std::uint8_t> data) {
+  if (data.empty()) return std::nullopt;
+  const unsigned mode = data[0] & 7;
+  const auto edition = static_cast<Edition>((data[0] >> 3) & 3);
+  const auto rest = data.subspan(1);
+  const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
+  switch (mode) {
+    case 0:
+    case 5:
+      for (const Edition e : {Edition::E2015, Edition::E2018, Edition::E2021, Edition::E2024}) {
+        if (auto failed = check_lex(text, e)) return failed;
+      }
+      return std::nullopt;
+    case 1:
+    case 6:
+      return run_flat(rest);
+    case 2:
+    case 7:
+    case 3: {
+      if (text.empty()) return std::nullopt;
+      const std::size_t arg_trees = static_cast<unsigned char>(text[0]) % 16;
+      return check_body(text.substr(1), edition, arg_trees, mode == 3 ? kSpecialize : kFeature);
+    }
+    default: {
+      Arena arena;
+      SourceMap map;
+      const LexResult lexed = lex(text, edition, arena, map);
+      if (lexed.error) return std::nullopt;
+      return check_round_trip(lexed.tokens, map.add({}));
+    }
+  }
+}
+
+}  // namespace tfwrap::fuzz

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Run-pass through macro_rules!: kernels stamped out by declarative macros,
+# with every fragment kind in every position the language allows, compile
+# under #[unsafe_target_feature] and compute the right results.
+set -euo pipefail
+export PATH="$HOME/.cargo/bin:$PATH"
+command -v cargo >/dev/null || { echo "cargo not found: skipped"; exit 77; }
+root=$(cd "$(dirname "$0")/../.." && pwd)
+CARGO_TARGET_DIR="$root/target/fragments-run-pass" \
+  cargo test --offline -q --manifest-path "$root/tests/fragments-run-pass/Cargo.toml"
+echo "fragments run-pass: ok"
