@@ -59,6 +59,15 @@ bool operator_after(const std::vector<Token>& flat, const std::vector<std::size_
   return n.punct != '<' && n.punct != '>';
 }
 
+/// Content of more than one tree that is no lifetime (`'a` is two tokens but
+/// one unit): tokens an operator next to them could regroup.
+bool is_compound(const std::vector<Token>& flat, std::size_t content, std::size_t size) {
+  if (size == 0 || size == flat[content].tree_size()) return false;
+  const bool lifetime =
+      size == 2 && flat[content].is_punct('\'') && flat[content + 1].is_ident();
+  return !lifetime;
+}
+
 /// One group's content [begin, end) still to look at.
 struct Range {
   std::size_t begin;
@@ -77,8 +86,8 @@ void protect_range(std::vector<Token>& flat, Range range, std::vector<Range>& pe
     const std::size_t content = trees[k] + 1;
     const bool copied = t.origin != kNoOrigin;
     if (copied && t.delimiter == Delimiter::None) {
-      const bool several = t.size > 0 && t.size > flat[content].tree_size();
-      if (several && (operator_before(flat, trees, k) || operator_after(flat, trees, k))) {
+      if (is_compound(flat, content, t.size) &&
+          (operator_before(flat, trees, k) || operator_after(flat, trees, k))) {
         t.delimiter = Delimiter::Parenthesis;
         t.origin = kNoOrigin;
         changed = true;

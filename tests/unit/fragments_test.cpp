@@ -58,6 +58,7 @@ const FragmentCase kFragments[] = {
     {"type_after_colon_stays", "fn f(x: $0) -> $1 {}", {"Vec<u8>", "Option<u8>"},
      "fn f ( x : « Vec < u8 > » ) -> « Option < u8 > » { }"},
     {"generic_argument_stays", "type A = Vec< $0 > ;", {"dyn A + B"}, "type A = Vec < « dyn A + B » > ;"},
+    {"lifetime_stays", "fn f<'a>(x: & $0 str) {}", {"'a"}, "fn f < 'a > ( x : & « 'a » str ) { }"},
     {"single_tree_stays", "const X: i32 = 10 * $0;", {"5"}, "const X : i32 = 10 * « 5 » ;"},
     {"item_before_an_attribute_stays", "mod m { $0 #[a] fn g() {} }", {"fn f() {}"},
      "mod m { « fn f ( ) { } » # [ a ] fn g ( ) { } }"},

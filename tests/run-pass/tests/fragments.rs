@@ -9,7 +9,7 @@ fn expression_fragments_keep_their_precedence_in_items() {
     assert_eq!(five::TIMES_TEN, 50);
     assert_eq!(five::PLUS_ONE_SQUARED, 36);
     assert_eq!(five::AS_BYTE, 5);
-    assert!(five::SAME);
+    assert!(core::hint::black_box(five::SAME));
     assert_eq!(five::Holder::HALF, 102);
 }
 
