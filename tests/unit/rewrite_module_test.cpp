@@ -119,6 +119,13 @@ TEST_P(ModuleFilter, KeepsOrDropsByMarkers) {
 }
 
 const FilterCase kFilters[] = {
+    {.name = "two_marked_constants_and_a_function",
+     .filter = {"avx2"},
+     .module = R"(mod m { #[for_target_feature("sse2")] const A: u32 = 1;
+                          #[for_target_feature("avx2")] const A: u32 = 2; fn f() {} })",
+     .expected = R"(mod m { const A: u32 = 2; #[inline(always)] fn f() {
+                      #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+                      unsafe fn _impl_f() {} unsafe { _impl_f() } } })"},
     {.name = "keeps_the_matching_item_without_its_marker",
      .filter = {"avx2"},
      .module = R"(mod m { #[for_target_feature("sse2")] const A: u32 = 1;
