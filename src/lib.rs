@@ -271,17 +271,18 @@ struct Table {
 }
 
 impl Table {
-    /// Gives `span` the next id and writes that id to `buf`.
-    fn put_span(&mut self, buf: &mut Vec<u8>, span: Span) {
-        put_u32(buf, self.spans.len() as u32);
+    /// Gives `span` the next id.
+    fn id(&mut self, span: Span) -> u32 {
         self.spans.push(span);
+        self.spans.len() as u32 - 1
     }
 
     /// Walks `stream` once, depth first without recursion, writing one record
     /// per token tree; a group's size and byte length are patched in when its
-    /// content ends.
+    /// content ends. Each record's fixed part is written with plain stores
+    /// into space taken at once: this runs per token, unoptimised in debug.
     fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
-        let mut buf = vec![0u8; 4];
+        let mut out = Out { bytes: vec![0u8; 4096], len: 4 };
         let mut count: u32 = 0;
         // Per open group: the iterator around it, where its size goes and the
         // record count at its start.
@@ -292,9 +293,10 @@ impl Table {
                 Some(tree) => tree,
                 None => match open.pop() {
                     Some((outer, size_at, first)) => {
-                        let len = buf.len() - size_at - 8;
-                        put_u32_at(&mut buf, size_at, count - first);
-                        put_u32_at(&mut buf, size_at + 4, len as u32);
+                        let len = (out.len - size_at - 8) as u32;
+                        if let Some(slot) = out.bytes.get_mut(size_at..) {
+                            put(put(slot, count - first), len);
+                        }
                         iter = outer;
                         continue;
                     }
@@ -304,49 +306,63 @@ impl Table {
             count += 1;
             match tree {
                 TokenTree::Ident(ident) => {
-                    let tag_at = buf.len();
-                    buf.push(IDENT);
-                    self.put_span(&mut buf, ident.span());
-                    let text_at = put_display(&mut buf, &ident);
+                    let tag_at = out.len;
+                    let span = self.id(ident.span());
+                    if let [tag, rest @ ..] = out.room(5) {
+                        *tag = IDENT;
+                        put(rest, span);
+                    }
+                    out.text(&ident);
                     // A raw identifier prints as `r#name`; the record holds `name`.
-                    if buf.get(text_at..text_at + 2) == Some(b"r#") {
-                        buf.drain(text_at..text_at + 2);
-                        let len = (buf.len() - text_at) as u32;
-                        put_u32_at(&mut buf, text_at - 4, len);
-                        if let Some(tag) = buf.get_mut(tag_at) {
-                            *tag = RAW_IDENT;
-                        }
+                    if let Some([tag, _, _, _, _, l0, l1, l2, l3, b'r', b'#', ..]) =
+                        out.bytes.get_mut(tag_at..)
+                    {
+                        *tag = RAW_IDENT;
+                        let len = u32::from_le_bytes([*l0, *l1, *l2, *l3]) - 2;
+                        (*l0, *l1, *l2, *l3) = (len as u8, (len >> 8) as u8, (len >> 16) as u8, (len >> 24) as u8);
+                        out.bytes.copy_within(tag_at + 11..out.len, tag_at + 9);
+                        out.len -= 2;
                     }
                 }
                 TokenTree::Punct(punct) => {
                     let joint = punct.spacing() == Spacing::Joint;
-                    buf.push(if joint { PUNCT_JOINT } else { PUNCT_ALONE });
                     let c = punct.as_char();
-                    buf.push(if c.is_ascii() { c as u8 } else { 0 });
-                    self.put_span(&mut buf, punct.span());
+                    let span = self.id(punct.span());
+                    if let [tag, ch, rest @ ..] = out.room(6) {
+                        *tag = if joint { PUNCT_JOINT } else { PUNCT_ALONE };
+                        *ch = if c.is_ascii() { c as u8 } else { 0 };
+                        put(rest, span);
+                    }
                 }
                 TokenTree::Literal(literal) => {
-                    buf.push(LITERAL);
-                    self.put_span(&mut buf, literal.span());
-                    put_u32(&mut buf, self.literals.len() as u32);
-                    put_display(&mut buf, &literal);
+                    let span = self.id(literal.span());
+                    let origin = self.literals.len() as u32;
+                    if let [tag, rest @ ..] = out.room(9) {
+                        *tag = LITERAL;
+                        put(put(rest, span), origin);
+                    }
+                    out.text(&literal);
                     self.literals.push(literal);
                 }
                 TokenTree::Group(group) => {
-                    buf.push(group_tag(group.delimiter()));
-                    self.put_span(&mut buf, group.span_open());
-                    self.put_span(&mut buf, group.span_close());
-                    self.put_span(&mut buf, group.span());
-                    put_u32(&mut buf, self.groups.len() as u32);
+                    let ids = [group.span_open(), group.span_close(), group.span()].map(|s| self.id(s));
+                    let origin = self.groups.len() as u32;
+                    if let [tag, rest @ ..] = out.room(25) {
+                        *tag = group_tag(group.delimiter());
+                        put(put(put(put(rest, ids[0]), ids[1]), ids[2]), origin);
+                    }
                     let content = std::mem::replace(&mut iter, group.stream().into_iter());
-                    open.push((content, buf.len(), count));
-                    buf.extend_from_slice(&[0u8; 8]);
+                    open.push((content, out.len - 8, count));
                     self.groups.push(group);
                 }
             }
         }
-        put_u32_at(&mut buf, 0, count);
-        buf
+        let mut bytes = out.bytes;
+        bytes.truncate(out.len);
+        if let Some(slot) = bytes.get_mut(0..) {
+            put(slot, count);
+        }
+        bytes
     }
 
     /// Rebuilds the core's output, checking every record on the way. A group
@@ -379,9 +395,13 @@ impl Table {
                     Some(TokenTree::Ident(ident))
                 }
                 PUNCT_ALONE | PUNCT_JOINT => {
-                    let c = char::from(input.u8()?);
+                    let b = input.u8()?;
                     let span = self.span(input.u32()?)?;
-                    if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
+                    let c = char::from(b);
+                    if !matches!(b, b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/'
+                        | b'%' | b'^' | b'&' | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#'
+                        | b'$' | b'?' | b'\'')
+                    {
                         return Err(format!("invalid punctuation {c:?}"));
                     }
                     let joint = tag == PUNCT_JOINT;
@@ -480,47 +500,68 @@ struct Open {
 
 /// What can be checked here without Unicode tables: ASCII names fully,
 /// others by their ASCII characters (the core checks them against XID).
-/// Plain loops: this code runs once per token, unoptimised in debug builds.
+/// Slice patterns and byte comparisons: no call per byte unoptimised.
 fn plausible_ident(text: &str, raw: bool) -> bool {
-    let bytes = text.as_bytes();
-    match bytes.first() {
-        None => return false,
-        Some(first) if first.is_ascii_digit() => return false,
-        Some(_) => {}
+    let mut rest = text.as_bytes();
+    if let [b'0'..=b'9', ..] | [] = rest {
+        return false;
     }
-    for &b in bytes {
-        if b.is_ascii() && !(b == b'_' || b.is_ascii_alphanumeric()) {
+    while let [b, ref tail @ ..] = *rest {
+        if b < 0x80 && !matches!(b, b'_' | b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9') {
             return false;
         }
+        rest = tail;
     }
     !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
 }
 
-/// Writes `len:u32 text` with the text printed straight into the buffer (no
-/// string per token); returns where the text starts.
-fn put_display(buf: &mut Vec<u8>, value: &impl std::fmt::Display) -> usize {
-    struct Bytes<'a>(&'a mut Vec<u8>);
-    impl std::fmt::Write for Bytes<'_> {
-        fn write_str(&mut self, s: &str) -> std::fmt::Result {
-            self.0.extend_from_slice(s.as_bytes());
-            Ok(())
+/// The input buffer being written: `bytes` beyond `len` are zero and free.
+struct Out {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl Out {
+    /// The next `n` bytes, zeroed, growing the buffer by doubling.
+    fn room(&mut self, n: usize) -> &mut [u8] {
+        let (start, end) = (self.len, self.len + n);
+        if end > self.bytes.len() {
+            self.bytes.resize(end.max(2 * self.bytes.len()), 0);
+        }
+        self.len = end;
+        self.bytes.get_mut(start..end).unwrap_or_default()
+    }
+
+    /// Writes `len:u32 text`, the text printed straight into the buffer.
+    fn text(&mut self, value: &impl std::fmt::Display) {
+        let len_at = self.len;
+        self.room(4);
+        let _ = std::fmt::Write::write_fmt(self, format_args!("{value}"));
+        let len = (self.len - len_at - 4) as u32;
+        if let Some(slot) = self.bytes.get_mut(len_at..) {
+            put(slot, len);
         }
     }
-    buf.extend_from_slice(&[0u8; 4]);
-    let start = buf.len();
-    let _ = std::fmt::Write::write_fmt(&mut Bytes(buf), format_args!("{value}"));
-    let len = (buf.len() - start) as u32;
-    put_u32_at(buf, start - 4, len);
-    start
 }
 
-fn put_u32(buf: &mut Vec<u8>, value: u32) {
-    buf.extend_from_slice(&value.to_le_bytes());
+impl std::fmt::Write for Out {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        self.room(s.len()).copy_from_slice(s.as_bytes());
+        Ok(())
+    }
 }
 
-fn put_u32_at(buf: &mut [u8], at: usize, value: u32) {
-    if let Some(slot) = buf.get_mut(at..at + 4) {
-        slot.copy_from_slice(&value.to_le_bytes());
+/// Stores `value` little-endian at the start of `slot`; returns the rest.
+fn put(slot: &mut [u8], value: u32) -> &mut [u8] {
+    match slot {
+        [a, b, c, d, rest @ ..] => {
+            *a = value as u8;
+            *b = (value >> 8) as u8;
+            *c = (value >> 16) as u8;
+            *d = (value >> 24) as u8;
+            rest
+        }
+        short => short,
     }
 }
 
