@@ -282,7 +282,7 @@ impl Table {
     /// content ends. Each record's fixed part is written with plain stores
     /// into space taken at once: this runs per token, unoptimised in debug.
     fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
-        let mut out = Out { bytes: vec![0u8; 4096], len: 4 };
+        let mut out = Out { bytes: vec![0u8; 1024], len: 4 };
         let mut count: u32 = 0;
         // Per open group: the iterator around it, where its size goes and the
         // record count at its start.
@@ -345,7 +345,7 @@ impl Table {
                     self.literals.push(literal);
                 }
                 TokenTree::Group(group) => {
-                    let ids = [group.span_open(), group.span_close(), group.span()].map(|s| self.id(s));
+                    let ids = [self.id(group.span_open()), self.id(group.span_close()), self.id(group.span())];
                     let origin = self.groups.len() as u32;
                     if let [tag, rest @ ..] = out.room(25) {
                         *tag = group_tag(group.delimiter());
@@ -367,23 +367,21 @@ impl Table {
 
     /// Rebuilds the core's output, checking every record on the way. A group
     /// with an origin is the input group unchanged: its content is skipped.
+    /// The group being filled is `top`; the groups around it wait in `open`.
     fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
         let mut input = Reader { bytes };
         let count = input.u32()?;
-        let mut open = vec![Open {
-            delimiter: Delimiter::None,
-            span: Span::call_site(),
-            end: count,
-            trees: Vec::new(),
-        }];
+        let (delimiter, span, trees) = (Delimiter::None, Span::call_site(), Vec::new());
+        let mut top = Open { delimiter, span, end: count, trees };
+        let mut open: Vec<Open> = Vec::new();
         let mut index = 0u32;
         while index < count {
             let tag = input.u8()?;
             index += 1;
             let tree = match tag {
                 IDENT | RAW_IDENT => {
-                    let span = self.span(input.u32()?)?;
-                    let text = input.text()?;
+                    let (id, text) = input.span_text()?;
+                    let span = self.span(id)?;
                     if !plausible_ident(text, tag == RAW_IDENT) {
                         return Err(format!("`{text}` is not a valid identifier"));
                     }
@@ -392,28 +390,25 @@ impl Table {
                     } else {
                         Ident::new(text, span)
                     };
-                    Some(TokenTree::Ident(ident))
+                    TokenTree::Ident(ident)
                 }
                 PUNCT_ALONE | PUNCT_JOINT => {
                     let b = input.u8()?;
                     let span = self.span(input.u32()?)?;
-                    let c = char::from(b);
                     if !matches!(b, b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/'
                         | b'%' | b'^' | b'&' | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#'
                         | b'$' | b'?' | b'\'')
                     {
-                        return Err(format!("invalid punctuation {c:?}"));
+                        return Err(format!("invalid punctuation {:?}", char::from(b)));
                     }
-                    let joint = tag == PUNCT_JOINT;
-                    let mut punct =
-                        Punct::new(c, if joint { Spacing::Joint } else { Spacing::Alone });
+                    let spacing = if tag == PUNCT_JOINT { Spacing::Joint } else { Spacing::Alone };
+                    let mut punct = Punct::new(char::from(b), spacing);
                     punct.set_span(span);
-                    Some(TokenTree::Punct(punct))
+                    TokenTree::Punct(punct)
                 }
                 LITERAL => {
                     let span = self.span(input.u32()?)?;
-                    let origin = input.u32()?;
-                    let text = input.text()?;
+                    let (origin, text) = input.span_text()?;
                     let mut literal = match self.literals.get(origin as usize) {
                         Some(original) => original.clone(),
                         None if origin == NO_ORIGIN => text
@@ -422,22 +417,21 @@ impl Table {
                         None => return Err(format!("literal origin {origin} out of range")),
                     };
                     literal.set_span(span);
-                    Some(TokenTree::Literal(literal))
+                    TokenTree::Literal(literal)
                 }
                 b'(' | b'[' | b'{' | b'_' => {
                     let span = [input.u32()?, input.u32()?, input.u32()?];
                     let (origin, size, len) = (input.u32()?, input.u32()?, input.u32()?);
-                    let limit = open.last().map_or(0, |o| o.end);
-                    if size > limit.saturating_sub(index) {
+                    if size > top.end.saturating_sub(index) {
                         return Err(format!("group of {size} records overruns its stream"));
                     }
-                    for id in span {
-                        self.span(id)?;
-                    }
+                    let entire = self.span(span[2])?;
+                    self.span(span[0])?;
+                    self.span(span[1])?;
                     if let Some(original) = self.groups.get(origin as usize) {
                         input.skip(len as usize)?;
                         index += size;
-                        Some(TokenTree::Group(original.clone()))
+                        TokenTree::Group(original.clone())
                     } else if origin == NO_ORIGIN {
                         let delimiter = match tag {
                             b'(' => Delimiter::Parenthesis,
@@ -445,36 +439,43 @@ impl Table {
                             b'{' => Delimiter::Brace,
                             _ => Delimiter::None,
                         };
-                        let span = self.span(span[2])?;
                         let (end, trees) = (index + size, Vec::new());
-                        open.push(Open { delimiter, span, end, trees });
-                        None
+                        open.push(std::mem::replace(
+                            &mut top,
+                            Open { delimiter, span: entire, end, trees },
+                        ));
+                        // An empty group closes at once, below.
+                        if size != 0 {
+                            continue;
+                        }
+                        match open.pop() {
+                            Some(outer) => close(std::mem::replace(&mut top, outer)),
+                            None => return Err(unbalanced()),
+                        }
                     } else {
                         return Err(format!("group origin {origin} out of range"));
                     }
                 }
                 _ => return Err(format!("unknown record tag {tag}")),
             };
-            if let (Some(tree), Some(top)) = (tree, open.last_mut()) {
-                top.trees.push(tree);
-            }
+            top.trees.push(tree);
             // Close the groups whose content ends here.
-            while open.len() > 1 && open.last().map_or(false, |o| o.end == index) {
-                if let Some(done) = open.pop() {
-                    let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
-                    group.set_span(done.span);
-                    if let Some(top) = open.last_mut() {
-                        top.trees.push(TokenTree::Group(group));
+            while top.end == index && !open.is_empty() {
+                match open.pop() {
+                    Some(outer) => {
+                        let done = close(std::mem::replace(&mut top, outer));
+                        top.trees.push(done);
                     }
+                    None => return Err(unbalanced()),
                 }
             }
         }
         if !input.bytes.is_empty() {
             return Err("trailing bytes after the output".to_string());
         }
-        match open.pop() {
-            Some(root) if open.is_empty() => Ok(root.trees.into_iter().collect()),
-            _ => Err("unbalanced groups in the output".to_string()),
+        match open.is_empty() {
+            true => Ok(top.trees.into_iter().collect()),
+            false => Err(unbalanced()),
         }
     }
 
@@ -496,6 +497,17 @@ struct Open {
     span: Span,
     end: u32,
     trees: Vec<TokenTree>,
+}
+
+/// The group `done` describes, its content complete.
+fn close(done: Open) -> TokenTree {
+    let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
+    group.set_span(done.span);
+    TokenTree::Group(group)
+}
+
+fn unbalanced() -> String {
+    "unbalanced groups in the output".to_string()
 }
 
 /// What can be checked here without Unicode tables: ASCII names fully,
@@ -590,6 +602,23 @@ impl<'a> Reader<'a> {
             _ => Err(truncated()),
         }
     }
+    /// `u32 len:u32 text[len]`, the fixed part read at once.
+    fn span_text(&mut self) -> Result<(u32, &'a str), String> {
+        match *self.bytes {
+            [a, b, c, d, e, f, g, h, ref rest @ ..] => {
+                let word = |a, b, c, d| a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24;
+                let len = word(e, f, g, h) as usize;
+                if rest.len() < len {
+                    return Err(truncated());
+                }
+                let (text, rest) = rest.split_at(len);
+                self.bytes = rest;
+                let text = std::str::from_utf8(text).map_err(|_| "text is not UTF-8".to_string())?;
+                Ok((word(a, b, c, d), text))
+            }
+            _ => Err(truncated()),
+        }
+    }
     fn skip(&mut self, len: usize) -> Result<&'a [u8], String> {
         if self.bytes.len() < len {
             return Err(truncated());
@@ -597,11 +626,6 @@ impl<'a> Reader<'a> {
         let (skipped, rest) = self.bytes.split_at(len);
         self.bytes = rest;
         Ok(skipped)
-    }
-    fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
-        let text = self.skip(len)?;
-        std::str::from_utf8(text).map_err(|_| "text is not UTF-8".to_string())
     }
 }
 
