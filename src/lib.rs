@@ -395,7 +395,10 @@ impl Table {
                 PUNCT_ALONE | PUNCT_JOINT => {
                     let b = input.u8()?;
                     let span = self.span(input.u32()?)?;
-                    if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&b) {
+                    if !matches!(b, b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/'
+                        | b'%' | b'^' | b'&' | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#'
+                        | b'$' | b'?' | b'\'')
+                    {
                         return Err(format!("invalid punctuation {:?}", char::from(b)));
                     }
                     let spacing = if tag == PUNCT_JOINT { Spacing::Joint } else { Spacing::Alone };
