@@ -29,7 +29,7 @@ def shape(i):
             generics="<'a, T: Copy + Into<u64>, const N: usize>",
             params="a: &'a [T; N], b: T, mut acc: u64",
             outer_params="a: &'a [T; N], b: T, acc: u64",
-            args="a, b, acc", turbofish="::<T, N>", ret=" -> u64",
+            args="a, b, acc", turbofish=":: <T, N>", ret=" -> u64",
             where="where T: core::fmt::Debug + Default,",
             body=[f'let label = "combine {i} \\"quoted\\"\\n";',
                   "for x in a.iter() { acc = acc.wrapping_add((*x).into()); }",
@@ -48,7 +48,7 @@ def shape(i):
         doc=doc, attrs=[], inline=["#[inline]"], vis="", name=f"pick_{i}",
         generics="<T>", params="v: Vec<T>, lo: usize, hi: usize",
         outer_params="v: Vec<T>, lo: usize, hi: usize", args="v, lo, hi",
-        turbofish="::<T>", ret=" -> Option<T>", where="where T: Clone,",
+        turbofish=":: <T>", ret=" -> Option<T>", where="where T: Clone,",
         body=["let at = if lo < hi { lo } else { hi };",
               "v.get(at).cloned()"])
 

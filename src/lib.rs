@@ -271,17 +271,18 @@ struct Table {
 }
 
 impl Table {
-    /// Gives `span` the next id and writes that id to `buf`.
-    fn put_span(&mut self, buf: &mut Vec<u8>, span: Span) {
-        put_u32(buf, self.spans.len() as u32);
+    /// Gives `span` the next id.
+    fn id(&mut self, span: Span) -> u32 {
         self.spans.push(span);
+        self.spans.len() as u32 - 1
     }
 
     /// Walks `stream` once, depth first without recursion, writing one record
     /// per token tree; a group's size and byte length are patched in when its
-    /// content ends.
+    /// content ends. Each record's fixed part is written with plain stores
+    /// into space taken at once: this runs per token, unoptimised in debug.
     fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
-        let mut buf = vec![0u8; 4];
+        let mut out = Out { bytes: vec![0u8; 1024], len: 4 };
         let mut count: u32 = 0;
         // Per open group: the iterator around it, where its size goes and the
         // record count at its start.
@@ -292,9 +293,10 @@ impl Table {
                 Some(tree) => tree,
                 None => match open.pop() {
                     Some((outer, size_at, first)) => {
-                        let len = buf.len() - size_at - 8;
-                        put_u32_at(&mut buf, size_at, count - first);
-                        put_u32_at(&mut buf, size_at + 4, len as u32);
+                        let len = (out.len - size_at - 8) as u32;
+                        if let Some(slot) = out.bytes.get_mut(size_at..) {
+                            put(put(slot, count - first), len);
+                        }
                         iter = outer;
                         continue;
                     }
@@ -304,70 +306,82 @@ impl Table {
             count += 1;
             match tree {
                 TokenTree::Ident(ident) => {
-                    let tag_at = buf.len();
-                    buf.push(IDENT);
-                    self.put_span(&mut buf, ident.span());
-                    let text_at = put_display(&mut buf, &ident);
+                    let tag_at = out.len;
+                    let span = self.id(ident.span());
+                    if let [tag, rest @ ..] = out.room(5) {
+                        *tag = IDENT;
+                        put(rest, span);
+                    }
+                    out.text(&ident);
                     // A raw identifier prints as `r#name`; the record holds `name`.
-                    if buf.get(text_at..text_at + 2) == Some(b"r#") {
-                        buf.drain(text_at..text_at + 2);
-                        let len = (buf.len() - text_at) as u32;
-                        put_u32_at(&mut buf, text_at - 4, len);
-                        if let Some(tag) = buf.get_mut(tag_at) {
-                            *tag = RAW_IDENT;
-                        }
+                    if let Some([tag, _, _, _, _, l0, l1, l2, l3, b'r', b'#', ..]) =
+                        out.bytes.get_mut(tag_at..)
+                    {
+                        *tag = RAW_IDENT;
+                        let len = u32::from_le_bytes([*l0, *l1, *l2, *l3]) - 2;
+                        (*l0, *l1, *l2, *l3) = (len as u8, (len >> 8) as u8, (len >> 16) as u8, (len >> 24) as u8);
+                        out.bytes.copy_within(tag_at + 11..out.len, tag_at + 9);
+                        out.len -= 2;
                     }
                 }
                 TokenTree::Punct(punct) => {
                     let joint = punct.spacing() == Spacing::Joint;
-                    buf.push(if joint { PUNCT_JOINT } else { PUNCT_ALONE });
                     let c = punct.as_char();
-                    buf.push(if c.is_ascii() { c as u8 } else { 0 });
-                    self.put_span(&mut buf, punct.span());
+                    let span = self.id(punct.span());
+                    if let [tag, ch, rest @ ..] = out.room(6) {
+                        *tag = if joint { PUNCT_JOINT } else { PUNCT_ALONE };
+                        *ch = if c.is_ascii() { c as u8 } else { 0 };
+                        put(rest, span);
+                    }
                 }
                 TokenTree::Literal(literal) => {
-                    buf.push(LITERAL);
-                    self.put_span(&mut buf, literal.span());
-                    put_u32(&mut buf, self.literals.len() as u32);
-                    put_display(&mut buf, &literal);
+                    let span = self.id(literal.span());
+                    let origin = self.literals.len() as u32;
+                    if let [tag, rest @ ..] = out.room(9) {
+                        *tag = LITERAL;
+                        put(put(rest, span), origin);
+                    }
+                    out.text(&literal);
                     self.literals.push(literal);
                 }
                 TokenTree::Group(group) => {
-                    buf.push(group_tag(group.delimiter()));
-                    self.put_span(&mut buf, group.span_open());
-                    self.put_span(&mut buf, group.span_close());
-                    self.put_span(&mut buf, group.span());
-                    put_u32(&mut buf, self.groups.len() as u32);
+                    let ids = [self.id(group.span_open()), self.id(group.span_close()), self.id(group.span())];
+                    let origin = self.groups.len() as u32;
+                    if let [tag, rest @ ..] = out.room(25) {
+                        *tag = group_tag(group.delimiter());
+                        put(put(put(put(rest, ids[0]), ids[1]), ids[2]), origin);
+                    }
                     let content = std::mem::replace(&mut iter, group.stream().into_iter());
-                    open.push((content, buf.len(), count));
-                    buf.extend_from_slice(&[0u8; 8]);
+                    open.push((content, out.len - 8, count));
                     self.groups.push(group);
                 }
             }
         }
-        put_u32_at(&mut buf, 0, count);
-        buf
+        let mut bytes = out.bytes;
+        bytes.truncate(out.len);
+        if let Some(slot) = bytes.get_mut(0..) {
+            put(slot, count);
+        }
+        bytes
     }
 
     /// Rebuilds the core's output, checking every record on the way. A group
     /// with an origin is the input group unchanged: its content is skipped.
+    /// The group being filled is `top`; the groups around it wait in `open`.
     fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
         let mut input = Reader { bytes };
         let count = input.u32()?;
-        let mut open = vec![Open {
-            delimiter: Delimiter::None,
-            span: Span::call_site(),
-            end: count,
-            trees: Vec::new(),
-        }];
+        let (delimiter, span, trees) = (Delimiter::None, Span::call_site(), Vec::new());
+        let mut top = Open { delimiter, span, end: count, trees };
+        let mut open: Vec<Open> = Vec::new();
         let mut index = 0u32;
         while index < count {
             let tag = input.u8()?;
             index += 1;
             let tree = match tag {
                 IDENT | RAW_IDENT => {
-                    let span = self.span(input.u32()?)?;
-                    let text = input.text()?;
+                    let (id, text) = input.span_text()?;
+                    let span = self.span(id)?;
                     if !plausible_ident(text, tag == RAW_IDENT) {
                         return Err(format!("`{text}` is not a valid identifier"));
                     }
@@ -376,24 +390,25 @@ impl Table {
                     } else {
                         Ident::new(text, span)
                     };
-                    Some(TokenTree::Ident(ident))
+                    TokenTree::Ident(ident)
                 }
                 PUNCT_ALONE | PUNCT_JOINT => {
-                    let c = char::from(input.u8()?);
+                    let b = input.u8()?;
                     let span = self.span(input.u32()?)?;
-                    if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
-                        return Err(format!("invalid punctuation {c:?}"));
+                    if !matches!(b, b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/'
+                        | b'%' | b'^' | b'&' | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#'
+                        | b'$' | b'?' | b'\'')
+                    {
+                        return Err(format!("invalid punctuation {:?}", char::from(b)));
                     }
-                    let joint = tag == PUNCT_JOINT;
-                    let mut punct =
-                        Punct::new(c, if joint { Spacing::Joint } else { Spacing::Alone });
+                    let spacing = if tag == PUNCT_JOINT { Spacing::Joint } else { Spacing::Alone };
+                    let mut punct = Punct::new(char::from(b), spacing);
                     punct.set_span(span);
-                    Some(TokenTree::Punct(punct))
+                    TokenTree::Punct(punct)
                 }
                 LITERAL => {
                     let span = self.span(input.u32()?)?;
-                    let origin = input.u32()?;
-                    let text = input.text()?;
+                    let (origin, text) = input.span_text()?;
                     let mut literal = match self.literals.get(origin as usize) {
                         Some(original) => original.clone(),
                         None if origin == NO_ORIGIN => text
@@ -402,22 +417,21 @@ impl Table {
                         None => return Err(format!("literal origin {origin} out of range")),
                     };
                     literal.set_span(span);
-                    Some(TokenTree::Literal(literal))
+                    TokenTree::Literal(literal)
                 }
                 b'(' | b'[' | b'{' | b'_' => {
                     let span = [input.u32()?, input.u32()?, input.u32()?];
                     let (origin, size, len) = (input.u32()?, input.u32()?, input.u32()?);
-                    let limit = open.last().map_or(0, |o| o.end);
-                    if size > limit.saturating_sub(index) {
+                    if size > top.end.saturating_sub(index) {
                         return Err(format!("group of {size} records overruns its stream"));
                     }
-                    for id in span {
-                        self.span(id)?;
-                    }
+                    let entire = self.span(span[2])?;
+                    self.span(span[0])?;
+                    self.span(span[1])?;
                     if let Some(original) = self.groups.get(origin as usize) {
                         input.skip(len as usize)?;
                         index += size;
-                        Some(TokenTree::Group(original.clone()))
+                        TokenTree::Group(original.clone())
                     } else if origin == NO_ORIGIN {
                         let delimiter = match tag {
                             b'(' => Delimiter::Parenthesis,
@@ -425,36 +439,43 @@ impl Table {
                             b'{' => Delimiter::Brace,
                             _ => Delimiter::None,
                         };
-                        let span = self.span(span[2])?;
                         let (end, trees) = (index + size, Vec::new());
-                        open.push(Open { delimiter, span, end, trees });
-                        None
+                        open.push(std::mem::replace(
+                            &mut top,
+                            Open { delimiter, span: entire, end, trees },
+                        ));
+                        // An empty group closes at once, below.
+                        if size != 0 {
+                            continue;
+                        }
+                        match open.pop() {
+                            Some(outer) => close(std::mem::replace(&mut top, outer)),
+                            None => return Err(unbalanced()),
+                        }
                     } else {
                         return Err(format!("group origin {origin} out of range"));
                     }
                 }
                 _ => return Err(format!("unknown record tag {tag}")),
             };
-            if let (Some(tree), Some(top)) = (tree, open.last_mut()) {
-                top.trees.push(tree);
-            }
+            top.trees.push(tree);
             // Close the groups whose content ends here.
-            while open.len() > 1 && open.last().map_or(false, |o| o.end == index) {
-                if let Some(done) = open.pop() {
-                    let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
-                    group.set_span(done.span);
-                    if let Some(top) = open.last_mut() {
-                        top.trees.push(TokenTree::Group(group));
+            while top.end == index && !open.is_empty() {
+                match open.pop() {
+                    Some(outer) => {
+                        let done = close(std::mem::replace(&mut top, outer));
+                        top.trees.push(done);
                     }
+                    None => return Err(unbalanced()),
                 }
             }
         }
         if !input.bytes.is_empty() {
             return Err("trailing bytes after the output".to_string());
         }
-        match open.pop() {
-            Some(root) if open.is_empty() => Ok(root.trees.into_iter().collect()),
-            _ => Err("unbalanced groups in the output".to_string()),
+        match open.is_empty() {
+            true => Ok(top.trees.into_iter().collect()),
+            false => Err(unbalanced()),
         }
     }
 
@@ -478,49 +499,81 @@ struct Open {
     trees: Vec<TokenTree>,
 }
 
+/// The group `done` describes, its content complete.
+fn close(done: Open) -> TokenTree {
+    let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
+    group.set_span(done.span);
+    TokenTree::Group(group)
+}
+
+fn unbalanced() -> String {
+    "unbalanced groups in the output".to_string()
+}
+
 /// What can be checked here without Unicode tables: ASCII names fully,
 /// others by their ASCII characters (the core checks them against XID).
-/// Plain loops: this code runs once per token, unoptimised in debug builds.
+/// Slice patterns and byte comparisons: no call per byte unoptimised.
 fn plausible_ident(text: &str, raw: bool) -> bool {
-    let bytes = text.as_bytes();
-    match bytes.first() {
-        None => return false,
-        Some(first) if first.is_ascii_digit() => return false,
-        Some(_) => {}
+    let mut rest = text.as_bytes();
+    if let [b'0'..=b'9', ..] | [] = rest {
+        return false;
     }
-    for &b in bytes {
-        if b.is_ascii() && !(b == b'_' || b.is_ascii_alphanumeric()) {
+    while let [b, ref tail @ ..] = *rest {
+        if b < 0x80 && !matches!(b, b'_' | b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9') {
             return false;
         }
+        rest = tail;
     }
     !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
 }
 
-/// Writes `len:u32 text` with the text printed straight into the buffer (no
-/// string per token); returns where the text starts.
-fn put_display(buf: &mut Vec<u8>, value: &impl std::fmt::Display) -> usize {
-    struct Bytes<'a>(&'a mut Vec<u8>);
-    impl std::fmt::Write for Bytes<'_> {
-        fn write_str(&mut self, s: &str) -> std::fmt::Result {
-            self.0.extend_from_slice(s.as_bytes());
-            Ok(())
+/// The input buffer being written: `bytes` beyond `len` are zero and free.
+struct Out {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl Out {
+    /// The next `n` bytes, zeroed, growing the buffer by doubling.
+    fn room(&mut self, n: usize) -> &mut [u8] {
+        let (start, end) = (self.len, self.len + n);
+        if end > self.bytes.len() {
+            self.bytes.resize(end.max(2 * self.bytes.len()), 0);
+        }
+        self.len = end;
+        self.bytes.get_mut(start..end).unwrap_or_default()
+    }
+
+    /// Writes `len:u32 text`, the text printed straight into the buffer.
+    fn text(&mut self, value: &impl std::fmt::Display) {
+        let len_at = self.len;
+        self.room(4);
+        let _ = std::fmt::Write::write_fmt(self, format_args!("{value}"));
+        let len = (self.len - len_at - 4) as u32;
+        if let Some(slot) = self.bytes.get_mut(len_at..) {
+            put(slot, len);
         }
     }
-    buf.extend_from_slice(&[0u8; 4]);
-    let start = buf.len();
-    let _ = std::fmt::Write::write_fmt(&mut Bytes(buf), format_args!("{value}"));
-    let len = (buf.len() - start) as u32;
-    put_u32_at(buf, start - 4, len);
-    start
 }
 
-fn put_u32(buf: &mut Vec<u8>, value: u32) {
-    buf.extend_from_slice(&value.to_le_bytes());
+impl std::fmt::Write for Out {
+    fn write_str(&mut self, s: &str) -> std::fmt::Result {
+        self.room(s.len()).copy_from_slice(s.as_bytes());
+        Ok(())
+    }
 }
 
-fn put_u32_at(buf: &mut [u8], at: usize, value: u32) {
-    if let Some(slot) = buf.get_mut(at..at + 4) {
-        slot.copy_from_slice(&value.to_le_bytes());
+/// Stores `value` little-endian at the start of `slot`; returns the rest.
+fn put(slot: &mut [u8], value: u32) -> &mut [u8] {
+    match slot {
+        [a, b, c, d, rest @ ..] => {
+            *a = value as u8;
+            *b = (value >> 8) as u8;
+            *c = (value >> 16) as u8;
+            *d = (value >> 24) as u8;
+            rest
+        }
+        short => short,
     }
 }
 
@@ -549,6 +602,23 @@ impl<'a> Reader<'a> {
             _ => Err(truncated()),
         }
     }
+    /// `u32 len:u32 text[len]`, the fixed part read at once.
+    fn span_text(&mut self) -> Result<(u32, &'a str), String> {
+        match *self.bytes {
+            [a, b, c, d, e, f, g, h, ref rest @ ..] => {
+                let word = |a, b, c, d| a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24;
+                let len = word(e, f, g, h) as usize;
+                if rest.len() < len {
+                    return Err(truncated());
+                }
+                let (text, rest) = rest.split_at(len);
+                self.bytes = rest;
+                let text = std::str::from_utf8(text).map_err(|_| "text is not UTF-8".to_string())?;
+                Ok((word(a, b, c, d), text))
+            }
+            _ => Err(truncated()),
+        }
+    }
     fn skip(&mut self, len: usize) -> Result<&'a [u8], String> {
         if self.bytes.len() < len {
             return Err(truncated());
@@ -556,11 +626,6 @@ impl<'a> Reader<'a> {
         let (skipped, rest) = self.bytes.split_at(len);
         self.bytes = rest;
         Ok(skipped)
-    }
-    fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
-        let text = self.skip(len)?;
-        std::str::from_utf8(text).map_err(|_| "text is not UTF-8".to_string())
     }
 }
 
