@@ -11,59 +11,47 @@
 #include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap::fuzz {
 
 // ---------------------------------------------------------------- text
 
 std::string to_source(std::span<const Token> flat) {
-  // A space first: text starting with `#!` would read as a shebang line.
-  std::string out = " ";
-  std::vector<std::pair<std::size_t, char>> open;  // content end, closing char
-  const auto close_finished = [&](std::size_t i) {
-    while (!open.empty() && open.back().first == i) {
-      if (open.back().second != 0) {
-        out += open.back().second;
-        out += ' ';
-      }
-      open.pop_back();
-    }
-  };
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    close_finished(i);
-    const Token& tok = flat[i];
-    switch (tok.kind) {
-      case TokenKind::Ident:
-        if (tok.raw) out += "r#";
-        out += tok.text;
-        out += ' ';
-        break;
-      case TokenKind::Punct:
-        out += tok.punct;
-        if (tok.spacing == Spacing::Alone) out += ' ';
-        break;
-      case TokenKind::Literal:
-        out += tok.text;
-        out += ' ';
-        break;
-      case TokenKind::Group: {
-        static constexpr char kOpen[] = {'(', '[', '{', 0};
-        static constexpr char kClose[] = {')', ']', '}', 0};
-        const auto d = static_cast<std::size_t>(tok.delimiter);
-        if (kOpen[d] != 0) {
-          out += kOpen[d];
+  struct Text {
+    // A space first: text starting with `#!` would read as a shebang line.
+    std::string out = " ";
+    void token(const Token& tok) {
+      switch (tok.kind) {
+        case TokenKind::Ident:
+          if (tok.raw) out += "r#";
+          out += tok.text;
           out += ' ';
-        }
-        open.emplace_back(i + 1 + tok.size, kClose[d]);
-        break;
+          break;
+        case TokenKind::Punct:
+          out += tok.punct;
+          if (tok.spacing == Spacing::Alone) out += ' ';
+          break;
+        case TokenKind::Literal:
+          out += tok.text;
+          out += ' ';
+          break;
+        case TokenKind::Group:
+          break;
       }
     }
-  }
-  close_finished(flat.size());
-  while (!open.empty()) close_finished(open.back().first);
-  return out;
+    void open(const Token& head) { delimiter(open_char(head.delimiter)); }
+    void close(const Token& head) { delimiter(close_char(head.delimiter)); }
+    // A group without delimiters leaves no text.
+    void delimiter(char c) {
+      if (c == 0) return;
+      out += c;
+      out += ' ';
+    }
+  } text;
+  walk(flat, text);
+  return std::move(text.out);
 }
-
 
 namespace {
 
@@ -127,26 +115,18 @@ struct Event {
 };
 
 std::vector<Event> events(std::span<const Token> flat) {
-  std::vector<Event> out;
-  std::vector<std::pair<std::size_t, const Token*>> open;  // content end, head
-  const auto close_finished = [&](std::size_t i) {
-    while (!open.empty() && open.back().first == i) {
-      if (open.back().second->delimiter != Delimiter::None) out.push_back({open.back().second, true});
-      open.pop_back();
+  struct Events {
+    std::vector<Event> out;
+    void token(const Token& tok) { out.push_back({&tok, false}); }
+    void open(const Token& head) {
+      if (head.delimiter != Delimiter::None) out.push_back({&head, false});
     }
-  };
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    close_finished(i);
-    const Token& tok = flat[i];
-    if (tok.is_group()) {
-      open.emplace_back(i + 1 + tok.size, &tok);
-      if (tok.delimiter == Delimiter::None) continue;
+    void close(const Token& head) {
+      if (head.delimiter != Delimiter::None) out.push_back({&head, true});
     }
-    out.push_back({&tok, false});
-  }
-  close_finished(flat.size());
-  while (!open.empty()) close_finished(open.back().first);
-  return out;
+  } events;
+  walk(flat, events);
+  return std::move(events.out);
 }
 
 

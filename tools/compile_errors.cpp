@@ -5,19 +5,20 @@
 
 #include "syntax/literal.hpp"
 #include "syntax/parse_input.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap::cli {
 
 namespace {
 
-/// The message of a compile error starting at `flat[i]`, whose enclosing
-/// level ends at `level_end`; nullopt when none starts there. The seven
+/// The message of a compile error starting at `tok`, whose level (the
+/// trees around it) is `level`; nullopt when none starts there. The seven
 /// tokens before the brace group are never groups, so they are consecutive
 /// flat entries.
-std::optional<std::string> compile_error_at(std::span<const Token> flat, std::size_t i,
-                                            std::size_t level_end) {
-  if (i + 7 >= level_end) return std::nullopt;
-  const Token* t = &flat[i];
+std::optional<std::string> compile_error_at(const Token& tok, std::span<const Token> level) {
+  const auto after = static_cast<std::size_t>(level.data() + level.size() - &tok) - 1;
+  if (after < 8) return std::nullopt;
+  const Token* t = &tok;
   const bool head = t[0].is_punct(':') && t[1].is_punct(':') && t[2].is_keyword("core") &&
                     t[3].is_punct(':') && t[4].is_punct(':') &&
                     t[5].is_keyword("compile_error") && t[6].is_punct('!');
@@ -32,15 +33,16 @@ std::optional<std::string> compile_error_at(std::span<const Token> flat, std::si
 
 std::vector<Diagnostic> find_compile_errors(std::span<const Token> flat, const SourceMap& map) {
   std::vector<Diagnostic> found;
-  std::vector<std::size_t> level_ends;  // explicit: nesting can be deep
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    while (!level_ends.empty() && level_ends.back() <= i) level_ends.pop_back();
-    const std::size_t level_end = level_ends.empty() ? flat.size() : level_ends.back();
-    if (auto message = compile_error_at(flat, i, level_end)) {
-      found.push_back({std::move(*message), span_range(map, flat[i].span, flat[i + 8].span)});
+  struct Finder {
+    std::vector<Diagnostic>& found;
+    const SourceMap& map;
+    void token(const Token& t, std::span<const Token> level) {
+      if (auto message = compile_error_at(t, level)) {
+        found.push_back({std::move(*message), span_range(map, t.span, (&t)[8].span)});
+      }
     }
-    if (flat[i].is_group()) level_ends.push_back(i + flat[i].tree_size());
-  }
+  };
+  walk(flat, Finder{found, map});
   return found;
 }
 

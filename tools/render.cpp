@@ -1,30 +1,10 @@
 #include "render.hpp"
 
-#include <vector>
+#include "syntax/walk.hpp"
 
 namespace tfwrap::cli {
 
 namespace {
-
-char open_char(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return '(';
-    case Delimiter::Bracket: return '[';
-    case Delimiter::Brace: return '{';
-    case Delimiter::None: break;
-  }
-  return 0;
-}
-
-char close_char(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return ')';
-    case Delimiter::Bracket: return ']';
-    case Delimiter::Brace: return '}';
-    case Delimiter::None: break;
-  }
-  return 0;
-}
 
 bool is_word(const Token& t) { return t.is_ident() || t.is_literal(); }
 
@@ -48,8 +28,9 @@ bool is_structural_keyword(const Token& t) {
 /// last. Groups without delimiters are transparent: they change nothing.
 class LineWriter {
  public:
-  /// `next` is the tree after `cur` at the same level, or nullptr.
-  void token(const Token& cur, const Token* next) {
+  /// `level` holds `cur` and the trees around it.
+  void token(const Token& cur, std::span<const Token> level) {
+    const Token* next = next_tree(level, cur);
     if (space_before(cur, next)) out_ += ' ';
     glue_next_ = false;
     if (cur.is_ident()) {
@@ -79,7 +60,8 @@ class LineWriter {
     last_delimiter_ = head.delimiter;
   }
 
-  void close(Delimiter d) {
+  void close(const Token& head) {
+    const Delimiter d = head.delimiter;
     if (d == Delimiter::None) return;
     const bool empty = last_ == Last::Open;
     if (!empty && d == Delimiter::Brace) out_ += ' ';
@@ -174,33 +156,7 @@ class LineWriter {
 
 std::string render_tokens(std::span<const Token> flat) {
   LineWriter writer;
-  struct OpenGroup {
-    std::size_t end;
-    Delimiter delimiter;
-  };
-  // An explicit stack: token trees can nest far deeper than the call stack.
-  std::vector<OpenGroup> open;
-  const std::size_t n = flat.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    while (!open.empty() && open.back().end <= i) {
-      writer.close(open.back().delimiter);
-      open.pop_back();
-    }
-    const Token& cur = flat[i];
-    const std::size_t level_end = open.empty() ? n : open.back().end;
-    const std::size_t after = i + cur.tree_size();
-    const Token* next = after < level_end ? &flat[after] : nullptr;
-    if (cur.is_group()) {
-      writer.open(cur);
-      open.push_back({after, cur.delimiter});
-    } else {
-      writer.token(cur, next);
-    }
-  }
-  while (!open.empty()) {
-    writer.close(open.back().delimiter);
-    open.pop_back();
-  }
+  walk(flat, writer);
   return std::move(writer).take();
 }
 

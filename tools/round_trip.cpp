@@ -13,13 +13,8 @@ std::string describe(const Token& t) {
     case TokenKind::Punct: return std::string(1, t.punct);
     case TokenKind::Group: break;
   }
-  switch (t.delimiter) {
-    case Delimiter::Parenthesis: return "( ... )";
-    case Delimiter::Bracket: return "[ ... ]";
-    case Delimiter::Brace: return "{ ... }";
-    case Delimiter::None: break;
-  }
-  return "invisible group";
+  if (t.delimiter == Delimiter::None) return "invisible group";
+  return open_char(t.delimiter) + std::string(" ... ") + close_char(t.delimiter);
 }
 
 std::string_view kind_name(TokenKind k) {

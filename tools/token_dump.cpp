@@ -1,30 +1,13 @@
 #include "token_dump.hpp"
 
-#include <vector>
+#include "syntax/walk.hpp"
 
 namespace tfwrap::cli {
 
 namespace {
 
-std::string_view open_text(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return "(";
-    case Delimiter::Bracket: return "[";
-    case Delimiter::Brace: return "{";
-    case Delimiter::None: break;
-  }
-  return "none";
-}
-
-std::string_view close_text(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return ")";
-    case Delimiter::Bracket: return "]";
-    case Delimiter::Brace: return "}";
-    case Delimiter::None: break;
-  }
-  return "none";
-}
+/// A delimiter as the dump names it: its character, or `none`.
+std::string delimiter_text(char c) { return c != 0 ? std::string(1, c) : std::string("none"); }
 
 void position(std::string& out, const SourceMap& map, SpanId id) {
   SourcePos p;
@@ -32,52 +15,54 @@ void position(std::string& out, const SourceMap& map, SpanId id) {
   out += std::to_string(p.line) + ":" + std::to_string(p.column) + " ";
 }
 
+/// One line per token and one per group end, each behind its position.
+class Dump {
+ public:
+  explicit Dump(const SourceMap& map) : map_(map) {}
+
+  void token(const Token& t) {
+    position(out_, map_, t.span);
+    switch (t.kind) {
+      case TokenKind::Ident:
+        out_ += t.raw ? "ident r#" : "ident ";
+        out_ += t.text;
+        break;
+      case TokenKind::Punct:
+        out_ += "punct ";
+        out_ += t.punct;
+        if (t.spacing == Spacing::Joint) out_ += " joint";
+        break;
+      case TokenKind::Literal:
+        out_ += "literal ";
+        out_ += t.text;
+        break;
+      case TokenKind::Group:
+        break;
+    }
+    out_ += '\n';
+  }
+  void open(const Token& head) {
+    position(out_, map_, head.span);
+    out_ += "open " + delimiter_text(open_char(head.delimiter)) + '\n';
+  }
+  void close(const Token& head) {
+    position(out_, map_, head.close_span);
+    out_ += "close " + delimiter_text(close_char(head.delimiter)) + '\n';
+  }
+
+  std::string take() && { return std::move(out_); }
+
+ private:
+  const SourceMap& map_;
+  std::string out_;
+};
+
 }  // namespace
 
 std::string dump_tokens(std::span<const Token> flat, const SourceMap& map) {
-  std::string out;
-  struct Open {
-    std::size_t end;
-    const Token* head;
-  };
-  std::vector<Open> open;  // explicit: nesting can be deep
-  const auto close_groups_before = [&](std::size_t i) {
-    while (!open.empty() && open.back().end <= i) {
-      position(out, map, open.back().head->close_span);
-      out += "close ";
-      out += close_text(open.back().head->delimiter);
-      out += '\n';
-      open.pop_back();
-    }
-  };
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    close_groups_before(i);
-    const Token& t = flat[i];
-    position(out, map, t.span);
-    switch (t.kind) {
-      case TokenKind::Ident:
-        out += t.raw ? "ident r#" : "ident ";
-        out += t.text;
-        break;
-      case TokenKind::Punct:
-        out += "punct ";
-        out += t.punct;
-        if (t.spacing == Spacing::Joint) out += " joint";
-        break;
-      case TokenKind::Literal:
-        out += "literal ";
-        out += t.text;
-        break;
-      case TokenKind::Group:
-        out += "open ";
-        out += open_text(t.delimiter);
-        open.push_back({i + t.tree_size(), &t});
-        break;
-    }
-    out += '\n';
-  }
-  close_groups_before(flat.size());
-  return out;
+  Dump dump(map);
+  walk(flat, dump);
+  return std::move(dump).take();
 }
 
 }  // namespace tfwrap::cli

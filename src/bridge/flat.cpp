@@ -1,10 +1,12 @@
 #include "bridge/flat.hpp"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "syntax/utf8.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap::flat {
 
@@ -112,7 +114,8 @@ class RecordDecoder {
       case Tag::Brace:
       case Tag::NoDelim:
         tok.kind = TokenKind::Group;
-        tok.delimiter = delimiter_of(static_cast<Tag>(tag));
+        // A delimited group's tag is its opening character.
+        tok.delimiter = delimiter_of(static_cast<char>(tag));
         TFW_CHECK(span(tok.span, at));
         TFW_CHECK(span(tok.close_span, at));
         TFW_CHECK(span(tok.entire_span, at));
@@ -126,15 +129,6 @@ class RecordDecoder {
   }
 
  private:
-  static Delimiter delimiter_of(Tag tag) {
-    switch (tag) {
-      case Tag::Paren: return Delimiter::Parenthesis;
-      case Tag::Bracket: return Delimiter::Bracket;
-      case Tag::Brace: return Delimiter::Brace;
-      default: return Delimiter::None;
-    }
-  }
-
   Status span(SpanId& out, std::size_t at) {
     std::uint32_t id = 0;
     if (!in_.u32(id)) return truncated(at);
@@ -185,14 +179,12 @@ class Writer {
   std::vector<std::uint8_t> out_;
 };
 
+static_assert(static_cast<char>(Tag::Paren) == open_char(Delimiter::Parenthesis) &&
+              static_cast<char>(Tag::Bracket) == open_char(Delimiter::Bracket) &&
+              static_cast<char>(Tag::Brace) == open_char(Delimiter::Brace));
+
 Tag group_tag(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return Tag::Paren;
-    case Delimiter::Bracket: return Tag::Bracket;
-    case Delimiter::Brace: return Tag::Brace;
-    case Delimiter::None: return Tag::NoDelim;
-  }
-  return Tag::NoDelim;
+  return d == Delimiter::None ? Tag::NoDelim : static_cast<Tag>(open_char(d));
 }
 
 bool valid_delimiter(Delimiter d) {
@@ -212,7 +204,10 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
   std::vector<Token> tokens;
   tokens.reserve(count);
   // The groups open at the current record: where their content ends, as an
-  // exclusive record index and as a byte offset.
+  // exclusive record index and as a byte offset. This is the one loop over
+  // trees that cannot be a `walk`: the tokens are made here, record by
+  // record, and each group's claimed size and byte length are checked
+  // against what is read before any tree exists to walk.
   struct Open {
     std::uint32_t end;
     std::size_t end_offset;
@@ -251,80 +246,109 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
   return TokenStream(std::move(tokens));
 }
 
-Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limits) {
-  const auto flat = stream.flat();
-  Writer out(4 + flat.size() * 12);
-  out.u32(static_cast<std::uint32_t>(flat.size()));
-  const auto span_ok = [&](SpanId id) { return valid_span(static_cast<std::uint32_t>(id), limits); };
-  // The groups open at the current token: where their content ends, and
-  // where their byte length goes.
-  struct Open {
-    std::size_t end;
-    std::size_t bytes_at;
-  };
-  std::vector<Open> open;
-  const auto close_groups = [&](std::size_t i) {
-    for (; !open.empty() && open.back().end == i; open.pop_back()) {
-      const std::size_t content = open.back().bytes_at + 4;
-      out.patch_u32(open.back().bytes_at, static_cast<std::uint32_t>(out.size() - content));
-    }
-  };
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    close_groups(i);
-    const Token& tok = flat[i];
+namespace {
+
+/// Writes each record as the walk reaches its token. A group's byte length
+/// is known only at its end: a zero stands in for it until `close` patches
+/// it.
+class Encoder {
+ public:
+  Encoder(std::span<const Token> flat, Limits limits)
+      : flat_(flat), limits_(limits), out_(4 + flat.size() * 12) {
+    out_.u32(static_cast<std::uint32_t>(flat.size()));
+  }
+
+  WalkStep token(const Token& tok) {
     switch (tok.kind) {
       case TokenKind::Ident:
-        if (!span_ok(tok.span)) return fail({"span id out of range in output token ", num(i)});
-        if (tok.text.empty() || !is_utf8(tok.text)) return fail({"invalid identifier text in output token ", num(i)});
-        out.byte(static_cast<std::uint8_t>(tok.raw ? Tag::RawIdent : Tag::Ident));
-        out.u32(static_cast<std::uint32_t>(tok.span));
-        out.text(tok.text);
-        break;
+        if (!span_ok(tok.span)) return failed(tok, "span id out of range");
+        if (tok.text.empty() || !is_utf8(tok.text)) return failed(tok, "invalid identifier text");
+        out_.byte(static_cast<std::uint8_t>(tok.raw ? Tag::RawIdent : Tag::Ident));
+        out_.u32(static_cast<std::uint32_t>(tok.span));
+        out_.text(tok.text);
+        return WalkStep::Continue;
       case TokenKind::Punct:
-        if (!span_ok(tok.span)) return fail({"span id out of range in output token ", num(i)});
-        if (!is_punct_char(tok.punct)) return fail({"invalid punctuation in output token ", num(i)});
-        out.byte(static_cast<std::uint8_t>(tok.spacing == Spacing::Joint ? Tag::PunctJoint
-                                                                         : Tag::PunctAlone));
-        out.byte(static_cast<std::uint8_t>(tok.punct));
-        out.u32(static_cast<std::uint32_t>(tok.span));
-        break;
+        if (!span_ok(tok.span)) return failed(tok, "span id out of range");
+        if (!is_punct_char(tok.punct)) return failed(tok, "invalid punctuation");
+        out_.byte(static_cast<std::uint8_t>(tok.spacing == Spacing::Joint ? Tag::PunctJoint
+                                                                          : Tag::PunctAlone));
+        out_.byte(static_cast<std::uint8_t>(tok.punct));
+        out_.u32(static_cast<std::uint32_t>(tok.span));
+        return WalkStep::Continue;
       case TokenKind::Literal:
-        if (!span_ok(tok.span)) return fail({"span id out of range in output token ", num(i)});
-        if (!valid_origin(tok.origin, limits.literal_count)) {
-          return fail({"literal origin out of range in output token ", num(i)});
+        if (!span_ok(tok.span)) return failed(tok, "span id out of range");
+        if (!valid_origin(tok.origin, limits_.literal_count)) {
+          return failed(tok, "literal origin out of range");
         }
-        if (tok.text.empty() || !is_utf8(tok.text)) return fail({"invalid literal text in output token ", num(i)});
-        out.byte(static_cast<std::uint8_t>(Tag::Literal));
-        out.u32(static_cast<std::uint32_t>(tok.span));
-        out.u32(tok.origin);
-        out.text(tok.text);
+        if (tok.text.empty() || !is_utf8(tok.text)) return failed(tok, "invalid literal text");
+        out_.byte(static_cast<std::uint8_t>(Tag::Literal));
+        out_.u32(static_cast<std::uint32_t>(tok.span));
+        out_.u32(tok.origin);
+        out_.text(tok.text);
+        return WalkStep::Continue;
+      case TokenKind::Group:
         break;
-      case TokenKind::Group: {
-        if (!span_ok(tok.span) || !span_ok(tok.close_span) || !span_ok(tok.entire_span)) {
-          return fail({"span id out of range in output token ", num(i)});
-        }
-        if (!valid_delimiter(tok.delimiter)) return fail({"invalid delimiter in output token ", num(i)});
-        if (!valid_origin(tok.origin, limits.group_count)) {
-          return fail({"group origin out of range in output token ", num(i)});
-        }
-        const std::size_t limit = open.empty() ? flat.size() : open.back().end;
-        if (tok.size > limit - i - 1) return fail({"group overruns its stream in output token ", num(i)});
-        out.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter)));
-        out.u32(static_cast<std::uint32_t>(tok.span));
-        out.u32(static_cast<std::uint32_t>(tok.close_span));
-        out.u32(static_cast<std::uint32_t>(tok.entire_span));
-        out.u32(tok.origin);
-        out.u32(tok.size);
-        open.push_back({i + 1 + tok.size, out.size()});
-        out.u32(0);  // the byte length, patched when the content ends
-        break;
-      }
-      default:
-        return fail({"invalid token kind in output token ", num(i)});
     }
+    return failed(tok, "invalid token kind");
   }
-  close_groups(flat.size());
-  return std::move(out).take();
+
+  /// `level` is the content of the enclosing group (or the whole stream):
+  /// the group must end within it.
+  WalkStep open(const Token& tok, std::span<const Token> level) {
+    if (!span_ok(tok.span) || !span_ok(tok.close_span) || !span_ok(tok.entire_span)) {
+      return failed(tok, "span id out of range");
+    }
+    if (!valid_delimiter(tok.delimiter)) return failed(tok, "invalid delimiter");
+    if (!valid_origin(tok.origin, limits_.group_count)) {
+      return failed(tok, "group origin out of range");
+    }
+    const auto after_head = static_cast<std::size_t>(level.data() + level.size() - &tok) - 1;
+    if (tok.size > after_head) return failed(tok, "group overruns its stream");
+    out_.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter)));
+    out_.u32(static_cast<std::uint32_t>(tok.span));
+    out_.u32(static_cast<std::uint32_t>(tok.close_span));
+    out_.u32(static_cast<std::uint32_t>(tok.entire_span));
+    out_.u32(tok.origin);
+    out_.u32(tok.size);
+    bytes_at_.push_back(out_.size());
+    out_.u32(0);
+    return WalkStep::Continue;
+  }
+
+  void close(const Token&) {
+    const std::size_t content = bytes_at_.back() + 4;
+    out_.patch_u32(bytes_at_.back(), static_cast<std::uint32_t>(out_.size() - content));
+    bytes_at_.pop_back();
+  }
+
+  Result<std::vector<std::uint8_t>> finish(WalkStep walked) && {
+    if (walked == WalkStep::Stop) return std::move(*error_);
+    return std::move(out_).take();
+  }
+
+ private:
+  [[nodiscard]] bool span_ok(SpanId id) const {
+    return valid_span(static_cast<std::uint32_t>(id), limits_);
+  }
+
+  WalkStep failed(const Token& tok, std::string_view what) {
+    error_ = fail({what, " in output token ", num(static_cast<std::size_t>(&tok - flat_.data()))});
+    return WalkStep::Stop;
+  }
+
+  std::span<const Token> flat_;
+  Limits limits_;
+  Writer out_;
+  std::vector<std::size_t> bytes_at_;  // where the open groups' byte lengths go
+  std::optional<Error> error_;
+};
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limits) {
+  Encoder encoder(stream.flat(), limits);
+  const WalkStep walked = walk(stream.flat(), encoder);
+  return std::move(encoder).finish(walked);
 }
 
 }  // namespace tfwrap::flat

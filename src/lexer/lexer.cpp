@@ -701,7 +701,7 @@ bool Lexer::punct(std::size_t start, SourcePos begin) {
 bool Lexer::open_group(char open, SourcePos begin) {
   Token t;
   t.kind = TokenKind::Group;
-  t.delimiter = open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
+  t.delimiter = delimiter_of(open);
   t.span = span_from(begin);
   open_.push_back({static_cast<std::uint32_t>(tokens_.size()), open, begin});
   push(t);
@@ -709,7 +709,7 @@ bool Lexer::open_group(char open, SourcePos begin) {
 }
 
 bool Lexer::close_group(char close, SourcePos begin) {
-  const char expected_open = close == ')' ? '(' : close == ']' ? '[' : '{';
+  const char expected_open = open_char(delimiter_of(close));
   if (open_.empty()) return fail(std::string("unexpected closing delimiter `") + close + "`", begin);
   const OpenGroup g = open_.back();
   if (g.open != expected_open) {

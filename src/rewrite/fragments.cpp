@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "syntax/walk.hpp"
+
 namespace tfwrap {
 
 namespace {
@@ -68,33 +70,19 @@ bool is_compound(const std::vector<Token>& flat, std::size_t content, std::size_
   return !lifetime;
 }
 
-/// One group's content [begin, end) still to look at.
-struct Range {
-  std::size_t begin;
-  std::size_t end;
-};
-
-/// Turns the at-risk fragments directly inside `range` into parentheses and
-/// queues the groups the macro built for the same treatment; copies of input
-/// groups come back whole and are left alone.
-void protect_range(std::vector<Token>& flat, Range range, std::vector<Range>& pending,
-                   bool& changed) {
-  const std::vector<std::size_t> trees = trees_of(flat, range.begin, range.end);
+/// Finds the at-risk fragments directly inside the content [begin, end)
+/// and records their heads in `changes`. Inside a fragment the compiler keeps
+/// the tokens as they came, so its content is not looked at.
+void protect_level(const std::vector<Token>& flat, std::size_t begin, std::size_t end,
+                   std::vector<std::size_t>& changes) {
+  const std::vector<std::size_t> trees = trees_of(flat, begin, end);
   for (std::size_t k = 0; k < trees.size(); ++k) {
-    Token& t = flat[trees[k]];
-    if (!t.is_group()) continue;
-    const std::size_t content = trees[k] + 1;
-    const bool copied = t.origin != kNoOrigin;
-    if (copied && t.delimiter == Delimiter::None) {
-      if (is_compound(flat, content, t.size) &&
-          (operator_before(flat, trees, k) || operator_after(flat, trees, k))) {
-        t.delimiter = Delimiter::Parenthesis;
-        t.origin = kNoOrigin;
-        changed = true;
-      }
-      continue;  // inside the fragment the compiler keeps the tokens as they came
+    const Token& t = flat[trees[k]];
+    if (t.is_group(Delimiter::None) && t.origin != kNoOrigin &&
+        is_compound(flat, trees[k] + 1, t.size) &&
+        (operator_before(flat, trees, k) || operator_after(flat, trees, k))) {
+      changes.push_back(trees[k]);
     }
-    if (!copied) pending.push_back({content, content + t.size});
   }
 }
 
@@ -103,14 +91,30 @@ void protect_range(std::vector<Token>& flat, Range range, std::vector<Range>& pe
 TokenStream parenthesize_fragments(const TokenStream& stream) {
   const auto view = stream.flat();
   std::vector<Token> flat(view.begin(), view.end());
-  bool changed = false;
-  std::vector<Range> pending{{0, flat.size()}};
-  while (!pending.empty()) {
-    const Range range = pending.back();
-    pending.pop_back();
-    protect_range(flat, range, pending, changed);
+  // Each level the macro built (the top level and every group without an
+  // origin) is looked at once, as a whole, since the checks need the trees
+  // on both sides of a fragment. Copies of input groups come back whole, so
+  // the walk leaves their content out. Changing a delimiter changes no
+  // check, so the changes wait until the walk is done.
+  std::vector<std::size_t> changes;
+  protect_level(flat, 0, flat.size(), changes);
+  struct Levels {
+    const std::vector<Token>& flat;
+    std::vector<std::size_t>& changes;
+    WalkStep open(const Token& head) {
+      if (head.origin != kNoOrigin) return WalkStep::SkipContent;
+      const auto content = static_cast<std::size_t>(&head - flat.data()) + 1;
+      protect_level(flat, content, content + head.size, changes);
+      return WalkStep::Continue;
+    }
+  };
+  walk(flat, Levels{flat, changes});
+  if (changes.empty()) return stream;
+  for (const std::size_t i : changes) {
+    flat[i].delimiter = Delimiter::Parenthesis;
+    flat[i].origin = kNoOrigin;
   }
-  return changed ? TokenStream(std::move(flat)) : stream;
+  return TokenStream(std::move(flat));
 }
 
 }  // namespace tfwrap

@@ -2,57 +2,42 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
 #include "rewrite/messages.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap {
 
 namespace {
 
-/// The group around one token: its content is the flat entries [begin, end).
-struct Around {
-  std::size_t begin;
-  std::size_t end;
-};
-
-/// Calls `visit(flat, i, around)` for every `Self` identifier at any depth of
-/// `flat`, until one call returns true. The flat layout lets one loop reach
-/// nested groups; the stack holds the bounds of each open group.
+/// True when `visit(level, i)` holds for some `Self` identifier at any
+/// depth of `flat`, where `level` is the content of the group around it
+/// (or the whole of `flat`) and `i` its index there.
 template <class Visit>
 bool any_self(std::span<const Token> flat, Visit&& visit) {
-  std::vector<Around> open{{0, flat.size()}};
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    while (i >= open.back().end) open.pop_back();
-    const Token& t = flat[i];
-    if (t.is_group()) {
-      open.push_back({i + 1, i + 1 + t.size});
-      continue;
+  struct Finder {
+    Visit& visit;
+    WalkStep token(const Token& t, std::span<const Token> level) {
+      const auto i = static_cast<std::size_t>(&t - level.data());
+      return t.is_keyword("Self") && visit(level, i) ? WalkStep::Stop : WalkStep::Continue;
     }
-    if (t.is_keyword("Self") && visit(flat, i, open.back())) return true;
-  }
-  return false;
-}
-
-/// The tree after entry `i` in its group, or nullptr.
-const Token* next_of(std::span<const Token> flat, std::size_t i, Around around) {
-  const std::size_t next = i + flat[i].tree_size();
-  return next < around.end ? &flat[next] : nullptr;
+  };
+  return walk(flat, Finder{visit}) == WalkStep::Stop;
 }
 
 /// `Self ::`
-bool before_path_separator(std::span<const Token> flat, std::size_t i, Around around) {
-  const Token* colon = next_of(flat, i, around);
+bool before_path_separator(std::span<const Token> level, std::size_t i) {
+  const Token* colon = next_tree(level, level[i]);
   if (!colon || !colon->is_punct(':') || colon->spacing != Spacing::Joint) return false;
   const std::size_t second = i + 2;
-  return second < around.end && flat[second].is_punct(':');
+  return second < level.size() && level[second].is_punct(':');
 }
 
 /// `Self` directly behind `&`, `&'a`, `&mut`, `&'a mut`, `*const` or `*mut`.
-bool behind_reference(std::span<const Token> flat, std::size_t i, Around around) {
-  std::size_t j = i;  // tokens before j in the group are still to look at
+bool behind_reference(std::span<const Token> level, std::size_t i) {
+  std::size_t j = i;  // tokens before j in the level are still to look at
   auto before = [&](std::size_t back) -> const Token* {
-    return j >= around.begin + back ? &flat[j - back] : nullptr;
+    return j >= back ? &level[j - back] : nullptr;
   };
   if (const Token* p = before(1); p && p->is_keyword("const")) {
     const Token* star = before(2);
@@ -72,16 +57,16 @@ bool behind_reference(std::span<const Token> flat, std::size_t i, Around around)
 }
 
 bool self_by_value_in(const TokenStream& tokens) {
-  return any_self(tokens.flat(), [](std::span<const Token> flat, std::size_t i, Around around) {
-    return !before_path_separator(flat, i, around) && !behind_reference(flat, i, around);
+  return any_self(tokens.flat(), [](std::span<const Token> level, std::size_t i) {
+    return !before_path_separator(level, i) && !behind_reference(level, i);
   });
 }
 
 bool self_projection_in(const TokenStream& tokens) {
-  return any_self(tokens.flat(), [](std::span<const Token> flat, std::size_t i, Around around) {
-    if (before_path_separator(flat, i, around)) return true;
-    const Token* next = next_of(flat, i, around);
-    const bool after_lt = i > around.begin && flat[i - 1].is_punct('<');
+  return any_self(tokens.flat(), [](std::span<const Token> level, std::size_t i) {
+    if (before_path_separator(level, i)) return true;
+    const Token* next = next_tree(level, level[i]);
+    const bool after_lt = i > 0 && level[i - 1].is_punct('<');
     return after_lt && next && next->is_keyword("as");
   });
 }

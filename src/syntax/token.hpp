@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace tfwrap {
@@ -38,6 +39,38 @@ inline constexpr std::uint32_t kSpanAtCallSite = std::uint32_t{1} << 31;
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 
 enum class Delimiter : std::uint8_t { Parenthesis, Bracket, Brace, None };
+
+/// The character that opens a group with delimiter `d`: `(`, `[`, `{`, and
+/// 0 for `None`, which has no character.
+[[nodiscard]] constexpr char open_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return '(';
+    case Delimiter::Bracket: return '[';
+    case Delimiter::Brace: return '{';
+    case Delimiter::None: break;
+  }
+  return 0;
+}
+
+/// The character that closes a group with delimiter `d`: `)`, `]`, `}`, and
+/// 0 for `None`.
+[[nodiscard]] constexpr char close_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return ')';
+    case Delimiter::Bracket: return ']';
+    case Delimiter::Brace: return '}';
+    case Delimiter::None: break;
+  }
+  return 0;
+}
+
+/// The delimiter that `c` opens or closes; `None` for any other character.
+[[nodiscard]] constexpr Delimiter delimiter_of(char c) {
+  for (const Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket, Delimiter::Brace}) {
+    if (c == open_char(d) || c == close_char(d)) return d;
+  }
+  return Delimiter::None;
+}
 
 enum class Spacing : std::uint8_t { Alone, Joint };
 

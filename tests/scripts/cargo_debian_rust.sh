@@ -5,10 +5,10 @@
 # crate is copied to a scratch directory with its own CARGO_HOME and target
 # directory, so nothing of the usual toolchain's state is shared.
 set -euo pipefail
-root="${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
 if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
-  echo "Debian's cargo and rustc are not installed: skipping"
-  exit 77
+  skip "Debian's cargo and rustc are not installed"
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -11,12 +11,12 @@
 #   the exact dot product (it asserts that), and it picks the AVX2 copy on a
 #   CPU with AVX2.
 set -euo pipefail
-export PATH="$HOME/.cargo/bin:$PATH"
-command -v cargo >/dev/null || { echo "cargo not found: skipped"; exit 77; }
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands cargo
 crate="$root/tests/dispatch-run-pass"
 target="$root/target/dispatch-run-pass"
-[[ $(uname -m) == x86_64 ]] || { echo "not x86-64: skipped"; exit 77; }
+[[ $(uname -m) == x86_64 ]] || skip "not x86-64"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

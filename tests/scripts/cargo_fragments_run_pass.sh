@@ -3,9 +3,9 @@
 # with every fragment kind in every position the language allows, compile
 # under #[unsafe_target_feature] and compute the right results.
 set -euo pipefail
-export PATH="$HOME/.cargo/bin:$PATH"
-command -v cargo >/dev/null || { echo "cargo not found: skipped"; exit 77; }
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands cargo
 CARGO_TARGET_DIR="$root/target/fragments-run-pass" \
   cargo test --offline -q --manifest-path "$root/tests/fragments-run-pass/Cargo.toml"
 echo "fragments run-pass: ok"

@@ -3,12 +3,9 @@
 # --offline` with nothing but the system C++ compiler, then `cargo test
 # --offline` (doc examples and examples/). Prints the cold build time.
 set -euo pipefail
-root="${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
-export PATH="$HOME/.cargo/bin:$PATH"
-if ! command -v cargo >/dev/null 2>&1 || ! command -v git >/dev/null 2>&1; then
-  echo "cargo or git not found: skipping"
-  exit 77
-fi
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands cargo git
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 git clone --quiet --no-hardlinks "$root" "$work/tfwrap"

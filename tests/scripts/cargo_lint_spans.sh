@@ -7,13 +7,10 @@
 # function, a copy reported for the inner function, or a lint gone missing
 # all fail. Lints named `clippy::...` are expected only from clippy.
 set -euo pipefail
-root="${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
-export PATH="$HOME/.cargo/bin:$PATH"
-if ! command -v cargo >/dev/null 2>&1 || ! cargo clippy --version >/dev/null 2>&1; then
-  echo "cargo or clippy not found: skipping"
-  exit 77
-fi
-command -v python3 >/dev/null || { echo "python3 not found: skipping"; exit 77; }
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands cargo python3
+cargo clippy --version >/dev/null 2>&1 || skip "clippy not found"
 crate="$root/tests/lint-spans"
 export CARGO_TARGET_DIR="$root/target/lint-spans"
 tmp=$(mktemp -d)

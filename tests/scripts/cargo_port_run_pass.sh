@@ -6,9 +6,9 @@
 # denied, so a lint fired by an expansion fails the test) and rustdoc run over
 # both run-pass crates.
 set -euo pipefail
-export PATH="$HOME/.cargo/bin:$PATH"
-command -v cargo >/dev/null || { echo "cargo not found: skipped"; exit 77; }
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands cargo
 crate="$root/tests/port-run-pass"
 target="$root/target/port-run-pass"
 

@@ -4,9 +4,9 @@
 # target features: absent from a default build, present and passing when the
 # crate is built with the features enabled.
 set -euo pipefail
-export PATH="$HOME/.cargo/bin:$PATH"
-command -v cargo >/dev/null || { echo "cargo not found: skipped"; exit 77; }
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands cargo
 crate="$root/tests/run-pass"
 target="$root/target/run-pass"
 

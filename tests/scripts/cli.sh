@@ -8,13 +8,10 @@
 # annotated item whatever the rewriting does.
 set -u
 
-EXPAND=${TFWRAP_EXPAND:-}
-SOURCE_DIR=${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-if [[ -z $EXPAND || ! -x $EXPAND ]]; then
-  echo "skipped: TFWRAP_EXPAND does not name the built tfwrap-expand"
-  exit 77
-fi
-cd "$SOURCE_DIR" || exit 1  # messages name fixtures as tests/cli/NAME.rs
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_expand
+cd "$root" || exit 1  # messages name fixtures as tests/cli/NAME.rs
 
 FIX=tests/cli
 tmp=$(mktemp -d)
@@ -297,11 +294,11 @@ expect_out_lacks "unsafe_target_feature(\"avx2\")"
 # The examples the README points to: one expands cleanly, one shows each
 # common mistake at its token.
 case_name="readme examples"
-run "$SOURCE_DIR/examples/simd_sum.rs"
+run "$root/examples/simd_sum.rs"
 expect_status 0
 expect_err_empty
 expect_out_has "unsafe fn _impl_sum_avx2"
-run "$SOURCE_DIR/examples/diagnostics/mistakes.rs"
+run "$root/examples/diagnostics/mistakes.rs"
 expect_status 1
 expect_err_has "mistakes.rs:12:16"
 expect_err_has "mistakes.rs:18:29"
@@ -315,7 +312,7 @@ expect_out_has "unsafe fn _impl_scale"
 # own marked items and every function compiled for the copy's feature; the
 # output parses back.
 case_name="dispatch example"
-run "$SOURCE_DIR/examples/dispatch.rs"
+run "$root/examples/dispatch.rs"
 expect_status 0
 expect_err_empty
 cp "$tmp/out" "$tmp/dispatch_out.rs"

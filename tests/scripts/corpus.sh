@@ -8,38 +8,23 @@
 # Skips (exit 77) when the rendered sources, rustc or python3 are absent.
 set -u
 
+# shellcheck source-path=SCRIPTDIR source=../corpus_setup.sh
 source "$(dirname "$0")/../corpus_setup.sh"
 
-# Exceptions: `path/relative/to/src.rs  reason...`; blank lines and # comments skipped.
-declare -A expected_failure
-while read -r path reason; do
-  [[ -z $path || $path == \#* ]] && continue
-  expected_failure[$path]=$reason
-done <"$SOURCE_DIR/tests/corpus_exceptions.txt"
+# Exceptions: `path/relative/to/src.rs  reason...`.
+load_exceptions corpus_exceptions.txt
 
-files=0 passed=0 known=0 unexpected=0 stale=0
 items=0 structured=0 raw=0
 cd "$tmp/src" || exit 1
 while IFS= read -r -d '' file; do
   file=${file#./}
-  files=$((files + 1))
-  if "$EXPAND" --check --stats --edition 2024 "$file" >"$tmp/out" 2>"$tmp/err"; then
-    passed=$((passed + 1))
+  status=0
+  "$EXPAND" --check --stats --edition 2024 "$file" >"$tmp/out" 2>"$tmp/err" || status=$?
+  if ((status == 0)); then
     read -r _ n _ s _ r < <(grep '^items ' "$tmp/out")
     items=$((items + n)) structured=$((structured + s)) raw=$((raw + r))
-    if [[ -n ${expected_failure[$file]+x} ]]; then
-      echo "STALE EXCEPTION: $file passes now; remove it from tests/corpus_exceptions.txt"
-      stale=$((stale + 1))
-    fi
-  elif [[ -n ${expected_failure[$file]+x} ]]; then
-    known=$((known + 1))
-  else
-    unexpected=$((unexpected + 1))
-    if ((unexpected <= 10)); then
-      echo "FAIL: $file"
-      head -n 4 "$tmp/err"
-    fi
   fi
+  count_checked "$file" "$status" corpus_exceptions.txt
 done < <(find . -name '*.rs' -print0 | sort -z)
 
 echo "corpus: $files files, $passed pass, $known known exceptions, $unexpected unexpected failures"

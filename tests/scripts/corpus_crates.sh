@@ -9,23 +9,13 @@
 # installs them).
 set -u
 
-EXPAND=${TFWRAP_EXPAND:-}
-SOURCE_DIR=${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-if [[ -z $EXPAND || ! -x $EXPAND ]]; then
-  echo "skipped: TFWRAP_EXPAND does not name the built tfwrap-expand"
-  exit 77
-fi
-if ! command -v dpkg >/dev/null; then
-  echo "skipped: no dpkg to find the crate packages"
-  exit 77
-fi
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_expand
+command -v dpkg >/dev/null || skip "no dpkg to find the crate packages"
 
-# Exceptions: `crate/path/in/crate.rs  reason...`; blank lines and # comments skipped.
-declare -A expected_failure
-while read -r path reason; do
-  [[ -z $path || $path == \#* ]] && continue
-  expected_failure[$path]=$reason
-done <"$SOURCE_DIR/tests/corpus_crates_exceptions.txt"
+# Exceptions: `crate/path/in/crate.rs  reason...`.
+load_exceptions corpus_crates_exceptions.txt
 
 # The edition named in the [package] table of a Cargo.toml, or 2015.
 edition_of() {
@@ -37,7 +27,7 @@ edition_of() {
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-crates=0 missing=() files=0 passed=0 known=0 unexpected=0 stale=0
+crates=0 missing=()
 while read -r package crate; do
   [[ -z $package || $package == \#* ]] && continue
   dir=$(dpkg -L "$package" 2>/dev/null | sed -n 's|^\(/usr/share/cargo/registry/[^/]*\)/Cargo.toml$|\1|p' | head -n 1)
@@ -48,25 +38,11 @@ while read -r package crate; do
   crates=$((crates + 1))
   edition=$(edition_of "$dir/Cargo.toml")
   while IFS= read -r -d '' file; do
-    name=$crate/${file#"$dir"/}
-    files=$((files + 1))
-    if "$EXPAND" --check --edition "$edition" "$file" >"$tmp/out" 2>"$tmp/err"; then
-      passed=$((passed + 1))
-      if [[ -n ${expected_failure[$name]+x} ]]; then
-        echo "STALE EXCEPTION: $name passes now; remove it from tests/corpus_crates_exceptions.txt"
-        stale=$((stale + 1))
-      fi
-    elif [[ -n ${expected_failure[$name]+x} ]]; then
-      known=$((known + 1))
-    else
-      unexpected=$((unexpected + 1))
-      if ((unexpected <= 10)); then
-        echo "FAIL: $name (edition $edition)"
-        head -n 4 "$tmp/err"
-      fi
-    fi
+    status=0
+    "$EXPAND" --check --edition "$edition" "$file" >"$tmp/out" 2>"$tmp/err" || status=$?
+    count_checked "$crate/${file#"$dir"/}" "$status" corpus_crates_exceptions.txt " (edition $edition)"
   done < <(find "$dir" -name '*.rs' -print0 | sort -z)
-done <"$SOURCE_DIR/tests/corpus_crates.txt"
+done <"$root/tests/corpus_crates.txt"
 
 if ((crates == 0)); then
   echo "skipped: none of the crate packages is installed (scripts/install-deps.sh)"

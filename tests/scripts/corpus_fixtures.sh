@@ -5,19 +5,16 @@
 # first line `// edition: YYYY`, 2021 otherwise.
 set -u
 
-EXPAND=${TFWRAP_EXPAND:-}
-SOURCE_DIR=${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-if [[ -z $EXPAND || ! -x $EXPAND ]]; then
-  echo "skipped: TFWRAP_EXPAND does not name the built tfwrap-expand"
-  exit 77
-fi
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_expand
 
 files=0 failures=0
-for file in "$SOURCE_DIR"/tests/corpus_fixtures/*.rs; do
+for file in "$root"/tests/corpus_fixtures/*.rs; do
   files=$((files + 1))
   edition=$(sed -n '1s|^// edition: \([0-9]*\)$|\1|p' "$file")
   if ! out=$("$EXPAND" --check --edition "${edition:-2021}" "$file" 2>&1); then
-    echo "FAIL: ${file#"$SOURCE_DIR"/}"
+    echo "FAIL: ${file#"$root"/}"
     echo "$out" | head -n 6
     failures=$((failures + 1))
   fi

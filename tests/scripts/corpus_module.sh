@@ -18,22 +18,10 @@
 #
 # Skips (exit 77) when the rendered sources, rustc or python3 are absent.
 set -u
-EXPAND=${TFWRAP_EXPAND:-}
-SOURCE_DIR=${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-PATH=$PATH:$HOME/.cargo/bin
-if [[ -z $EXPAND || ! -x $EXPAND ]]; then
-  echo "skipped: TFWRAP_EXPAND does not name the built tfwrap-expand"
-  exit 77
-fi
-if ! command -v rustc >/dev/null || ! command -v python3 >/dev/null; then
-  echo "skipped: rustc or python3 is not on PATH"
-  exit 77
-fi
-html_dir="$(rustc --print sysroot)/share/doc/rust/html/src"
-if [[ ! -d $html_dir ]]; then
-  echo "skipped: no rendered sources at $html_dir"
-  exit 77
-fi
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_expand
+need_rendered_sources
 # Files with many kinds of items side by side; any that the installed
 # toolchain lacks are skipped, but one at least must be there.
 files=("$@")
@@ -42,7 +30,7 @@ files=("$@")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-python3 - "$EXPAND" "$html_dir" "$SOURCE_DIR" "$tmp" "${files[@]}" <<'EOF'
+python3 - "$EXPAND" "$html_dir" "$root" "$tmp" "${files[@]}" <<'EOF'
 import json, os, re, subprocess, sys
 from collections import Counter
 

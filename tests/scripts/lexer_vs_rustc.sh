@@ -7,9 +7,10 @@
 # Skips (exit 77) when the rendered sources, rustc or python3 are absent.
 set -u
 
+# shellcheck source-path=SCRIPTDIR source=../corpus_setup.sh
 source "$(dirname "$0")/../corpus_setup.sh"
 rustc --edition 2021 --crate-type proc-macro -o "$tmp/libdump_tokens.so" \
-  "$SOURCE_DIR/tests/lexer_oracle/dump_tokens.rs" || exit 1
+  "$root/tests/lexer_oracle/dump_tokens.rs" || exit 1
 
 # All files in one crate, each inside `dump_tokens::dump! { ... }` with the
 # wrapper on lines of its own; those lines are left out of our side.

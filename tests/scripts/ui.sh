@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The rustc-driven UI fixtures under tests/ui/ (see tests/ui/README.md).
 set -euo pipefail
-root="${TFWRAP_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
 exec bash "$root/tests/ui/run.sh"

@@ -45,6 +45,18 @@ inline void expect_expansion(const Expansion& e, std::string_view expected) {
   EXPECT_TRUE(find_compile_errors(e.output).empty()) << render(e.output);
 }
 
+/// A macro call whose whole output is one compile error: `message` at
+/// line:col of the offending token in `args` or `item`, or 0:0 for the call
+/// site.
+struct ErrorCase {
+  const char* name;
+  const char* args;
+  const char* item;
+  const char* message;
+  std::uint32_t line;
+  std::uint32_t column;
+};
+
 /// The whole output is one compile error with `message` at line:col
 /// (line 0: at the call site).
 inline void expect_only_error(const Expansion& e, std::string_view message, std::uint32_t line,

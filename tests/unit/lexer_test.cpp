@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "syntax/literal.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap {
 namespace {
@@ -33,51 +34,43 @@ std::unique_ptr<Lexed> run_lexer(std::string_view source, Edition edition = Edit
 /// raw), `P(c)` alone and `P(c~)` joint punctuation, `L(text)` literals and
 /// `(...)`, `[...]`, `{...}` groups.
 std::string render(std::span<const Token> flat) {
-  std::string out;
-  std::vector<std::size_t> group_ends;
-  std::vector<char> closers;
-  const auto sep = [&] {
-    if (!out.empty() && out.back() != '(' && out.back() != '[' && out.back() != '{') out += ' ';
-  };
-  for (std::size_t i = 0; i <= flat.size(); ++i) {
-    while (!group_ends.empty() && group_ends.back() == i) {
-      out += closers.back();
-      group_ends.pop_back();
-      closers.pop_back();
+  struct Compact {
+    std::string out;
+    void sep() {
+      if (!out.empty() && out.back() != '(' && out.back() != '[' && out.back() != '{') out += ' ';
     }
-    if (i == flat.size()) break;
-    const Token& t = flat[i];
-    sep();
-    switch (t.kind) {
-      case TokenKind::Ident:
-        out += "I(";
-        if (t.raw) out += "r#";
-        out += t.text;
-        out += ')';
-        break;
-      case TokenKind::Punct:
-        out += "P(";
-        out += t.punct;
-        if (t.spacing == Spacing::Joint) out += '~';
-        out += ')';
-        break;
-      case TokenKind::Literal:
-        out += "L(";
-        out += t.text;
-        out += ')';
-        break;
-      case TokenKind::Group: {
-        static constexpr char kOpen[] = "([{";
-        static constexpr char kClose[] = ")]}";
-        const auto d = static_cast<std::size_t>(t.delimiter);
-        out += kOpen[d];
-        closers.push_back(kClose[d]);
-        group_ends.push_back(i + 1 + t.size);
-        break;
+    void token(const Token& t) {
+      sep();
+      switch (t.kind) {
+        case TokenKind::Ident:
+          out += "I(";
+          if (t.raw) out += "r#";
+          out += t.text;
+          out += ')';
+          break;
+        case TokenKind::Punct:
+          out += "P(";
+          out += t.punct;
+          if (t.spacing == Spacing::Joint) out += '~';
+          out += ')';
+          break;
+        case TokenKind::Literal:
+          out += "L(";
+          out += t.text;
+          out += ')';
+          break;
+        case TokenKind::Group:  // `open` and `close`
+          break;
       }
     }
-  }
-  return out;
+    void open(const Token& head) {
+      sep();
+      out += open_char(head.delimiter);
+    }
+    void close(const Token& head) { out += close_char(head.delimiter); }
+  } compact;
+  walk(flat, compact);
+  return std::move(compact.out);
 }
 
 struct TokensCase {

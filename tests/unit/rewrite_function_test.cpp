@@ -12,6 +12,8 @@
 namespace tfwrap {
 namespace {
 
+using testing::ErrorCase;
+using testing::expect_only_error;
 using testing::find_compile_errors;
 using testing::render;
 using testing::Source;
@@ -146,35 +148,14 @@ const RewriteCase kRewrites[] = {
 INSTANTIATE_TEST_SUITE_P(Functions, RewriteTest, ::testing::ValuesIn(kRewrites),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An error replaces the whole output; the expected position is 0:0 for the
-// call site, otherwise the line:col of the offending token in args or item.
-struct ErrorCase {
-  const char* name;
-  const char* args;
-  const char* item;
-  const char* message;
-  std::uint32_t line;
-  std::uint32_t column;
-};
+// An error replaces the whole output (`ErrorCase`).
 
 class RewriteErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(RewriteErrorTest, ReportsAtSpan) {
   const ErrorCase& c = GetParam();
-  auto e = expand(c.args, c.item);
-  const auto errors = find_compile_errors(e->output);
-  ASSERT_EQ(errors.size(), 1u) << render(e->output);
-  EXPECT_EQ(errors[0].message, c.message);
-  EXPECT_EQ(errors[0].first, errors[0].last);
   // Nothing of the item survives: the output is the error alone.
-  EXPECT_EQ(e->output.tree_count(), 8u) << render(e->output);
-  if (c.line == 0) {
-    EXPECT_EQ(errors[0].first, e->call_site);
-  } else {
-    const SourcePos pos = e->src.begin(errors[0].first);
-    EXPECT_EQ(pos.line, c.line);
-    EXPECT_EQ(pos.column, c.column);
-  }
+  expect_only_error(*expand(c.args, c.item), c.message, c.line, c.column);
 }
 
 const ErrorCase kErrors[] = {

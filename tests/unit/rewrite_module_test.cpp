@@ -14,6 +14,7 @@ namespace tfwrap {
 namespace {
 
 using testing::expect_expansion;
+using testing::Expansion;
 using testing::expect_only_error;
 using testing::find_compile_errors;
 using testing::kUnsupportedMsg;
@@ -80,15 +81,9 @@ TEST(ModuleRewrite, MarkersStayWithoutAFilter) {
 }
 
 // The filter, through the module rewriter directly.
-struct Filtered {
-  testing::Source src;
-  SpanId call_site;
-  TokenStream output;
-};
-
-std::unique_ptr<Filtered> filter_module(std::string_view module, std::optional<FeatureFilter> filter,
+std::unique_ptr<Expansion> filter_module(std::string_view module, std::optional<FeatureFilter> filter,
                                         std::string_view feature = R"("avx2")") {
-  auto f = std::make_unique<Filtered>();
+  auto f = std::make_unique<Expansion>();
   f->call_site = f->src.call_site();
   const TokenStream lit = f->src.lex(feature);
   auto parsed = parse_mod_item(f->src.lex(module), f->call_site);
@@ -112,10 +107,7 @@ class ModuleFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(ModuleFilter, KeepsOrDropsByMarkers) {
   const FilterCase& c = GetParam();
-  auto f = filter_module(c.module, c.filter);
-  testing::Source want;
-  EXPECT_EQ(render(f->output), render(want.lex(c.expected)));
-  EXPECT_TRUE(find_compile_errors(f->output).empty()) << render(f->output);
+  expect_expansion(*filter_module(c.module, c.filter), c.expected);
 }
 
 const FilterCase kFilters[] = {
@@ -199,14 +191,7 @@ class ModuleFilterError : public ::testing::TestWithParam<FilterErrorCase> {};
 
 TEST_P(ModuleFilterError, ReplacesTheWholeModule) {
   const FilterErrorCase& c = GetParam();
-  auto f = filter_module(c.module, FeatureFilter{"avx2"});
-  const auto errors = find_compile_errors(f->output);
-  ASSERT_EQ(errors.size(), 1u) << render(f->output);
-  EXPECT_EQ(errors[0].message, c.message);
-  EXPECT_EQ(f->output.tree_count(), 8u) << render(f->output);
-  const SourcePos pos = f->src.begin(errors[0].first);
-  EXPECT_EQ(pos.line, c.line);
-  EXPECT_EQ(pos.column, c.column);
+  expect_only_error(*filter_module(c.module, FeatureFilter{"avx2"}), c.message, c.line, c.column);
 }
 
 const FilterErrorCase kFilterErrors[] = {

@@ -12,6 +12,7 @@
 namespace tfwrap {
 namespace {
 
+using testing::ErrorCase;
 using testing::expect_expansion;
 using testing::expect_only_error;
 using testing::find_compile_errors;
@@ -232,23 +233,14 @@ TEST(Specialize, FunctionErrorsStayInsideTheirCopy) {
   EXPECT_NE(out.find("mod m_avx2"), std::string::npos);
 }
 
-struct ItemErrorCase {
-  const char* name;
-  const char* args;
-  const char* item;
-  const char* message;
-  std::uint32_t line;
-  std::uint32_t column;
-};
-
-class SpecializeItemError : public ::testing::TestWithParam<ItemErrorCase> {};
+class SpecializeItemError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SpecializeItemError, IsTheWholeOutput) {
-  const ItemErrorCase& c = GetParam();
+  const ErrorCase& c = GetParam();
   expect_only_error(*specialize(c.args, c.item), c.message, c.line, c.column);
 }
 
-const ItemErrorCase kItemErrors[] = {
+const ErrorCase kItemErrors[] = {
     {"function", R"("avx2")", "#[a] pub fn f() {}", "expected `mod`", 1, 10},
     {"struct", R"("avx2")", "struct S;", "expected `mod`", 1, 1},
     {"impl", R"("avx2")", "unsafe impl S {}", "expected `mod`", 1, 8},

@@ -6,6 +6,7 @@
 
 #include "syntax/builder.hpp"
 #include "syntax/literal.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap::testing {
 
@@ -44,11 +45,17 @@ TokenStream with_fragments(Source& src, std::string_view source,
 
 namespace {
 
-void render_into(std::string& out, std::span<const Token> flat, bool& after_joint) {
-  for (std::size_t i = 0; i < flat.size(); i += flat[i].tree_size()) {
-    const Token& t = flat[i];
+/// Spells tokens for `render`: invisible groups show as `«` and `»`.
+struct Render {
+  std::string out;
+  bool after_joint = false;
+
+  void space() {
     if (!out.empty() && !after_joint) out += ' ';
     after_joint = false;
+  }
+  void token(const Token& t) {
+    space();
     switch (t.kind) {
       case TokenKind::Ident:
         if (t.raw) out += "r#";
@@ -61,53 +68,63 @@ void render_into(std::string& out, std::span<const Token> flat, bool& after_join
       case TokenKind::Literal:
         out += t.text;
         break;
-      case TokenKind::Group: {
-        static constexpr std::string_view kOpen[] = {"(", "[", "{", "«"};
-        static constexpr std::string_view kClose[] = {")", "]", "}", "»"};
-        const auto d = static_cast<std::size_t>(t.delimiter);
-        out += kOpen[d];
-        render_into(out, flat.subspan(i + 1, t.size), after_joint);
-        out += ' ';
-        out += kClose[d];
-        after_joint = false;
+      case TokenKind::Group:  // `open` and `close`
         break;
-      }
     }
   }
-}
+  void open(const Token& head) {
+    space();
+    if (head.delimiter == Delimiter::None) {
+      out += "«";
+    } else {
+      out += open_char(head.delimiter);
+    }
+  }
+  void close(const Token& head) {
+    out += ' ';
+    if (head.delimiter == Delimiter::None) {
+      out += "»";
+    } else {
+      out += close_char(head.delimiter);
+    }
+    after_joint = false;
+  }
+};
 
-void find_into(std::vector<FoundError>& found, std::span<const Token> flat) {
-  auto punct = [&](std::size_t i, char c) { return i < flat.size() && flat[i].is_punct(c); };
-  auto ident = [&](std::size_t i, std::string_view w) {
-    return i < flat.size() && flat[i].is_keyword(w);
-  };
-  for (std::size_t i = 0; i < flat.size(); i += flat[i].tree_size()) {
+/// Collects each `::core::compile_error! { "..." }` as the walk reaches it.
+struct FindErrors {
+  std::vector<FoundError> found;
+
+  void token(const Token& tok, std::span<const Token> level) {
+    const auto i = static_cast<std::size_t>(&tok - level.data());
+    auto punct = [&](std::size_t k, char c) { return k < level.size() && level[k].is_punct(c); };
+    auto ident = [&](std::size_t k, std::string_view w) {
+      return k < level.size() && level[k].is_keyword(w);
+    };
     if (punct(i, ':') && punct(i + 1, ':') && ident(i + 2, "core") && punct(i + 3, ':') &&
         punct(i + 4, ':') && ident(i + 5, "compile_error") && punct(i + 6, '!') &&
-        i + 7 < flat.size() && flat[i + 7].is_group(Delimiter::Brace) && flat[i + 7].size == 1 &&
-        flat[i + 8].is_literal()) {
+        i + 7 < level.size() && level[i + 7].is_group(Delimiter::Brace) &&
+        level[i + 7].size == 1 && level[i + 8].is_literal()) {
       // The leading `::` resolves at the call site; `core` carries the
       // error's first span as it is.
-      found.push_back(FoundError{string_literal_value(flat[i + 8].text).value_or("<bad literal>"),
-                                 flat[i + 2].span, flat[i + 8].span});
+      found.push_back(FoundError{string_literal_value(level[i + 8].text).value_or("<bad literal>"),
+                                 level[i + 2].span, level[i + 8].span});
     }
-    if (flat[i].is_group()) find_into(found, flat.subspan(i + 1, flat[i].size));
   }
-}
+};
 
 }  // namespace
 
 std::string render(const TokenStream& tokens) {
-  std::string out;
-  bool after_joint = false;
-  render_into(out, tokens.flat(), after_joint);
-  return out;
+  Render r;
+  walk(tokens.flat(), r);
+  return std::move(r.out);
 }
 
 std::vector<FoundError> find_compile_errors(const TokenStream& tokens) {
-  std::vector<FoundError> found;
-  find_into(found, tokens.flat());
-  return found;
+  FindErrors f;
+  walk(tokens.flat(), f);
+  return std::move(f.found);
 }
 
 }  // namespace tfwrap::testing

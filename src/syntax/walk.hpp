@@ -1,0 +1,131 @@
+// One walk over flat token trees, in source order, at any depth.
+//
+// The flat layout lets one loop reach every nested token: a group head is
+// followed by its `size` content entries. The walk keeps the heads of the
+// open groups on an explicit stack, never on the call stack, so nesting a
+// hundred thousand groups deep costs memory for the stack and nothing more.
+//
+// A visitor has any of three members (a missing one is not called):
+//   open(const Token& head)   a group begins; its content follows
+//   token(const Token& tok)   an identifier, a punctuation or a literal
+//   close(const Token& head)  the group opened by `head` ends
+// Each may take, as a second argument, the level it stands in: the content
+// of the enclosing group, or the whole walked span at the top level. The
+// level holds the trees around it (`next_tree` gives the one after).
+//
+// Each may return `WalkStep` instead of void: `Stop` ends the walk at once
+// (no further callbacks, the open groups get no `close`); from `open`,
+// `SkipContent` leaves the group's content out and goes on with its `close`.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "syntax/token.hpp"
+
+namespace tfwrap {
+
+/// What a visitor callback tells the walk.
+enum class WalkStep : std::uint8_t { Continue, SkipContent, Stop };
+
+/// The tree after `tree` in `level` (the level `tree` stands in), or nullptr.
+[[nodiscard]] inline const Token* next_tree(std::span<const Token> level, const Token& tree) {
+  const auto after = static_cast<std::size_t>(&tree - level.data()) + tree.tree_size();
+  return after < level.size() ? &level[after] : nullptr;
+}
+
+namespace walk_detail {
+
+// A callback's result as a step: a void callback always goes on.
+template <class F>
+WalkStep step_of(F&& f) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+    f();
+    return WalkStep::Continue;
+  } else {
+    return f();
+  }
+}
+
+template <class V>
+WalkStep on_open(V& v, const Token& t, std::span<const Token> level) {
+  if constexpr (requires { v.open(t, level); }) return step_of([&] { return v.open(t, level); });
+  else if constexpr (requires { v.open(t); }) return step_of([&] { return v.open(t); });
+  else return WalkStep::Continue;
+}
+
+template <class V>
+WalkStep on_token(V& v, const Token& t, std::span<const Token> level) {
+  if constexpr (requires { v.token(t, level); }) return step_of([&] { return v.token(t, level); });
+  else if constexpr (requires { v.token(t); }) return step_of([&] { return v.token(t); });
+  else return WalkStep::Continue;
+}
+
+template <class V>
+WalkStep on_close(V& v, const Token& t, std::span<const Token> level) {
+  if constexpr (requires { v.close(t, level); }) return step_of([&] { return v.close(t, level); });
+  else if constexpr (requires { v.close(t); }) return step_of([&] { return v.close(t); });
+  else return WalkStep::Continue;
+}
+
+}  // namespace walk_detail
+
+/// Walks the trees of `flat` in source order: `open` at a group head, then
+/// its content, then `close`; `token` at every other entry. Returns `Stop`
+/// when a callback stopped the walk, `Continue` when it ran to the end.
+///
+/// A group whose `size` runs past its enclosing level is taken to end with
+/// that level, so no callback ever sees an entry outside `flat`; streams the
+/// core makes are never like that, and the codec rejects them.
+template <class Visitor>
+WalkStep walk(std::span<const Token> flat, Visitor&& visitor) {
+  using walk_detail::on_close;
+  using walk_detail::on_open;
+  using walk_detail::on_token;
+  // An open group: its head's index and where its content ends.
+  struct Open {
+    std::size_t head;
+    std::size_t end;
+  };
+  std::vector<Open> open;
+  const auto level = [&] {
+    if (open.empty()) return flat;
+    return flat.subspan(open.back().head + 1, open.back().end - open.back().head - 1);
+  };
+  std::size_t i = 0;
+  while (true) {
+    while (!open.empty() && open.back().end <= i) {
+      const Token& head = flat[open.back().head];
+      open.pop_back();
+      if (on_close(visitor, head, level()) == WalkStep::Stop) return WalkStep::Stop;
+    }
+    if (i >= flat.size()) return WalkStep::Continue;
+    const Token& tok = flat[i];
+    if (!tok.is_group()) {
+      if (on_token(visitor, tok, level()) == WalkStep::Stop) return WalkStep::Stop;
+      ++i;
+      continue;
+    }
+    const std::size_t level_end = open.empty() ? flat.size() : open.back().end;
+    const std::size_t end = std::min<std::size_t>(i + 1 + tok.size, level_end);
+    switch (on_open(visitor, tok, level())) {
+      case WalkStep::Stop:
+        return WalkStep::Stop;
+      case WalkStep::SkipContent:
+        if (on_close(visitor, tok, level()) == WalkStep::Stop) {
+          return WalkStep::Stop;
+        }
+        i = end;
+        break;
+      case WalkStep::Continue:
+        open.push_back({i, end});
+        ++i;
+        break;
+    }
+  }
+}
+
+}  // namespace tfwrap
