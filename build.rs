@@ -2,16 +2,27 @@
 //! that only the command-line expander and the tests use) into a static
 //! library and links it, with the C++ runtime, into the proc macro.
 //!
-//! The core is always built with `-O2`: cargo builds proc macros without
-//! optimisation by default, and an unoptimised core would slow every
-//! expansion down. `CXX` (default `c++`), `CXXFLAGS` (appended) and `AR`
+//! The core is always built optimised, at `-O1`, whatever the cargo profile:
+//! cargo builds proc macros without optimisation by default, and an
+//! unoptimised core would slow every expansion down. `-O1` compiles in about
+//! 60 % of the time `-O2` takes and expands about 15 % slower
+//! (docs/benchmarks.md has the figures); `CXXFLAGS` is appended, so
+//! `CXXFLAGS=-O2` restores the faster, slower-to-build core. `CXX` (default
+//! `c++`; a value with spaces such as `ccache c++` is a wrapper followed by
+//! the compiler, unless the whole value names a file), `CXXFLAGS` and `AR`
 //! (default `ar`) choose the tools.
 //!
 //! The sources are compiled as a few unity units (each `#include`s a share
-//! of the `.cpp` files), one per available job up to four: most of a unit's
-//! cost is parsing the standard headers, so this pays it a few times instead
-//! of once per file. CMake's default build is a unity build too, so a name
-//! clash between two files' internal helpers shows up there as well.
+//! of the `.cpp` files): every unit parses the standard and core headers
+//! again and instantiates the syntax tree's templates again (about 1.5
+//! cpu-seconds), so fewer units cost less cpu and more
+//! units less wall time. The units are balanced by a measured compile cost
+//! per file (`COSTS`; file size does not track it: the Unicode tables are
+//! large and cheap, the specialiser small and dear), and the count is the
+//! smallest, up to the available jobs and `MAX_UNITS`, whose slowest unit is
+//! within a tenth of the best one reachable. CMake's default build is a unity
+//! build too, so a name clash between two files' internal helpers shows up
+//! there as well.
 //!
 //! Cargo decides when this script runs again: it is told about every C++
 //! file and every folder below `src/` (a folder catches files added to it),
@@ -41,6 +52,52 @@ const NOT_IN_THE_MACRO: &str = "lexer";
 /// The most unity units, whatever the parallelism.
 const MAX_UNITS: usize = 4;
 
+/// The cost of a unit besides its files, in milliseconds of g++ 12 at `-O1`:
+/// the headers, and the templates of the syntax tree (vectors, optionals and
+/// variants of its nodes, `Result`s) that every unit instantiates again.
+const UNIT_BASE_MS: u64 = 1500;
+
+/// Compile cost of each file inside a unit, in milliseconds of g++ 12 at
+/// `-O1`, relative to `src/`: the file compiled alone (`/usr/bin/time -f %U
+/// c++ -std=c++20 -O1 -fPIC -DNDEBUG -Isrc -c FILE`) less 0.65 s of headers,
+/// scaled (× 0.41) so that the sum plus `UNIT_BASE_MS` is the time of the
+/// whole core as one unit. A file not listed is estimated from its size
+/// (`FALLBACK_MS_PER_KB`); remeasure when a file's weight changes a lot.
+const COSTS: &[(&str, u64)] = &[
+    ("syntax/parse_item.cpp", 860),
+    ("specialize/specialize.cpp", 630),
+    ("syntax/parse_type.cpp", 570),
+    ("rewrite/impl.cpp", 440),
+    ("rewrite/module.cpp", 360),
+    ("bridge/flat.cpp", 330),
+    ("rewrite/item.cpp", 270),
+    ("expand.cpp", 260),
+    ("rewrite/function.cpp", 230),
+    ("syntax/print.cpp", 180),
+    ("rewrite/self_mentions.cpp", 150),
+    ("rewrite/method.cpp", 140),
+    ("args/specialize_args.cpp", 140),
+    ("rewrite/emit.cpp", 110),
+    ("syntax/tree.cpp", 110),
+    ("syntax/builder.cpp", 100),
+    ("rewrite/params.cpp", 90),
+    ("bridge/ffi.cpp", 80),
+    ("rewrite/attribute_routing.cpp", 80),
+    ("syntax/generics_split.cpp", 70),
+    ("syntax/stream.cpp", 20),
+    ("syntax/parse_input.cpp", 20),
+    ("bridge/ident_check.cpp", 20),
+    ("rewrite/path_eq.cpp", 20),
+    ("compile_error.cpp", 20),
+    ("rewrite/fragments.cpp", 20),
+    ("syntax/literal.cpp", 20),
+    ("syntax/identifier.cpp", 20),
+    ("syntax/unicode_xid.cpp", 20),
+];
+
+/// Estimated cost of an unlisted file per kilobyte of source.
+const FALLBACK_MS_PER_KB: u64 = 40;
+
 struct Unit {
     /// The generated file that includes the unit's sources.
     source: PathBuf,
@@ -59,11 +116,12 @@ fn run() -> Result<(), String> {
     collect(&src, &src.join(NOT_IN_THE_MACRO), &mut sources)?;
     sources.sort();
 
-    let cxx = env::var("CXX").unwrap_or_else(|_| "c++".to_string());
-    let mut flags: Vec<String> = ["-std=c++20", "-O2", "-fPIC", "-DNDEBUG"]
-        .iter()
-        .map(|s| s.to_string())
-        .collect();
+    let (cxx, mut flags) = compiler();
+    flags.extend(
+        ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG"]
+            .iter()
+            .map(|s| s.to_string()),
+    );
     flags.push(format!("-I{}", src.display()));
     if let Ok(extra) = env::var("CXXFLAGS") {
         flags.extend(extra.split_whitespace().map(str::to_string));
@@ -73,7 +131,7 @@ fn run() -> Result<(), String> {
     fs::create_dir_all(&obj_dir)
         .map_err(|e| format!("cannot create {}: {}", obj_dir.display(), e))?;
     let jobs = jobs();
-    let units = unity_units(&sources, jobs.min(MAX_UNITS), &obj_dir)?;
+    let units = unity_units(&src, &sources, jobs.min(MAX_UNITS), &obj_dir)?;
     compile_all(&cxx, &flags, &units, jobs)?;
 
     let lib = out_dir.join("libtfwrap_core.a");
@@ -103,6 +161,24 @@ fn run() -> Result<(), String> {
     };
     println!("cargo:rustc-link-lib={}", runtime);
     Ok(())
+}
+
+/// The compiler and the arguments that come before the flags: `CXX` is
+/// either a path to the compiler (kept whole when a file of that name
+/// exists, spaces and all) or words split at whitespace, such as
+/// `ccache c++` or `sccache clang++ -stdlib=libc++`.
+fn compiler() -> (String, Vec<String>) {
+    let value = env::var("CXX").unwrap_or_default();
+    let value = value.trim();
+    if value.is_empty() {
+        return ("c++".to_string(), Vec::new());
+    }
+    if Path::new(value).is_file() {
+        return (value.to_string(), Vec::new());
+    }
+    let mut words = value.split_whitespace().map(str::to_string);
+    let program = words.next().unwrap_or_else(|| "c++".to_string());
+    (program, words.collect())
 }
 
 fn env_var(name: &str) -> Result<String, String> {
@@ -135,24 +211,57 @@ fn collect(dir: &Path, skip: &Path, sources: &mut Vec<PathBuf>) -> Result<(), St
     Ok(())
 }
 
-/// Splits `sources` into at most `count` unity units of similar size (largest
-/// files first, each into the lightest unit) and writes their files.
-fn unity_units(sources: &[PathBuf], count: usize, obj_dir: &Path) -> Result<Vec<Unit>, String> {
-    let count = count.clamp(1, sources.len().max(1));
-    let mut by_size: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s))
-        .collect();
-    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
-    for (size, source) in by_size {
-        if let Some(lightest) = groups.iter_mut().min_by_key(|g| g.0) {
-            lightest.0 += size;
-            lightest.1.push(source);
+/// The estimated compile cost of `source` inside a unit, in milliseconds.
+fn cost(src: &Path, source: &Path) -> u64 {
+    let relative = source
+        .strip_prefix(src)
+        .map(|r| r.to_string_lossy().replace('\\', "/"))
+        .unwrap_or_default();
+    match COSTS.iter().find(|(name, _)| *name == relative) {
+        Some(&(_, ms)) => ms,
+        None => {
+            let size = fs::metadata(source).map(|m| m.len()).unwrap_or(0);
+            (size * FALLBACK_MS_PER_KB / 1000).max(20)
         }
     }
+}
+
+/// Deals the files, dearest first, each to the cheapest of `count` groups;
+/// returns the groups and the estimated cost of the dearest one.
+fn balance<'a>(costed: &[(u64, &'a PathBuf)], count: usize) -> (Vec<Vec<&'a PathBuf>>, u64) {
+    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
+    for &(ms, source) in costed {
+        if let Some(cheapest) = groups.iter_mut().min_by_key(|g| g.0) {
+            cheapest.0 += ms;
+            cheapest.1.push(source);
+        }
+    }
+    let slowest = groups.iter().map(|g| g.0).max().unwrap_or(0) + UNIT_BASE_MS;
+    (groups.into_iter().map(|g| g.1).collect(), slowest)
+}
+
+/// Splits `sources` into at most `most` unity units balanced by their
+/// estimated cost, as few as keep the slowest unit within a tenth of the
+/// fastest split, and writes their files.
+fn unity_units(
+    src: &Path,
+    sources: &[PathBuf],
+    most: usize,
+    obj_dir: &Path,
+) -> Result<Vec<Unit>, String> {
+    let most = most.clamp(1, sources.len().max(1));
+    let mut costed: Vec<(u64, &PathBuf)> = sources.iter().map(|s| (cost(src, s), s)).collect();
+    costed.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let splits: Vec<(Vec<Vec<&PathBuf>>, u64)> =
+        (1..=most).map(|count| balance(&costed, count)).collect();
+    let best = splits.iter().map(|s| s.1).min().unwrap_or(0);
+    let groups = splits
+        .into_iter()
+        .find(|s| s.1 * 10 <= best * 11)
+        .map(|s| s.0)
+        .unwrap_or_default();
     let mut units = Vec::new();
-    for (i, (_, mut members)) in groups.into_iter().enumerate() {
+    for (i, mut members) in groups.into_iter().enumerate() {
         if members.is_empty() {
             continue;
         }

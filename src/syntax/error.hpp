@@ -3,8 +3,9 @@
 
 #include <cassert>
 #include <string>
+#include <new>
+#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "syntax/token.hpp"
 
@@ -23,29 +24,74 @@ struct Error {
 
 /// A value or the error that prevented it. A small stand-in for
 /// std::expected, which the supported compilers do not all ship in C++20.
+/// Kept as a plain tagged union rather than a std::variant: the core has
+/// dozens of Result types, and each variant brings its visitation machinery
+/// into every translation unit that moves or destroys one (build time).
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}   // NOLINT
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  Result(T value) : value_(std::move(value)), ok_(true) {}   // NOLINT
+  Result(Error error) : error_(std::move(error)), ok_(false) {}  // NOLINT
+  Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+      : ok_(other.ok_) {
+    if (ok_) {
+      ::new (static_cast<void*>(&value_)) T(std::move(other.value_));
+    } else {
+      ::new (static_cast<void*>(&error_)) Error(std::move(other.error_));
+    }
+  }
+  Result(const Result& other) : ok_(other.ok_) {
+    if (ok_) {
+      ::new (static_cast<void*>(&value_)) T(other.value_);
+    } else {
+      ::new (static_cast<void*>(&error_)) Error(other.error_);
+    }
+  }
+  Result& operator=(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
+    if (this != &other) {
+      destroy();
+      ::new (static_cast<void*>(this)) Result(std::move(other));
+    }
+    return *this;
+  }
+  Result& operator=(const Result& other) {
+    if (this != &other) {
+      Result copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  ~Result() { destroy(); }
 
-  [[nodiscard]] bool ok() const { return v_.index() == 0; }
+  [[nodiscard]] bool ok() const { return ok_; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(v_); }
-  const T& value() const& { assert(ok()); return std::get<0>(v_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  T& value() & { assert(ok()); return value_; }
+  const T& value() const& { assert(ok()); return value_; }
+  T&& value() && { assert(ok()); return std::move(value_); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const Error& error() const& { assert(!ok()); return std::get<1>(v_); }
-  Error&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+  const Error& error() const& { assert(!ok()); return error_; }
+  Error&& error() && { assert(!ok()); return std::move(error_); }
 
  private:
-  std::variant<T, Error> v_;
+  void destroy() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~Error();
+    }
+  }
+
+  union {
+    T value_;
+    Error error_;
+  };
+  bool ok_;
 };
 
 /// Result of a step that yields nothing but may fail.
