@@ -25,9 +25,13 @@ TokenStream print_back(ExpandContext& cx, const Item& item) {
   return std::move(out).finish();
 }
 
-bool has_methods(const ImplItem& impl) {
-  return std::any_of(impl.items.begin(), impl.items.end(),
-                     [](const ImplMember& m) { return std::holds_alternative<ImplFn>(m); });
+/// A method among `members`, also one forwarded in an invisible group.
+bool has_methods(const std::vector<ImplMember>& members) {
+  return std::any_of(members.begin(), members.end(), [](const ImplMember& m) {
+    if (std::holds_alternative<ImplFn>(m)) return true;
+    const auto* raw = std::get_if<ImplRaw>(&m);
+    return raw != nullptr && has_methods(raw->fragment);
+  });
 }
 
 }  // namespace
@@ -39,8 +43,10 @@ TokenStream process_item(ExpandContext& cx, const Token& feature, Item item,
   }
   if (auto* impl = std::get_if<ImplItem>(&item.node)) {
     // An `unsafe impl Send for S {}` inside a rewritten module has nothing to
-    // rewrite; refusing it would make such a module unusable.
-    if (unsupported == Unsupported::PassThrough && impl->unsafe_kw && !has_methods(*impl)) {
+    // rewrite; refusing it would make such a module unusable. A `default`
+    // block is refused first, as under the attribute.
+    if (unsupported == Unsupported::PassThrough && impl->unsafe_kw && !impl->default_kw &&
+        !has_methods(impl->items)) {
       return print_back(cx, item);
     }
     return process_impl(cx, feature, std::move(*impl));

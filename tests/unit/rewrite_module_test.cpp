@@ -55,6 +55,45 @@ TEST(ModuleRewrite, UnsafeImplWithoutMethodsPassesThrough) {
   EXPECT_EQ(render(e->output).rfind("mod m { unsafe impl Send for S { }", 0), 0u) << render(e->output);
 }
 
+// The pass-through above is for `unsafe impl` blocks with nothing to rewrite;
+// a `default` block, or methods forwarded in an invisible group, keep the
+// block's own error in its place.
+struct RefusedImplCase {
+  const char* name;
+  const char* module;
+  std::vector<std::string> fragments;
+  std::uint32_t line;
+  std::uint32_t column;
+};
+
+class RefusedImplInModule : public ::testing::TestWithParam<RefusedImplCase> {};
+
+TEST_P(RefusedImplInModule, KeepsTheBlocksError) {
+  const RefusedImplCase& c = GetParam();
+  testing::Source src;
+  const SpanId call_site = src.call_site();
+  const TokenStream item = testing::with_fragments(src, c.module, c.fragments);
+  ExpandContext cx{src.arena(), call_site};
+  const TokenStream output = unsafe_target_feature(cx, src.lex(R"("avx2")"), item);
+  const auto errors = find_compile_errors(output);
+  ASSERT_EQ(errors.size(), 1u) << render(output);
+  EXPECT_EQ(errors[0].message, kUnsupportedMsg);
+  EXPECT_EQ(src.begin(errors[0].first).line, c.line) << render(output);
+  EXPECT_EQ(src.begin(errors[0].first).column, c.column) << render(output);
+  EXPECT_EQ(render(output).find("Send"), std::string::npos) << render(output);
+}
+
+const RefusedImplCase kRefusedImpls[] = {
+    {"default_unsafe_impl_without_methods", "mod m {\n  default unsafe impl Send for S {} }", {}, 2,
+     3},
+    {"default_impl_without_methods", "mod m {\n  default impl Send for S {} }", {}, 2, 3},
+    {"unsafe_impl_with_a_forwarded_method", "mod m {\n  unsafe impl Send for S { $0 } }",
+     {"fn f() {}"}, 2, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, RefusedImplInModule, ::testing::ValuesIn(kRefusedImpls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ModuleRewrite, ImplBlocksInsideAreRewritten) {
   auto e = run_macro(unsafe_target_feature, R"("avx2")", "mod m { impl S { fn f() {} } }");
   EXPECT_NE(render(e->output).find("trait __Impl_f__"), std::string::npos) << render(e->output);
