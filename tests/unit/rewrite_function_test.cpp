@@ -95,6 +95,17 @@ const RewriteCase kRewrites[] = {
      .expected = R"(#[inline(always)] #[cfg(all(target_feature = "avx2", target_feature = "fma"))]
          #[test] fn t() { #[target_feature(enable = "avx2,fma")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {}
          unsafe { _impl_t() } })"},
+    {.name = "inline_always_in_any_delimiter_or_with_leading_colons",
+     .args = R"("avx2")",
+     .item = "#[inline{always}] #[::inline[always]] #[::rustfmt::skip] fn f() {}",
+     .expected = R"(#[inline(always)] #[::rustfmt::skip] fn f() { #[target_feature(enable = "avx2")]
+         #[deny(unsafe_op_in_unsafe_fn)] #[inline] unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
+    {.name = "inner_test_attribute_gets_the_guard",
+     .args = R"("avx2")",
+     .item = "fn t() { #![test] }",
+     .expected = R"(#[inline(always)] #[cfg(target_feature = "avx2")] #[test] fn t() {
+         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {}
+         unsafe { _impl_t() } })"},
     {.name = "raw_feature_string_kept_as_written",
      .args = R"(r"avx2")",
      .item = "fn f() {}",
@@ -175,6 +186,17 @@ const ErrorCase kErrors[] = {
     {"use", R"("avx2")", "use a::b;", kUnsupportedMsg, 1, 1},
     {"trait", R"("avx2")", "trait T { fn f(); }", kUnsupportedMsg, 1, 1},
     {"macro_rules", R"("avx2")", "macro_rules! m { () => {} }", kUnsupportedMsg, 1, 1},
+    {"const_item", R"("avx2")", "const A: u8 = 1;", kUnsupportedMsg, 1, 1},
+    {"enum", R"("avx2")", "  enum E { A }", kUnsupportedMsg, 1, 3},
+    {"extern_crate", R"("avx2")", "pub extern crate core;", kUnsupportedMsg, 1, 1},
+    {"foreign_block", R"("avx2")", "#[link(name = \"m\")]\nextern \"C\" { fn f(); }",
+     kUnsupportedMsg, 1, 1},
+    {"macro_invocation", R"("avx2")", "  m!(x);", kUnsupportedMsg, 1, 3},
+    {"static", R"("avx2")", "pub(crate) static mut S: u8 = 1;", kUnsupportedMsg, 1, 1},
+    {"trait_alias", R"("avx2")", "trait T = Copy;", kUnsupportedMsg, 1, 1},
+    {"type_alias", R"("avx2")", "type T = u8;", kUnsupportedMsg, 1, 1},
+    {"union", R"("avx2")", "union U { a: u8 }", kUnsupportedMsg, 1, 1},
+    {"function_without_body", R"("avx2")", "  fn f();", kUnsupportedMsg, 1, 3},
     // Qualifiers, in order.
     {"const_fn", R"("avx2")", "pub const fn f() {}", kUnsupportedMsg, 1, 5},
     {"async_fn", R"("avx2")", "async fn f() {}", kUnsupportedMsg, 1, 1},
@@ -229,6 +251,14 @@ const ErrorCase kErrors[] = {
      kUnsupportedMsg, 1, 1},
     {"inline_with_arguments_path", R"("avx2")", "#[inline::<T>] fn f() {}", kUnsupportedMsg, 1, 1},
     {"rejected_inner_attribute", R"("avx2")", "fn f() { #![warn(x)] }", kUnsupportedMsg, 1, 10},
+    {"inline_empty_list", R"("avx2")", "#[inline()] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"inline_name_value", R"("avx2")", "#[inline = \"always\"] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"allow_path_form", R"("avx2")", "#[allow] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"doc_path_form", R"("avx2")", "#[doc] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"cfg_name_value", R"("avx2")", "#[cfg = \"x\"] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"rustfmt_skip_list", R"("avx2")", "#[rustfmt::skip(x)] fn f() {}", kUnsupportedMsg, 1, 1},
+    {"test_under_a_longer_path", R"("avx2")", "#[core::prelude::v1::test] fn f() {}",
+     kUnsupportedMsg, 1, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Functions, RewriteErrorTest, ::testing::ValuesIn(kErrors),

@@ -225,6 +225,21 @@ TEST(Specialize, ErrorInsideACopyIsReportedOncePerCopy) {
   EXPECT_EQ(e->output.tree_count(), 16u) << render(e->output);
 }
 
+TEST(Specialize, RawTokenItemIsReportedAtEachCopysFirstToken) {
+  // A function without a body has no attributes to filter. The error is at
+  // the copy's first token: `pub` for the plain copy, and the `#` of the
+  // appended `cfg` attribute, at the call site, for the conditional one.
+  auto e = specialize(R"("a", conditional("b", x))", "pub mod m { fn f(); }");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 2u) << render(e->output);
+  EXPECT_EQ(errors[0].message, testing::kUnsupportedMsg);
+  EXPECT_EQ(e->src.begin(errors[0].first).column, 1u);
+  EXPECT_NE(errors[0].first, e->call_site);
+  EXPECT_EQ(errors[1].message, testing::kUnsupportedMsg);
+  EXPECT_EQ(errors[1].first, e->call_site);
+  EXPECT_EQ(e->output.tree_count(), 16u) << render(e->output);
+}
+
 TEST(Specialize, FunctionErrorsStayInsideTheirCopy) {
   auto e = specialize(R"("sse2", "avx2")", "mod m { const fn bad() {} fn good() {} }");
   EXPECT_EQ(find_compile_errors(e->output).size(), 2u);
