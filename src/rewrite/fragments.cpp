@@ -1,5 +1,6 @@
 #include "rewrite/fragments.hpp"
 
+#include <span>
 #include <vector>
 
 #include "syntax/walk.hpp"
@@ -22,7 +23,7 @@ bool is_operator_char(char c) {
 
 /// The trees of one group's content (or of the top level), as indexes into
 /// the flat tokens.
-std::vector<std::size_t> trees_of(const std::vector<Token>& flat, std::size_t begin,
+std::vector<std::size_t> trees_of(std::span<const Token> flat, std::size_t begin,
                                   std::size_t end) {
   std::vector<std::size_t> trees;
   for (std::size_t i = begin; i < end; i += flat[i].tree_size()) trees.push_back(i);
@@ -32,7 +33,7 @@ std::vector<std::size_t> trees_of(const std::vector<Token>& flat, std::size_t be
 /// The operator before tree `k`, if it binds: not a separator such as `,`,
 /// `;`, `:`, `#`, a lone `=` (an initialiser or default), `<`, `>`, `->` or
 /// `=>`.
-bool operator_before(const std::vector<Token>& flat, const std::vector<std::size_t>& trees,
+bool operator_before(std::span<const Token> flat, const std::vector<std::size_t>& trees,
                      std::size_t k) {
   if (k == 0) return false;
   const Token& p = flat[trees[k - 1]];
@@ -45,7 +46,7 @@ bool operator_before(const std::vector<Token>& flat, const std::vector<std::size
 }
 
 /// The operator, method call, index, call or cast after tree `k`.
-bool operator_after(const std::vector<Token>& flat, const std::vector<std::size_t>& trees,
+bool operator_after(std::span<const Token> flat, const std::vector<std::size_t>& trees,
                     std::size_t k) {
   if (k + 1 >= trees.size()) return false;
   const Token& n = flat[trees[k + 1]];
@@ -63,7 +64,7 @@ bool operator_after(const std::vector<Token>& flat, const std::vector<std::size_
 
 /// Content of more than one tree that is no lifetime (`'a` is two tokens but
 /// one unit): tokens an operator next to them could regroup.
-bool is_compound(const std::vector<Token>& flat, std::size_t content, std::size_t size) {
+bool is_compound(std::span<const Token> flat, std::size_t content, std::size_t size) {
   if (size == 0 || size == flat[content].tree_size()) return false;
   const bool lifetime =
       size == 2 && flat[content].is_punct('\'') && flat[content + 1].is_ident();
@@ -73,7 +74,7 @@ bool is_compound(const std::vector<Token>& flat, std::size_t content, std::size_
 /// Finds the at-risk fragments directly inside the content [begin, end)
 /// and records their heads in `changes`. Inside a fragment the compiler keeps
 /// the tokens as they came, so its content is not looked at.
-void protect_level(const std::vector<Token>& flat, std::size_t begin, std::size_t end,
+void protect_level(std::span<const Token> flat, std::size_t begin, std::size_t end,
                    std::vector<std::size_t>& changes) {
   const std::vector<std::size_t> trees = trees_of(flat, begin, end);
   for (std::size_t k = 0; k < trees.size(); ++k) {
@@ -89,8 +90,7 @@ void protect_level(const std::vector<Token>& flat, std::size_t begin, std::size_
 }  // namespace
 
 TokenStream parenthesize_fragments(const TokenStream& stream) {
-  const auto view = stream.flat();
-  std::vector<Token> flat(view.begin(), view.end());
+  const std::span<const Token> flat = stream.flat();
   // Each level the macro built (the top level and every group without an
   // origin) is looked at once, as a whole, since the checks need the trees
   // on both sides of a fragment. Copies of input groups come back whole, so
@@ -99,7 +99,7 @@ TokenStream parenthesize_fragments(const TokenStream& stream) {
   std::vector<std::size_t> changes;
   protect_level(flat, 0, flat.size(), changes);
   struct Levels {
-    const std::vector<Token>& flat;
+    std::span<const Token> flat;
     std::vector<std::size_t>& changes;
     WalkStep open(const Token& head) {
       if (head.origin != kNoOrigin) return WalkStep::SkipContent;
@@ -109,12 +109,14 @@ TokenStream parenthesize_fragments(const TokenStream& stream) {
     }
   };
   walk(flat, Levels{flat, changes});
+  // Most outputs hold no such fragment: they are returned without a copy.
   if (changes.empty()) return stream;
+  std::vector<Token> tokens(flat.begin(), flat.end());
   for (const std::size_t i : changes) {
-    flat[i].delimiter = Delimiter::Parenthesis;
-    flat[i].origin = kNoOrigin;
+    tokens[i].delimiter = Delimiter::Parenthesis;
+    tokens[i].origin = kNoOrigin;
   }
-  return TokenStream(std::move(flat));
+  return TokenStream(std::move(tokens));
 }
 
 }  // namespace tfwrap

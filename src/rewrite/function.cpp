@@ -5,6 +5,7 @@
 #include "rewrite/emit.hpp"
 #include "rewrite/method.hpp"
 #include "rewrite/messages.hpp"
+#include "rewrite/module.hpp"
 #include "rewrite/self_mentions.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/literal.hpp"
@@ -30,20 +31,6 @@ Token inner_name_of(Arena& arena, const Token& name) {
   inner.raw = false;
   inner.text = arena.store("_impl_" + std::string(name.text));
   return inner;
-}
-
-/// "a, b" split at its commas, each piece without spaces at either end.
-std::vector<std::string_view> feature_pieces(std::string_view value) {
-  std::vector<std::string_view> pieces;
-  while (true) {
-    const std::size_t comma = value.find(',');
-    std::string_view piece = value.substr(0, comma);
-    while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
-    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-    pieces.push_back(piece);
-    if (comma == std::string_view::npos) return pieces;
-    value.remove_prefix(comma + 1);
-  }
 }
 
 /// `( $list )` in the user's parentheses `parens` (the outer signature), or in
@@ -105,7 +92,7 @@ void emit_test_guard(TokenBuilder& out, const Token& feature) {
         return;
       }
       // `target_feature = "a,b"` is never true: test each feature instead.
-      const std::vector<std::string_view> pieces = feature_pieces(*value);
+      const FeatureFilter pieces = feature_filter_of(*value);
       out.ident("all");
       out.group(Delimiter::Parenthesis, [&] {
         emit_comma_separated(out, pieces.size(), [&](std::size_t i) {

@@ -118,11 +118,13 @@ void emit_call(TokenBuilder& out, const FunctionPieces& pieces, const ImplContex
 void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
                  const ImplContext& impl) {
   const Signature& sig = pieces.fn.sig;
-  const bool projection = names_self_projection(sig) || names_self_projection(pieces.fn.body);
+  // Only a trait impl has a trait to add, so only then is the body scanned.
+  const bool projection = impl.trait_path && (names_self_projection(sig) ||
+                                              names_self_projection(pieces.fn.body));
   const LocalTrait trait{
       .name = trait_name_of(out.arena(), sig.name),
       .sized_declaration = names_self_by_value(sig),
-      .supertrait = impl.trait_path && projection ? &*impl.trait_path : nullptr,
+      .supertrait = projection ? &*impl.trait_path : nullptr,
       .sized_supertrait = !is_unsized_as_written(impl.self_ty),
   };
   emit_inline_always(out);

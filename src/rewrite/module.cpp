@@ -68,6 +68,18 @@ Result<TokenStream> rewrite_member(ExpandContext& cx, const Token& feature, Item
 
 }  // namespace
 
+FeatureFilter feature_filter_of(std::string_view value) {
+  FeatureFilter pieces(1);
+  for (const char c : value) {
+    if (c == ',') {
+      pieces.emplace_back();
+    } else if (c != ' ') {
+      pieces.back() += c;
+    }
+  }
+  return pieces;
+}
+
 TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
                         std::optional<FeatureFilter> filter) {
   TokenBuilder out(cx.arena, cx.call_site);

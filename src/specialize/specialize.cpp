@@ -68,18 +68,6 @@ TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& 
 
 }  // namespace
 
-FeatureFilter feature_filter_of(std::string_view value) {
-  FeatureFilter pieces(1);
-  for (const char c : value) {
-    if (c == ',') {
-      pieces.emplace_back();
-    } else if (c != ' ') {
-      pieces.back() += c;
-    }
-  }
-  return pieces;
-}
-
 std::string copy_name_of(const Token& module_name, const FeatureFilter& pieces) {
   std::string name(module_name.text);
   name += '_';

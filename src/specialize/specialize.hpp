@@ -8,10 +8,6 @@
 
 namespace tfwrap {
 
-/// A copy's feature filter: the feature string's value split at every comma,
-/// with every space removed from each piece. Empty pieces stay.
-[[nodiscard]] FeatureFilter feature_filter_of(std::string_view value);
-
 /// The copy's module name: the module's name, "_", and the pieces joined by
 /// "_" (`simd` with "avx2, fma" gives `simd_avx2_fma`).
 [[nodiscard]] std::string copy_name_of(const Token& module_name, const FeatureFilter& pieces);
