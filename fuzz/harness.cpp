@@ -2,7 +2,10 @@
 // whether the core behaved (see harness.hpp for the input layout).
 #include "harness.hpp"
 
+#include "fake_shim.hpp"
+
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "bridge/ffi.hpp"
@@ -404,32 +407,46 @@ constexpr Macro kSpecialize{&unsafe_target_feature_specialize,
                             TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE,
                             "unsafe_target_feature_specialize"};
 
+/// The compiler's path, through a shim that sends one level at a time and
+/// answers content requests (`shim`, possibly told to spoil an answer),
+/// gives what the direct call gave: the same tokens and spans, and the same
+/// input groups re-emitted, whatever was fetched. `direct_heads[origin]` is
+/// the input group behind each origin of `direct`.
 Outcome check_same_through_bridge(const Macro& macro, const TokenStream& args,
-                                  const TokenStream& item, const SourceMap& map,
-                                  std::uint32_t group_count, const TokenStream& direct,
+                                  const TokenStream& item, const TokenStream& all,
+                                  FakeShim& shim, const TokenStream& direct,
+                                  std::span<const Token* const> direct_heads,
                                   std::string_view what) {
-  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0, group_count};
-  auto args_bytes = flat::encode(args, limits);
-  auto item_bytes = flat::encode(item, limits);
-  if (!args_bytes || !item_bytes) return std::string(what) + ": lexed input does not encode";
-  std::vector<std::uint8_t> out;
-  const int rc = tfwrap_expand(
-      macro.entry,
-      args_bytes->data(), args_bytes->size(), item_bytes->data(), item_bytes->size(),
-      limits.span_count, limits.literal_count, limits.group_count, &collect, &out);
-  if (rc != TFWRAP_OK) {
-    return std::string(what) + ": tfwrap_expand returned " + std::to_string(rc) + ": " +
-           std::string(out.begin(), out.end());
+  const FakeShim::Call call = shim.expand(macro.entry, args, item);
+  if (shim.asked_twice()) return std::string(what) + ": a group's content was asked for twice";
+  if (shim.faulted()) {
+    if (call.code != TFWRAP_BAD_INPUT) {
+      return std::string(what) + ": a spoilt content answer gave code " +
+             std::to_string(call.code) + " instead of bad input";
+    }
+    return std::nullopt;
   }
-  auto bridged = flat::decode(out, limits);
-  if (!bridged) return std::string(what) + ": bridge output does not decode";
-  return compare_exact(direct.flat(), bridged->flat(), std::string(what) + " through the bridge",
+  if (call.code != TFWRAP_OK) {
+    return std::string(what) + ": tfwrap_expand returned " + std::to_string(call.code) + ": " +
+           std::string(call.output.begin(), call.output.end());
+  }
+  const flat::Limits limits{std::numeric_limits<std::uint32_t>::max() >> 2, 0,
+                            shim.group_count()};
+  auto bridged = flat::decode(call.output, limits);
+  if (!bridged) {
+    return std::string(what) + ": bridge output does not decode: " + bridged.error().message;
+  }
+  std::vector<const Token*> shim_heads;
+  for (std::uint32_t o = 0; o < shim.group_count(); ++o) shim_heads.push_back(shim.group(o));
+  const std::vector<Token> want = with_origins_resolved(direct.flat(), all, direct_heads);
+  const std::vector<Token> got = with_origins_resolved(bridged->flat(), all, shim_heads);
+  return compare_exact(want, got, std::string(what) + " through the bridge",
                        GroupOrigins::Compare);
 }
 
 /// The first `arg_trees` top-level trees are the arguments, the rest the item.
 Outcome check_body(std::string_view source, Edition edition, std::size_t arg_trees,
-                   const Macro& macro) {
+                   const Macro& macro, Fault fault, std::uint32_t fault_at) {
   const std::string_view what = macro.name;
   Arena arena;
   SourceMap map;
@@ -460,7 +477,8 @@ Outcome check_body(std::string_view source, Edition edition, std::size_t arg_tre
   }
   if (auto failed = check_span_origins(output, all, map.size(), call_site, what)) return failed;
   if (auto failed = check_group_origins(output, groups, what)) return failed;
-  return check_same_through_bridge(macro, args, item, map, group_count, output, what);
+  return check_bridge_agrees(macro.entry, all, split, static_cast<std::uint32_t>(map.size()),
+                             fault, fault_at);
 }
 
 // ---------------------------------------------------------------- bridge
@@ -492,14 +510,28 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
        it.next(), --left) {
     split = all.index_of(it.get()) + it.get()->tree_size();
   }
-  auto args = flat::encode(all.slice(0, split), limits);
-  auto item = flat::encode(all.slice(split, all.flat_size()), limits);
+  // Both halves as input buffers, the table sizes first. Their lazy groups
+  // have no shim to answer for them, so a request fails as bad input.
+  const auto input = [&](const TokenStream& half) -> std::optional<std::vector<std::uint8_t>> {
+    auto records = flat::encode(half, limits);
+    if (!records) return std::nullopt;
+    std::vector<std::uint8_t> buffer;
+    for (const std::uint32_t v : {limits.span_count, limits.literal_count, limits.group_count}) {
+      for (int i = 0; i < 4; ++i) buffer.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    buffer.insert(buffer.end(), records->begin(), records->end());
+    return buffer;
+  };
+  const auto args = input(all.slice(0, split));
+  const auto item = input(all.slice(split, all.flat_size()));
   if (!args || !item) return std::string("flat: a slice of a valid stream does not encode");
 
   std::vector<std::uint8_t> out;
   const int rc = tfwrap_expand(which, args->data(), args->size(), item->data(), item->size(),
-                               limits.span_count, limits.literal_count, limits.group_count,
-                               &collect, &out);
+                               nullptr, nullptr, &collect, &out);
+  const bool has_lazy = std::any_of(all.flat().begin(), all.flat().end(),
+                                    [](const Token& t) { return t.lazy; });
+  if (rc == TFWRAP_BAD_INPUT && has_lazy) return std::nullopt;
   if (rc != TFWRAP_OK) {
     return "flat: tfwrap_expand returned " + std::to_string(rc) + ": " +
            std::string(out.begin(), out.end());
@@ -511,6 +543,27 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
 }
 
 }  // namespace
+
+Outcome check_bridge_agrees(std::uint32_t which, const TokenStream& all, std::uint32_t split,
+                            std::uint32_t span_count, Fault fault, std::uint32_t fault_at) {
+  const Macro& macro = which == kSpecialize.entry ? kSpecialize : kFeature;
+  // The direct call numbers groups as a shim sending everything would:
+  // depth first, the arguments and then the item, so `heads[origin]` is
+  // the origin-th group head of `all`.
+  std::uint32_t group_count = 0;
+  const TokenStream args = with_group_origins(all.slice(0, split), group_count);
+  const TokenStream item = with_group_origins(all.slice(split, all.flat_size()), group_count);
+  std::vector<const Token*> heads;
+  for (const Token& t : all.flat()) {
+    if (t.is_group()) heads.push_back(&t);
+  }
+  Arena arena;
+  ExpandContext cx{arena, kBridgeCallSite};
+  const TokenStream direct = macro.body(cx, args, item);
+  FakeShim shim(span_count, fault, fault_at);
+  return check_same_through_bridge(macro, all.slice(0, split), all.slice(split, all.flat_size()),
+                                   all, shim, direct, heads, macro.name);
+}
 
 // ---------------------------------------------------------------- dispatch
 
@@ -534,8 +587,12 @@ Outcome run_one(std::span<const std::uint8_t> data) {
     case 7:
     case 3: {
       if (text.empty()) return std::nullopt;
-      const std::size_t arg_trees = static_cast<unsigned char>(text[0]) % 16;
-      return check_body(text.substr(1), edition, arg_trees, mode == 3 ? kSpecialize : kFeature);
+      const auto control = static_cast<unsigned char>(text[0]);
+      const std::size_t arg_trees = control % 16;
+      const auto fault = (control & 0x80) != 0 ? static_cast<Fault>((control >> 4) & 7)
+                                                : Fault::None;
+      return check_body(text.substr(1), edition, arg_trees, mode == 3 ? kSpecialize : kFeature,
+                        fault, 0);
     }
     default: {
       Arena arena;

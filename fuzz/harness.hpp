@@ -10,7 +10,9 @@
 //   0 lex       the rest as source, in every edition
 //   1 flat      bytes 1-4 a header (see `run_flat`), the rest a flat buffer
 //   2 expand    byte 1 % 16 = number of top-level trees that are the
-//               attribute arguments, the rest of the source is the item
+//               attribute arguments, the rest of the source is the item;
+//               when bit 7 of byte 1 is set, bits 4-6 name a `Fault` for
+//               the first content answer of the shim (fake_shim.hpp)
 //   3 specialize  the same for `unsafe_target_feature_specialize`
 //   4 roundtrip parse the source as a file, an item and a module; print back
 //
@@ -24,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "fake_shim.hpp"
+#include "syntax/stream.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap::fuzz {
@@ -33,6 +37,18 @@ using Outcome = std::optional<std::string>;
 
 /// One fuzz input through the core (layout above) with every check.
 [[nodiscard]] Outcome run_one(std::span<const std::uint8_t> data);
+
+/// `all` split at flat index `split` (a tree boundary) into the attribute's
+/// arguments and the item, expanded by macro `which` (`TFWRAP_...`) twice:
+/// directly on the whole streams, and through `tfwrap_expand` with a
+/// `FakeShim` that sends one level at a time and spoils answer `fault_at`
+/// with `fault`. Both must give the same tokens, spans and re-emitted input
+/// groups, no group may be asked for twice, and a spoilt answer that was
+/// asked for must end in `TFWRAP_BAD_INPUT`. Span ids must be below
+/// `span_count`.
+[[nodiscard]] Outcome check_bridge_agrees(std::uint32_t which, const TokenStream& all,
+                                          std::uint32_t split, std::uint32_t span_count,
+                                          Fault fault = Fault::None, std::uint32_t fault_at = 0);
 
 /// Source text that lexes back to `flat`: tokens separated by a space except
 /// after a joint punctuation character. Groups without delimiters print their

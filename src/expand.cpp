@@ -16,7 +16,7 @@ TokenStream unsafe_target_feature(ExpandContext& cx, const TokenStream& args,
   auto parsed = parse_item(item, cx.call_site);
   if (!parsed) return error_stream(cx.arena, cx.call_site, parsed.error());
   return parenthesize_fragments(
-      process_item(cx, *feature, std::move(parsed).value(), Unsupported::Reject));
+      process_item(cx, *feature, std::move(parsed).value(), Unsupported::Reject), cx.groups);
 }
 
 }  // namespace tfwrap

@@ -6,11 +6,15 @@
 
 namespace tfwrap {
 
-/// What one expansion needs besides its inputs: storage for new texts and the
-/// span every spelled-out token carries.
+class GroupSource;
+
+/// What one expansion needs besides its inputs: storage for new texts, the
+/// span every spelled-out token carries, and where the content of lazy
+/// groups comes from (null when the inputs hold none).
 struct ExpandContext {
   Arena& arena;
   SpanId call_site;
+  GroupSource* groups = nullptr;
 };
 
 /// `#[unsafe_target_feature("...")]`: `args` are the attribute's argument

@@ -145,6 +145,7 @@ enum Macro {
 }
 
 type Sink = extern "C" fn(ctx: *mut c_void, data: *const u8, len: usize);
+type Content = extern "C" fn(ctx: *mut c_void, origin: u32, sink: Sink, sink_ctx: *mut c_void) -> i32;
 
 extern "C" {
     fn tfwrap_expand(
@@ -153,11 +154,10 @@ extern "C" {
         args_len: usize,
         item: *const u8,
         item_len: usize,
-        span_count: u32,
-        literal_count: u32,
-        group_count: u32,
+        content: Content,
+        content_ctx: *mut c_void,
         sink: Sink,
-        ctx: *mut c_void,
+        sink_ctx: *mut c_void,
     ) -> i32;
 }
 
@@ -177,6 +177,20 @@ extern "C" fn collect_output(ctx: *mut c_void, data: *const u8, len: usize) {
     out.extend_from_slice(bytes);
 }
 
+/// Hands the core the content of the group numbered `origin`, one level deep.
+extern "C" fn send_content(ctx: *mut c_void, origin: u32, sink: Sink, sink_ctx: *mut c_void) -> i32 {
+    // SAFETY: `ctx` is the `&mut Table` that `expand` passes for the length of
+    // the call, and nothing else uses the table until the call returns.
+    let table = unsafe { &mut *(ctx as *mut Table) };
+    let stream = match table.groups.get(origin as usize) {
+        Some(group) => group.stream(),
+        None => return 1,
+    };
+    let bytes = table.encode(stream);
+    sink(sink_ctx, bytes.as_ptr(), bytes.len());
+    0
+}
+
 fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut table = Table {
         spans: vec![Span::call_site()],
@@ -185,14 +199,9 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     };
     let args = table.encode(args);
     let item = table.encode(item);
-    // Span ids keep their top two bits for the resolution.
-    let (spans, literals, groups) = (table.spans.len(), table.literals.len(), table.groups.len());
-    if spans > SPAN_INDEX as usize || literals.max(groups) >= NO_ORIGIN as usize {
-        return internal_error("input too large");
-    }
     let mut output = Vec::new();
-    // SAFETY: the buffers live across the call; the core calls the sink only
-    // before it returns, with `output` as the context.
+    // SAFETY: the buffers and the table live across the call; the core calls
+    // back only before it returns.
     let code = unsafe {
         tfwrap_expand(
             which as u32,
@@ -200,9 +209,8 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
             args.len(),
             item.as_ptr(),
             item.len(),
-            spans as u32,
-            literals as u32,
-            groups as u32,
+            send_content,
+            &mut table as *mut Table as *mut c_void,
             collect_output,
             &mut output as *mut Vec<u8> as *mut c_void,
         )
@@ -253,12 +261,13 @@ const SPAN_INDEX: u32 = (1 << 30) - 1;
 /// A span id flag: `Span::call_site().located_at(span)`.
 const AT_CALL_SITE: u32 = 1 << 31;
 
-fn group_tag(d: Delimiter) -> u8 {
+/// The tag of a group sent without its content.
+fn lazy_tag(d: Delimiter) -> u8 {
     match d {
-        Delimiter::Parenthesis => b'(',
-        Delimiter::Bracket => b'[',
-        Delimiter::Brace => b'{',
-        Delimiter::None => b'_',
+        Delimiter::Parenthesis => b'P',
+        Delimiter::Bracket => b'B',
+        Delimiter::Brace => b'C',
+        Delimiter::None => b'N',
     }
 }
 
@@ -277,52 +286,24 @@ impl Table {
         self.spans.len() as u32 - 1
     }
 
-    /// Walks `stream` once, depth first without recursion, writing one record
-    /// per token tree; a group's size and byte length are patched in when its
-    /// content ends. Each record's fixed part is written with plain stores
-    /// into space taken at once: this runs per token, unoptimised in debug.
+    /// Writes the input buffer of `stream`: the table sizes after it, the
+    /// record count, then one record per top-level tree. Groups go without
+    /// their content, which the core asks for when it needs it. Each record's
+    /// fixed part is written with plain stores into space taken at once: this
+    /// runs per token, unoptimised in debug builds.
     fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
-        let mut out = Out { bytes: vec![0u8; 1024], len: 4 };
+        let mut out = Out { bytes: vec![0u8; 256], len: 16 };
         let mut count: u32 = 0;
-        // Per open group: the iterator around it, where its size goes and the
-        // record count at its start.
-        let mut open: Vec<(proc_macro::token_stream::IntoIter, usize, u32)> = Vec::new();
-        let mut iter = stream.into_iter();
-        loop {
-            let tree = match iter.next() {
-                Some(tree) => tree,
-                None => match open.pop() {
-                    Some((outer, size_at, first)) => {
-                        let len = (out.len - size_at - 8) as u32;
-                        if let Some(slot) = out.bytes.get_mut(size_at..) {
-                            put(put(slot, count - first), len);
-                        }
-                        iter = outer;
-                        continue;
-                    }
-                    None => break,
-                },
-            };
+        for tree in stream {
             count += 1;
             match tree {
                 TokenTree::Ident(ident) => {
-                    let tag_at = out.len;
                     let span = self.id(ident.span());
                     if let [tag, rest @ ..] = out.room(5) {
                         *tag = IDENT;
                         put(rest, span);
                     }
                     out.text(&ident);
-                    // A raw identifier prints as `r#name`; the record holds `name`.
-                    if let Some([tag, _, _, _, _, l0, l1, l2, l3, b'r', b'#', ..]) =
-                        out.bytes.get_mut(tag_at..)
-                    {
-                        *tag = RAW_IDENT;
-                        let len = u32::from_le_bytes([*l0, *l1, *l2, *l3]) - 2;
-                        (*l0, *l1, *l2, *l3) = (len as u8, (len >> 8) as u8, (len >> 16) as u8, (len >> 24) as u8);
-                        out.bytes.copy_within(tag_at + 11..out.len, tag_at + 9);
-                        out.len -= 2;
-                    }
                 }
                 TokenTree::Punct(punct) => {
                     let joint = punct.spacing() == Spacing::Joint;
@@ -348,19 +329,19 @@ impl Table {
                     let ids = [self.id(group.span_open()), self.id(group.span_close()), self.id(group.span())];
                     let origin = self.groups.len() as u32;
                     if let [tag, rest @ ..] = out.room(25) {
-                        *tag = group_tag(group.delimiter());
+                        *tag = lazy_tag(group.delimiter());
                         put(put(put(put(rest, ids[0]), ids[1]), ids[2]), origin);
                     }
-                    let content = std::mem::replace(&mut iter, group.stream().into_iter());
-                    open.push((content, out.len - 8, count));
                     self.groups.push(group);
                 }
             }
         }
+        let sizes = [self.spans.len(), self.literals.len(), self.groups.len()];
+        let [spans, literals, groups] = sizes.map(|n| u32::try_from(n).unwrap_or(u32::MAX));
         let mut bytes = out.bytes;
         bytes.truncate(out.len);
         if let Some(slot) = bytes.get_mut(0..) {
-            put(slot, count);
+            put(put(put(put(slot, spans), literals), groups), count);
         }
         bytes
     }
@@ -419,7 +400,7 @@ impl Table {
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
-                b'(' | b'[' | b'{' | b'_' => {
+                b'(' | b'[' | b'{' | b'_' | b'P' | b'B' | b'C' | b'N' => {
                     let span = [input.u32()?, input.u32()?, input.u32()?];
                     let (origin, size, len) = (input.u32()?, input.u32()?, input.u32()?);
                     if size > top.end.saturating_sub(index) {
@@ -434,9 +415,9 @@ impl Table {
                         TokenTree::Group(original.clone())
                     } else if origin == NO_ORIGIN {
                         let delimiter = match tag {
-                            b'(' => Delimiter::Parenthesis,
-                            b'[' => Delimiter::Bracket,
-                            b'{' => Delimiter::Brace,
+                            b'(' | b'P' => Delimiter::Parenthesis,
+                            b'[' | b'B' => Delimiter::Bracket,
+                            b'{' | b'C' => Delimiter::Brace,
                             _ => Delimiter::None,
                         };
                         let (end, trees) = (index + size, Vec::new());

@@ -7,10 +7,9 @@ namespace {
 /// A string literal, also when `macro_rules!` forwards it (`$f:literal`) in
 /// an invisible group of its own.
 Result<Token> expect_feature_string(ParseInput& in) {
-  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None) &&
-                                      group->size == 1 && is_string_literal(group[1])) {
+  if (const std::optional<Token> lit = in.peek_string_in_fragment()) {
     in.bump();
-    return group[1];
+    return *lit;
   }
   TFW_TRY(lit, in.expect_string_literal());
   return *lit;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bridge/flat.hpp"
+#include "bridge/group_requests.hpp"
 #include "bridge/ident_check.hpp"
 #include "compile_error.hpp"
 #include "expand.hpp"
@@ -35,26 +36,31 @@ Body body_of(std::uint32_t which) {
 }
 
 int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
-           std::span<const std::uint8_t> item_bytes, flat::Limits limits, tfwrap_sink sink,
-           void* ctx) {
+           std::span<const std::uint8_t> item_bytes, tfwrap_content content, void* content_ctx,
+           tfwrap_sink sink, void* ctx) {
   const Body body = body_of(which);
   if (body == nullptr) {
     return report(sink, ctx, TFWRAP_UNKNOWN_MACRO, "unknown macro " + std::to_string(which));
   }
-  auto args = flat::decode(args_bytes, limits);
+  // The requests outlive every stream that may point into their answers.
+  GroupRequests requests(content, content_ctx);
+  auto args = requests.input(args_bytes);
   if (!args) return report(sink, ctx, TFWRAP_BAD_INPUT, "arguments: " + args.error().message);
-  auto item = flat::decode(item_bytes, limits);
+  auto item = requests.input(item_bytes);
   if (!item) return report(sink, ctx, TFWRAP_BAD_INPUT, "item: " + item.error().message);
 
   Arena arena;
-  ExpandContext cx{arena, kBridgeCallSite};
+  ExpandContext cx{arena, kBridgeCallSite, &requests};
   TokenStream output = body(cx, *args, *item);
+  if (const auto& failed = requests.failure()) {
+    return report(sink, ctx, TFWRAP_BAD_INPUT, failed->message);
+  }
   // A generated name the compiler would refuse becomes the whole output, as
   // a compile error at that name, instead of a panic in the shim.
   if (auto idents = check_identifiers(output); !idents) {
     output = error_stream(arena, kBridgeCallSite, idents.error());
   }
-  auto encoded = flat::encode(output, limits);
+  auto encoded = flat::encode(output, requests.limits());
   if (!encoded) return report(sink, ctx, TFWRAP_BAD_OUTPUT, encoded.error().message);
   sink(ctx, encoded->data(), encoded->size());
   return TFWRAP_OK;
@@ -66,14 +72,12 @@ int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
 
 extern "C" int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args,
                              std::size_t args_len, const std::uint8_t* item, std::size_t item_len,
-                             std::uint32_t span_count, std::uint32_t literal_count,
-                             std::uint32_t group_count, tfwrap_sink sink, void* ctx) noexcept {
+                             tfwrap_content content, void* content_ctx, tfwrap_sink sink,
+                             void* ctx) noexcept {
   if (sink == nullptr) return TFWRAP_EXCEPTION;
   try {
     return tfwrap::expand(which_macro, tfwrap::bytes_of(args, args_len),
-                          tfwrap::bytes_of(item, item_len),
-                          tfwrap::flat::Limits{span_count, literal_count, group_count}, sink,
-                          ctx);
+                          tfwrap::bytes_of(item, item_len), content, content_ctx, sink, ctx);
   } catch (const std::exception& e) {
     // No allocation here: the message goes out in two pieces.
     tfwrap::report(sink, ctx, TFWRAP_EXCEPTION, "exception: ");

@@ -10,6 +10,12 @@ extern "C" {
 /// `tfwrap_expand` returns. The bytes are valid only during the call.
 typedef void (*tfwrap_sink)(void* ctx, const std::uint8_t* data, std::size_t len);
 
+/// Asks the shim for the content of the group it numbered `origin` and sent
+/// without content. The shim hands the answer, an input buffer one level
+/// deep, to `sink` with `sink_ctx` before it returns, and returns 0; any
+/// other value means it has no such group.
+typedef int (*tfwrap_content)(void* ctx, std::uint32_t origin, tfwrap_sink sink, void* sink_ctx);
+
 /// Which body `tfwrap_expand` runs.
 enum : std::uint32_t {
   TFWRAP_UNSAFE_TARGET_FEATURE = 0,
@@ -20,18 +26,19 @@ enum : std::uint32_t {
 /// on any other code it got a UTF-8 message saying what went wrong.
 enum : int {
   TFWRAP_OK = 0,
-  TFWRAP_BAD_INPUT = 1,      // a flat buffer failed validation
+  TFWRAP_BAD_INPUT = 1,      // a flat buffer or a content request failed
   TFWRAP_BAD_OUTPUT = 2,     // the core made a stream the shim could not rebuild
   TFWRAP_UNKNOWN_MACRO = 3,  // `which_macro` names no body
   TFWRAP_EXCEPTION = 4,      // the core threw
 };
 
-/// Runs one macro body. `args` and `item` are flat buffers whose span ids
-/// index the shim's table of `span_count` spans (0 = call site) and whose
-/// literal and group origins index its tables of `literal_count` literals and
-/// `group_count` groups. Never throws.
+/// Runs one macro body. `args` and `item` are input buffers (the shim's
+/// table sizes, then the stream one level deep) whose span ids index the
+/// shim's span table (0 = call site) and whose literal and group origins
+/// index its tables of literals and groups. The content of a group sent
+/// without it is asked for through `content` with `content_ctx`, at most
+/// once per group. The output goes to `sink` with `sink_ctx`. Never throws.
 int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args, std::size_t args_len,
-                  const std::uint8_t* item, std::size_t item_len, std::uint32_t span_count,
-                  std::uint32_t literal_count, std::uint32_t group_count, tfwrap_sink sink,
-                  void* ctx) noexcept;
+                  const std::uint8_t* item, std::size_t item_len, tfwrap_content content,
+                  void* content_ctx, tfwrap_sink sink, void* sink_ctx) noexcept;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "syntax/group_source.hpp"
 #include "syntax/utf8.hpp"
 #include "syntax/walk.hpp"
 
@@ -72,6 +73,20 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+bool is_lazy(Tag tag) {
+  return tag == Tag::LazyParen || tag == Tag::LazyBracket || tag == Tag::LazyBrace ||
+         tag == Tag::LazyNoDelim;
+}
+
+Delimiter group_delimiter(Tag tag) {
+  switch (tag) {
+    case Tag::Paren: case Tag::LazyParen: return Delimiter::Parenthesis;
+    case Tag::Bracket: case Tag::LazyBracket: return Delimiter::Bracket;
+    case Tag::Brace: case Tag::LazyBrace: return Delimiter::Brace;
+    default: return Delimiter::None;
+  }
+}
+
 // Decodes one record into `tok`, and a group's byte length into `bytes`; the
 // group stack is checked by the caller.
 class RecordDecoder {
@@ -88,7 +103,14 @@ class RecordDecoder {
         tok.kind = TokenKind::Ident;
         tok.raw = static_cast<Tag>(tag) == Tag::RawIdent;
         TFW_CHECK(span(tok.span, at));
-        return text(tok.text, at);
+        TFW_CHECK(text(tok.text, at));
+        // The shim writes an identifier as the compiler prints it, so a raw
+        // one arrives as `r#name`; no plain identifier holds a `#`.
+        if (!tok.raw && tok.text.size() > 2 && tok.text.starts_with("r#")) {
+          tok.raw = true;
+          tok.text.remove_prefix(2);
+        }
+        return ok_status();
       case Tag::PunctAlone:
       case Tag::PunctJoint: {
         tok.kind = TokenKind::Punct;
@@ -113,15 +135,24 @@ class RecordDecoder {
       case Tag::Bracket:
       case Tag::Brace:
       case Tag::NoDelim:
+      case Tag::LazyParen:
+      case Tag::LazyBracket:
+      case Tag::LazyBrace:
+      case Tag::LazyNoDelim:
         tok.kind = TokenKind::Group;
-        // A delimited group's tag is its opening character.
-        tok.delimiter = delimiter_of(static_cast<char>(tag));
+        tok.delimiter = group_delimiter(static_cast<Tag>(tag));
+        tok.lazy = is_lazy(static_cast<Tag>(tag));
         TFW_CHECK(span(tok.span, at));
         TFW_CHECK(span(tok.close_span, at));
         TFW_CHECK(span(tok.entire_span, at));
         if (!in_.u32(tok.origin) || !in_.u32(tok.size) || !in_.u32(bytes)) return truncated(at);
         if (!valid_origin(tok.origin, limits_.group_count)) {
           return fail({"group origin ", num(tok.origin), " out of range at offset ", num(at)});
+        }
+        // The content of a lazy group is fetched by its origin, so it needs
+        // one, and none of it follows.
+        if (tok.lazy && (tok.origin == kNoOrigin || tok.size != 0 || bytes != 0)) {
+          return fail({"lazy group without origin or with content at offset ", num(at)});
         }
         return ok_status();
     }
@@ -183,8 +214,14 @@ static_assert(static_cast<char>(Tag::Paren) == open_char(Delimiter::Parenthesis)
               static_cast<char>(Tag::Bracket) == open_char(Delimiter::Bracket) &&
               static_cast<char>(Tag::Brace) == open_char(Delimiter::Brace));
 
-Tag group_tag(Delimiter d) {
-  return d == Delimiter::None ? Tag::NoDelim : static_cast<Tag>(open_char(d));
+Tag group_tag(Delimiter d, bool lazy) {
+  switch (d) {
+    case Delimiter::Parenthesis: return lazy ? Tag::LazyParen : Tag::Paren;
+    case Delimiter::Bracket: return lazy ? Tag::LazyBracket : Tag::Bracket;
+    case Delimiter::Brace: return lazy ? Tag::LazyBrace : Tag::Brace;
+    case Delimiter::None: break;
+  }
+  return lazy ? Tag::LazyNoDelim : Tag::NoDelim;
 }
 
 bool valid_delimiter(Delimiter d) {
@@ -194,7 +231,8 @@ bool valid_delimiter(Delimiter d) {
 
 }  // namespace
 
-Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
+Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits,
+                           GroupSource* source, const Token* head) {
   Reader in(bytes);
   std::uint32_t count = 0;
   if (!in.u32(count)) return fail({"missing record count"});
@@ -243,7 +281,26 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits) {
   if (in.remaining() != 0) {
     return fail({num(in.remaining()), " trailing bytes after the last record"});
   }
-  return TokenStream(std::move(tokens));
+  return TokenStream(std::move(tokens), source, head);
+}
+
+Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
+                           GroupSource* source, const Token* head) {
+  Reader in(bytes);
+  Limits limits;
+  if (!in.u32(limits.span_count) || !in.u32(limits.literal_count) ||
+      !in.u32(limits.group_count)) {
+    return fail({"missing table sizes"});
+  }
+  if (limits.span_count < before.span_count || limits.literal_count < before.literal_count ||
+      limits.group_count < before.group_count) {
+    return fail({"table sizes shrank"});
+  }
+  if (limits.span_count > kSpanIndexBits + 1) {
+    return fail({"span table of ", num(limits.span_count), " spans is too large"});
+  }
+  TFW_TRY(stream, decode(bytes.subspan(in.offset()), limits, source, head));
+  return Input{limits, std::move(stream)};
 }
 
 namespace {
@@ -302,9 +359,12 @@ class Encoder {
     if (!valid_origin(tok.origin, limits_.group_count)) {
       return failed(tok, "group origin out of range");
     }
+    if (tok.lazy && (tok.origin == kNoOrigin || tok.size != 0)) {
+      return failed(tok, "lazy group without origin or with content");
+    }
     const auto after_head = static_cast<std::size_t>(level.data() + level.size() - &tok) - 1;
     if (tok.size > after_head) return failed(tok, "group overruns its stream");
-    out_.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter)));
+    out_.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter, tok.lazy)));
     out_.u32(static_cast<std::uint32_t>(tok.span));
     out_.u32(static_cast<std::uint32_t>(tok.close_span));
     out_.u32(static_cast<std::uint32_t>(tok.entire_span));

@@ -19,7 +19,7 @@ namespace tfwrap::flat {
 
 /// Record tags: one byte each, printable so a hex dump reads easily.
 enum class Tag : std::uint8_t {
-  Ident = 'i',       // span, len, text
+  Ident = 'i',       // span, len, text (`r#name` reads as a raw identifier)
   RawIdent = 'r',    // span, len, text (without `r#`)
   PunctAlone = 'p',  // char, span
   PunctJoint = 'j',  // char, span
@@ -28,6 +28,12 @@ enum class Tag : std::uint8_t {
   Bracket = '[',
   Brace = '{',
   NoDelim = '_',
+  // A group whose content was not sent (`Token::lazy`): the same fields,
+  // with size and byte length 0 and a real origin.
+  LazyParen = 'P',
+  LazyBracket = 'B',
+  LazyBrace = 'C',
+  LazyNoDelim = 'N',
 };
 
 /// What the ids of one expansion may refer to: the shim's span table and its
@@ -41,8 +47,28 @@ struct Limits {
 
 /// Decodes and validates `bytes`. Texts of the result are views into `bytes`,
 /// which must outlive the stream. Any malformed input gives an error (at the
-/// bridge call site), never undefined behaviour.
-[[nodiscard]] Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits);
+/// bridge call site), never undefined behaviour. The stream's lazy groups
+/// get their content from `source`; `head` is the lazy group whose content
+/// the buffer is, if it is one.
+[[nodiscard]] Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits,
+                                         GroupSource* source = nullptr,
+                                         const Token* head = nullptr);
+
+/// An input buffer: the sizes of the shim's tables once it had written the
+/// buffer, then the stream.
+struct Input {
+  Limits limits;
+  TokenStream stream;
+};
+
+/// Decodes an input buffer: `span_count:u32 literal_count:u32
+/// group_count:u32` and then a buffer as `decode` reads it, whose ids must
+/// lie within those counts. The shim's tables only grow, so counts below
+/// `before` (what an earlier buffer claimed) are refused, as is a span table
+/// larger than span ids can index.
+[[nodiscard]] Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
+                                         GroupSource* source = nullptr,
+                                         const Token* head = nullptr);
 
 /// Encodes `stream`. Fails when the stream holds something the shim could
 /// not rebuild: a span id or origin outside `limits`, a character

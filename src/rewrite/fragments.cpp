@@ -89,8 +89,12 @@ void protect_level(std::span<const Token> flat, std::size_t begin, std::size_t e
 
 }  // namespace
 
-TokenStream parenthesize_fragments(const TokenStream& stream) {
-  const std::span<const Token> flat = stream.flat();
+TokenStream parenthesize_fragments(const TokenStream& stream, GroupSource* groups) {
+  // How many trees a fragment holds is in its content, so lazy fragments
+  // are fetched first: they are small, and only `macro_rules!` makes them.
+  const TokenStream loaded = stream.loaded(
+      [](const Token& t) { return t.lazy && t.delimiter == Delimiter::None; }, groups);
+  const std::span<const Token> flat = loaded.flat();
   // Each level the macro built (the top level and every group without an
   // origin) is looked at once, as a whole, since the checks need the trees
   // on both sides of a fragment. Copies of input groups come back whole, so
@@ -109,7 +113,7 @@ TokenStream parenthesize_fragments(const TokenStream& stream) {
     }
   };
   walk(flat, Levels{flat, changes});
-  // Most outputs hold no such fragment: they are returned without a copy.
+  // Most outputs hold no such fragment: they are returned as they came.
   if (changes.empty()) return stream;
   std::vector<Token> tokens(flat.begin(), flat.end());
   for (const std::size_t i : changes) {

@@ -14,7 +14,7 @@ namespace {
 /// depth of `flat`, where `level` is the content of the group around it
 /// (or the whole of `flat`) and `i` its index there.
 template <class Visit>
-bool any_self(std::span<const Token> flat, Visit&& visit) {
+bool any_self(const TokenStream& tokens, Visit&& visit) {
   struct Finder {
     Visit& visit;
     WalkStep token(const Token& t, std::span<const Token> level) {
@@ -22,7 +22,9 @@ bool any_self(std::span<const Token> flat, Visit&& visit) {
       return t.is_keyword("Self") && visit(level, i) ? WalkStep::Stop : WalkStep::Continue;
     }
   };
-  return walk(flat, Finder{visit}) == WalkStep::Stop;
+  // Groups the parser never entered may still be lazy.
+  const TokenStream all = tokens.loaded();
+  return walk(all.flat(), Finder{visit}) == WalkStep::Stop;
 }
 
 /// `Self ::`
@@ -57,13 +59,13 @@ bool behind_reference(std::span<const Token> level, std::size_t i) {
 }
 
 bool self_by_value_in(const TokenStream& tokens) {
-  return any_self(tokens.flat(), [](std::span<const Token> level, std::size_t i) {
+  return any_self(tokens, [](std::span<const Token> level, std::size_t i) {
     return !before_path_separator(level, i) && !behind_reference(level, i);
   });
 }
 
 bool self_projection_in(const TokenStream& tokens) {
-  return any_self(tokens.flat(), [](std::span<const Token> level, std::size_t i) {
+  return any_self(tokens, [](std::span<const Token> level, std::size_t i) {
     if (before_path_separator(level, i)) return true;
     const Token* next = next_tree(level, level[i]);
     const bool after_lt = i > 0 && level[i - 1].is_punct('<');
@@ -111,18 +113,19 @@ bool names_self_projection(const Signature& sig) {
 bool names_self_projection(const Block& body) { return self_projection_in(body.stmts); }
 
 std::optional<Error> self_type_in_signature(const Signature& sig) {
-  const Token* first = nullptr;
+  std::optional<SpanId> first;
   any_signature_piece(sig, [&](const TokenStream& tokens) {
-    for (const Token& tok : tokens.flat()) {
+    const TokenStream all = tokens.loaded();
+    for (const Token& tok : all.flat()) {
       if (tok.is_keyword("Self")) {
-        first = &tok;
+        first = tok.span;
         return true;
       }
     }
     return false;
   });
   if (!first) return std::nullopt;
-  return Error::at(first->span, std::string(kReceiverOutsideImpl));
+  return Error::at(*first, std::string(kReceiverOutsideImpl));
 }
 
 }  // namespace tfwrap

@@ -89,7 +89,7 @@ TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStrea
 
   TokenBuilder out(cx.arena, cx.call_site);
   for (const CopyPlan& plan : *plans) out.append(make_copy(cx, *module, plan));
-  return parenthesize_fragments(std::move(out).finish());
+  return parenthesize_fragments(std::move(out).finish(), cx.groups);
 }
 
 }  // namespace tfwrap

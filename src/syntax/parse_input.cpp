@@ -159,6 +159,15 @@ ParseInput ParseInput::nested(const Token* head) const {
   return inner;
 }
 
+std::optional<Token> ParseInput::peek_string_in_fragment() const {
+  const Token* group = peek();
+  if (group == nullptr || !group->is_group(Delimiter::None)) return std::nullopt;
+  const ParseInput inner = nested(group);
+  const Token* lit = inner.peek();
+  if (lit == nullptr || inner.peek(1) != nullptr || !is_string_literal(*lit)) return std::nullopt;
+  return *lit;
+}
+
 Status ParseInput::check_depth() const {
   if (depth_ <= kMaxNestingDepth) return ok_status();
   return Error::at(at_end() ? scope_ : pos_->error_span(), "nesting too deep");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ class ParseInput {
   [[nodiscard]] Error error_unexpected() const;
   /// Fails with "unexpected token" unless every tree was consumed.
   [[nodiscard]] Status expect_end() const;
+
+  /// The string literal that is all of an invisible group at the next tree
+  /// (a literal forwarded by `macro_rules!` as `$f:literal` or `$f:expr`),
+  /// or nullopt.
+  [[nodiscard]] std::optional<Token> peek_string_in_fragment() const;
 
   /// A parser over the content of the group `head` (a tree of this input).
   /// Its end is the closing delimiter, so its scope is the close span. It is

@@ -105,20 +105,23 @@ bool names_no_binding(const Token& t) {
          t.is_keyword("Self") || t.is_keyword("crate") || t.is_keyword("super");
 }
 
+// All of `tokens` is one invisible group (a `$p:pat` fragment).
+bool is_one_fragment(const TokenStream& tokens) {
+  return !tokens.empty() && tokens.flat().front().is_group(Delimiter::None) &&
+         tokens.flat().front().tree_size() == tokens.flat_size();
+}
+
 // The content of the invisible groups that make up all of `tokens`
 // (`$p:pat`, forwarded once or more), or `tokens` itself.
 TokenStream fragment_content(TokenStream tokens) {
-  while (!tokens.empty() && tokens.flat().front().is_group(Delimiter::None) &&
-         tokens.flat().front().tree_size() == tokens.flat_size()) {
-    tokens = tokens.group_content(0);
-  }
+  while (is_one_fragment(tokens)) tokens = tokens.group_content(0);
   return tokens;
 }
 
 // Fills the modelled parts of an identifier pattern, or leaves `Other`.
 void classify(Pattern& pat, SpanId scope) {
   const TokenStream core = fragment_content(pat.tokens);
-  if (core.flat_size() != pat.tokens.flat_size()) pat.group = pat.tokens.flat().front();
+  if (is_one_fragment(pat.tokens)) pat.group = pat.tokens.flat().front();
   ParseInput p(core, scope);
   const Token* first = p.peek();
   if (is_underscore(first) && p.peek(1) == nullptr) {
@@ -345,8 +348,9 @@ Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
   if (in.at_group(Delimiter::None) && at_block(in)) {
     // `$body:block`: its inner attributes stay inside the fragment.
     const Token* group = in.bump();
-    const Token* brace = group + 1;
-    return Block{.brace = *brace, .stmts = in.nested(group).nested(brace).take_rest(), .group = *group};
+    const ParseInput fragment = in.nested(group);
+    const Token* brace = fragment.peek();
+    return Block{.brace = *brace, .stmts = fragment.nested(brace).take_rest(), .group = *group};
   }
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
   ParseInput body = in.nested(brace);
@@ -963,11 +967,10 @@ Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope)
   ParseInput in(tokens, scope);
   // A literal forwarded by `macro_rules!` (`$f:literal`, `$f:expr`) arrives
   // in an invisible group; the group is transparent, the literal is kept.
-  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None) &&
-                                      group->size == 1 && is_string_literal(group[1])) {
+  if (const std::optional<Token> lit = in.peek_string_in_fragment()) {
     in.bump();
     TFW_CHECK(in.expect_end());
-    return group[1];
+    return *lit;
   }
   TFW_TRY(lit, in.expect_string_literal());
   TFW_CHECK(in.expect_end());

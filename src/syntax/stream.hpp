@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,15 +12,21 @@
 
 namespace tfwrap {
 
+class GroupSource;
+
 class TokenStream {
  public:
   TokenStream() = default;
   explicit TokenStream(std::vector<Token> tokens);
+  /// Tokens whose lazy groups `source` supplies (it must outlive the
+  /// stream). `head`, when given, is the lazy group whose whole content the
+  /// tokens are: `enclosing_group` then names it.
+  TokenStream(std::vector<Token> tokens, GroupSource* source, const Token* head = nullptr);
 
   /// The flat entries of this stream, groups followed by their content.
   [[nodiscard]] std::span<const Token> flat() const {
     if (!storage_) return {};
-    return std::span<const Token>(storage_->data() + begin_, end_ - begin_);
+    return std::span<const Token>(storage_->tokens.data() + begin_, end_ - begin_);
   }
   [[nodiscard]] bool empty() const { return begin_ == end_; }
   [[nodiscard]] std::uint32_t flat_size() const { return end_ - begin_; }
@@ -27,15 +34,21 @@ class TokenStream {
   /// The sub-stream of flat entries [first, last) of this stream. Both ends
   /// must lie on tree boundaries.
   [[nodiscard]] TokenStream slice(std::uint32_t first, std::uint32_t last) const;
-  /// The content of the group whose head is flat entry `index`.
+  /// The content of the group whose head is flat entry `index`; for a lazy
+  /// group, what the stream's source supplies (empty without a source).
   [[nodiscard]] TokenStream group_content(std::uint32_t index) const;
   /// The head of the group whose whole content this stream is, or null when
   /// it is not exactly one group's content.
-  [[nodiscard]] const Token* enclosing_group() const {
-    if (!storage_ || begin_ == 0) return nullptr;
-    const Token& head = (*storage_)[begin_ - 1];
-    return head.is_group() && head.size == end_ - begin_ ? &head : nullptr;
-  }
+  [[nodiscard]] const Token* enclosing_group() const;
+  /// Where this stream's lazy groups get their content, or null.
+  [[nodiscard]] GroupSource* source() const { return storage_ ? storage_->source : nullptr; }
+  /// This stream with the content of every lazy group present, at any depth
+  /// (the groups keep their origins). Itself when it holds no lazy group.
+  [[nodiscard]] TokenStream loaded() const;
+  /// This stream with the content of the lazy groups that `want` picks
+  /// present, at any depth, fetched from the stream's source or else from
+  /// `fallback` (a stream the core built has no source of its own).
+  [[nodiscard]] TokenStream loaded(bool (*want)(const Token&), GroupSource* fallback) const;
   /// Flat index of `tok`, which must point into `flat()`.
   [[nodiscard]] std::uint32_t index_of(const Token* tok) const {
     return static_cast<std::uint32_t>(tok - flat().data());
@@ -45,7 +58,12 @@ class TokenStream {
   [[nodiscard]] std::size_t tree_count() const;
 
  private:
-  std::shared_ptr<const std::vector<Token>> storage_;
+  struct Storage {
+    std::vector<Token> tokens;
+    GroupSource* source = nullptr;
+    std::optional<Token> head;  // the lazy group these tokens are the content of
+  };
+  std::shared_ptr<const Storage> storage_;
   std::uint32_t begin_ = 0;
   std::uint32_t end_ = 0;
 };

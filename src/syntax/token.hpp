@@ -3,6 +3,8 @@
 // A stream is one contiguous run of `Token`s. A group is a single entry whose
 // `size` counts every token of its content (nested ones included), so the
 // content is the `size` entries that follow it and skipping a group is O(1).
+// The one exception is a lazy group, whose content lives in a stream of its
+// own until someone asks for it (see `Token::lazy`).
 #pragma once
 
 #include <cstdint>
@@ -85,6 +87,11 @@ struct Token {
   Delimiter delimiter = Delimiter::None;  // Group
   Spacing spacing = Spacing::Alone;       // Punct
   bool raw = false;                       // Ident written `r#name`
+  /// Group: its content did not come with the stream (`size` is 0). The
+  /// stream's `GroupSource` supplies it by `origin` on first use, through
+  /// `TokenStream::group_content`; copied as it is, the group goes back to
+  /// the compiler as its original object without the content ever crossing.
+  bool lazy = false;
   char punct = 0;                         // Punct character
   /// Ident: the name without `r#`. Literal: source text, suffix included.
   std::string_view text;

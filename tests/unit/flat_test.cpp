@@ -442,12 +442,17 @@ struct Call {
   static void sink(void* ctx, const std::uint8_t* data, std::size_t len) {
     static_cast<Call*>(ctx)->output.append(reinterpret_cast<const char*>(data), len);
   }
+  /// `args` and `item` are buffers of full groups; each gets the table
+  /// sizes in front, as an input buffer has them.
   static Call run(std::uint32_t which, const std::string& args, const std::string& item,
                   std::uint32_t spans = 4, std::uint32_t groups = 0) {
+    const std::string sizes = u32le(spans) + u32le(0) + u32le(groups);
+    const std::string a = sizes + args;
+    const std::string i = sizes + item;
     Call c;
-    c.code = tfwrap_expand(which, reinterpret_cast<const std::uint8_t*>(args.data()), args.size(),
-                           reinterpret_cast<const std::uint8_t*>(item.data()), item.size(), spans,
-                           0, groups, &Call::sink, &c);
+    c.code = tfwrap_expand(which, reinterpret_cast<const std::uint8_t*>(a.data()), a.size(),
+                           reinterpret_cast<const std::uint8_t*>(i.data()), i.size(), nullptr,
+                           nullptr, &Call::sink, &c);
     return c;
   }
 };
@@ -467,7 +472,8 @@ TEST(FfiEntry, ReportsBadInputAndUnknownMacros) {
   EXPECT_EQ(unknown.code, TFWRAP_UNKNOWN_MACRO);
   EXPECT_EQ(unknown.output, "unknown macro 7");
 
-  EXPECT_EQ(tfwrap_expand(0, nullptr, 0, nullptr, 0, 1, 0, 0, nullptr, nullptr), TFWRAP_EXCEPTION);
+  EXPECT_EQ(tfwrap_expand(0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr),
+            TFWRAP_EXCEPTION);
 }
 
 TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {

@@ -1,0 +1,170 @@
+#include "fake_shim.hpp"
+
+#include <utility>
+
+#include "bridge/flat.hpp"
+#include "syntax/walk.hpp"
+
+namespace tfwrap::fuzz {
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void collect(void* ctx, const std::uint8_t* data, std::size_t len) {
+  auto& out = *static_cast<std::vector<std::uint8_t>*>(ctx);
+  out.insert(out.end(), data, data + len);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream) {
+  // The top-level trees, each group replaced by its lazy head.
+  std::vector<Token> level;
+  const auto flat = stream.flat();
+  for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
+    Token tok = *it;
+    if (tok.is_group()) {
+      tok.origin = static_cast<std::uint32_t>(groups_.size());
+      tok.lazy = true;
+      tok.size = 0;
+      groups_.push_back({it.get(), stream.group_content(stream.index_of(it.get()))});
+    }
+    level.push_back(tok);
+  }
+  const flat::Limits limits{span_count_, 0, group_count()};
+  auto records = flat::encode(TokenStream(std::move(level)), limits);
+  std::vector<std::uint8_t> out;
+  put_u32(out, limits.span_count);
+  put_u32(out, limits.literal_count);
+  put_u32(out, limits.group_count);
+  if (records) out.insert(out.end(), records->begin(), records->end());
+  return out;
+}
+
+int FakeShim::content(void* ctx, std::uint32_t origin, tfwrap_sink sink, void* sink_ctx) {
+  return static_cast<FakeShim*>(ctx)->answer(origin, sink, sink_ctx);
+}
+
+int FakeShim::answer(std::uint32_t origin, tfwrap_sink sink, void* sink_ctx) {
+  if (origin >= groups_.size()) return 1;
+  if (answered_[origin]) asked_twice_ = true;
+  answered_[origin] = true;
+  const bool spoil = fault_ != Fault::None && requests_ == fault_at_;
+  ++requests_;
+  if (spoil && fault_ == Fault::Refuse) {
+    faulted_ = true;
+    return 1;
+  }
+  // A copy: sending it numbers more groups, which may move `groups_`.
+  const TokenStream content = groups_[origin].content;
+  std::vector<std::uint8_t> bytes = input(content);
+  if (spoil) {
+    // The header is 12 bytes and the record count 4; records follow.
+    constexpr std::size_t kFirstRecord = 16;
+    switch (fault_) {
+      case Fault::Truncate:
+        bytes.pop_back();
+        break;
+      case Fault::BadTag:
+        if (bytes.size() > kFirstRecord) {
+          bytes[kFirstRecord] = 0xFF;
+        } else {
+          bytes[12] = 1;  // an empty answer claims a record it lacks
+        }
+        break;
+      case Fault::ShrinkTables:
+        bytes[0] = 0;  // span_count well below what was sent before
+        bytes[1] = bytes[2] = bytes[3] = 0;
+        break;
+      case Fault::Trailing:
+        bytes.push_back(0);
+        break;
+      case Fault::BadOrigin:
+      case Fault::LazyContent: {
+        // Appends a lazy parenthesis group as one more record.
+        const std::uint32_t count = static_cast<std::uint32_t>(bytes[12]) |
+                                    static_cast<std::uint32_t>(bytes[13]) << 8 |
+                                    static_cast<std::uint32_t>(bytes[14]) << 16 |
+                                    static_cast<std::uint32_t>(bytes[15]) << 24;
+        const std::uint32_t next = count + 1;
+        for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(next >> (8 * i));
+        bytes.push_back(static_cast<std::uint8_t>(flat::Tag::LazyParen));
+        for (int i = 0; i < 3; ++i) put_u32(bytes, 0);  // spans: the call site
+        put_u32(bytes, fault_ == Fault::BadOrigin ? group_count() + 7 : 0);
+        put_u32(bytes, fault_ == Fault::LazyContent ? 1 : 0);
+        put_u32(bytes, 0);
+        break;
+      }
+      case Fault::None:
+      case Fault::Refuse:
+        break;
+    }
+    faulted_ = true;
+  }
+  sink(sink_ctx, bytes.data(), bytes.size());
+  return 0;
+}
+
+FakeShim::Call FakeShim::expand(std::uint32_t which, const TokenStream& args,
+                                const TokenStream& item) {
+  const std::vector<std::uint8_t> a = input(args);
+  const std::vector<std::uint8_t> i = input(item);
+  Call call;
+  call.code = tfwrap_expand(which, a.data(), a.size(), i.data(), i.size(), &FakeShim::content,
+                            this, &collect, &call.output);
+  return call;
+}
+
+std::vector<Token> with_origins_resolved(std::span<const Token> output, const TokenStream& all,
+                                         std::span<const Token* const> heads) {
+  const auto whole = all.flat();
+  const auto index_in_all = [&](const Token* head) {
+    return static_cast<std::uint32_t>(head - whole.data());
+  };
+  struct Resolver {
+    std::span<const Token> whole;
+    std::span<const Token* const> heads;
+    decltype(index_in_all)& index_of;
+    std::vector<Token> out;
+    std::vector<std::size_t> open;
+    const Token* original(const Token& head) const {
+      return head.origin < heads.size() ? heads[head.origin] : nullptr;
+    }
+    WalkStep open_group(const Token& head) {
+      const Token* from = original(head);
+      if (head.lazy && from != nullptr) {
+        // The input group whole, each group in it numbered by its place.
+        for (std::uint32_t k = 0; k < from->tree_size(); ++k) {
+          Token t = from[k];
+          if (t.is_group()) t.origin = index_of(&from[k]);
+          out.push_back(t);
+        }
+        return WalkStep::SkipContent;
+      }
+      Token t = head;
+      if (from != nullptr) t.origin = index_of(from);
+      t.lazy = false;
+      out.push_back(t);
+      open.push_back(out.size() - 1);
+      return WalkStep::Continue;
+    }
+  };
+  struct Visitor {
+    Resolver& r;
+    WalkStep open(const Token& head) { return r.open_group(head); }
+    void close(const Token& head) {
+      if (head.lazy && r.original(head) != nullptr) return;
+      r.out[r.open.back()].size = static_cast<std::uint32_t>(r.out.size() - r.open.back() - 1);
+      r.open.pop_back();
+    }
+    void token(const Token& tok) { r.out.push_back(tok); }
+  };
+  Resolver resolver{whole, heads, index_in_all, {}, {}};
+  walk(output, Visitor{resolver});
+  return std::move(resolver.out);
+}
+
+}  // namespace tfwrap::fuzz

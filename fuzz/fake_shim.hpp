@@ -1,0 +1,97 @@
+// The Rust shim's side of the bridge, played by C++ for tests and the
+// fuzzer: it sends lexed streams one level deep, numbering groups as it
+// meets them, and answers the core's content requests from the lexed trees.
+// It can also misbehave in chosen ways, to check that the core turns every
+// bad answer into an error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bridge/ffi.hpp"
+#include "syntax/stream.hpp"
+
+namespace tfwrap::fuzz {
+
+/// How one content answer goes wrong.
+enum class Fault : std::uint8_t {
+  None,
+  Refuse,        // the callback returns non-zero
+  Truncate,      // the answer loses its last byte
+  BadTag,        // the first record's tag is no tag
+  BadOrigin,     // a lazy group in the answer names a group that does not exist
+  ShrinkTables,  // the answer claims smaller tables than before
+  Trailing,      // a stray byte after the answer
+  LazyContent,   // a lazy group in the answer claims content
+};
+inline constexpr int kFaultCount = 8;
+
+class FakeShim {
+ public:
+  /// `span_count` covers every span id of the streams it will send (the
+  /// lexed ids are sent as they are). `fault` spoils answer number
+  /// `fault_at` (counting from 0).
+  explicit FakeShim(std::uint32_t span_count, Fault fault = Fault::None,
+                    std::uint32_t fault_at = 0)
+      : span_count_(span_count), fault_(fault), fault_at_(fault_at) {}
+
+  /// The input buffer of `stream`, whose groups become lazy. The stream's
+  /// tokens must outlive the shim.
+  [[nodiscard]] std::vector<std::uint8_t> input(const TokenStream& stream);
+
+  /// The group the shim numbered `origin`: a head in a stream it sent.
+  [[nodiscard]] const Token* group(std::uint32_t origin) const {
+    return origin < groups_.size() ? groups_[origin].head : nullptr;
+  }
+  [[nodiscard]] std::uint32_t group_count() const {
+    return static_cast<std::uint32_t>(groups_.size());
+  }
+  /// Content requests answered so far, and whether one named an origin
+  /// already answered (the core promises to ask once per group).
+  [[nodiscard]] std::uint32_t requests() const { return requests_; }
+  [[nodiscard]] bool asked_twice() const { return asked_twice_; }
+  /// Whether the content of group `origin` was asked for.
+  [[nodiscard]] bool asked(std::uint32_t origin) const { return answered_.contains(origin); }
+  /// True once the fault was injected.
+  [[nodiscard]] bool faulted() const { return faulted_; }
+
+  /// `tfwrap_expand` through this shim: the return code and what the sink got.
+  struct Call {
+    int code = 0;
+    std::vector<std::uint8_t> output;
+  };
+  [[nodiscard]] Call expand(std::uint32_t which, const TokenStream& args, const TokenStream& item);
+
+ private:
+  static int content(void* ctx, std::uint32_t origin, tfwrap_sink sink, void* sink_ctx);
+  int answer(std::uint32_t origin, tfwrap_sink sink, void* sink_ctx);
+
+  struct Sent {
+    const Token* head;
+    TokenStream content;
+  };
+  std::uint32_t span_count_;
+  Fault fault_;
+  std::uint32_t fault_at_;
+  std::vector<Sent> groups_;
+  std::map<std::uint32_t, bool> answered_;
+  std::uint32_t requests_ = 0;
+  bool asked_twice_ = false;
+  bool faulted_ = false;
+};
+
+/// `output` with every group that has an origin replaced by the input group
+/// it names, whole (`heads[origin]`, a head in `all`, the lexed stream every
+/// input is a slice of), and every origin replaced by the input group's index
+/// in `all`; inside the copied trees each group gets its own index. Two
+/// outputs that agree after this carry the same tokens and re-emit the same
+/// input groups, however each side numbered them and whether their content
+/// was sent.
+[[nodiscard]] std::vector<Token> with_origins_resolved(std::span<const Token> output,
+                                                       const TokenStream& all,
+                                                       std::span<const Token* const> heads);
+
+}  // namespace tfwrap::fuzz

@@ -1,0 +1,52 @@
+// Group contents fetched from the shim as the core asks for them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bridge/ffi.hpp"
+#include "bridge/flat.hpp"
+#include "syntax/group_source.hpp"
+
+namespace tfwrap {
+
+/// Asks the shim, through its content callback, for the content of a group
+/// it sent unexpanded, once per group: the answer is decoded, checked like
+/// any input buffer and kept for the rest of the expansion (its texts are
+/// views into it). The tables' sizes grow with every answer.
+///
+/// A request that fails (the callback refuses, or its answer does not
+/// decode) gives an empty stream, and no request is made after it; the
+/// expansion then reports `failure()` instead of its output.
+class GroupRequests final : public GroupSource {
+ public:
+  GroupRequests(tfwrap_content request, void* ctx) : request_(request), ctx_(ctx) {}
+
+  /// One of the expansion's input buffers, the arguments and then the item,
+  /// whose lazy groups this supplies. The buffer must outlive the stream.
+  [[nodiscard]] Result<TokenStream> input(std::span<const std::uint8_t> bytes);
+
+  [[nodiscard]] TokenStream content(const Token& head) override;
+
+  /// The tables' sizes after the last answer.
+  [[nodiscard]] flat::Limits limits() const { return limits_; }
+  [[nodiscard]] const std::optional<Error>& failure() const { return failure_; }
+
+ private:
+  TokenStream fail(std::string message);
+  Result<TokenStream> decode(std::span<const std::uint8_t> bytes, const Token* head);
+
+  tfwrap_content request_;
+  void* ctx_;
+  flat::Limits limits_;
+  std::vector<std::vector<std::uint8_t>> answers_;
+  /// By origin: the content fetched, once `fetched_` says so.
+  std::vector<TokenStream> contents_;
+  std::vector<bool> fetched_;
+  std::optional<Error> failure_;
+};
+
+}  // namespace tfwrap

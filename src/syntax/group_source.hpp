@@ -1,0 +1,27 @@
+// Where the content of a lazy group comes from.
+//
+// The compiler bridge sends a stream one level deep: each group arrives as
+// its head, and its content is fetched only when the core looks inside
+// (`TokenStream::group_content`). Function bodies the rewrite only copies
+// therefore never cross the bridge.
+#pragma once
+
+#include "syntax/stream.hpp"
+
+namespace tfwrap {
+
+class GroupSource {
+ public:
+  GroupSource() = default;
+  GroupSource(const GroupSource&) = delete;
+  GroupSource& operator=(const GroupSource&) = delete;
+  virtual ~GroupSource() = default;
+
+  /// The content of the lazy group `head`, whose own groups may be lazy
+  /// again. Asking twice gives the same stream. When the content cannot be
+  /// had, the answer is an empty stream and the source keeps the failure,
+  /// which fails the whole expansion.
+  [[nodiscard]] virtual TokenStream content(const Token& head) = 0;
+};
+
+}  // namespace tfwrap

@@ -1,0 +1,203 @@
+// The compiler's path with group contents sent on demand: the shim sends
+// each stream one level deep and the core asks for the content of the groups
+// it looks into. Driven by the C++ stand-in for the shim (fuzz/fake_shim).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/flat.hpp"
+#include "fake_shim.hpp"
+#include "harness.hpp"
+#include "support.hpp"
+
+namespace tfwrap {
+namespace {
+
+using testing::Source;
+using testing::with_fragments;
+
+struct BridgeCase {
+  const char* name;
+  std::uint32_t which;
+  std::size_t arg_trees;  // the first trees of `source` are the arguments
+  const char* source;     // `$N` is an invisible group holding fragments[N]
+  std::vector<std::string> fragments;
+};
+
+/// The flat index after the first `trees` top-level trees of `all`.
+std::uint32_t split_after(const TokenStream& all, std::size_t trees) {
+  std::uint32_t split = 0;
+  const auto f = all.flat();
+  for (TreeIterator it(f.data(), f.data() + f.size()); !it.done() && trees > 0;
+       it.next(), --trees) {
+    split = all.index_of(it.get()) + it.get()->tree_size();
+  }
+  return split;
+}
+
+class ThroughTheBridge : public ::testing::TestWithParam<BridgeCase> {};
+
+// Whatever the core fetches, the output is what it makes of the whole
+// streams; and every kind of spoilt answer ends the expansion as bad input.
+TEST_P(ThroughTheBridge, AgreesWithTheDirectExpansion) {
+  const BridgeCase& c = GetParam();
+  Source src;
+  const TokenStream all = with_fragments(src, c.source, c.fragments);
+  const std::uint32_t split = split_after(all, c.arg_trees);
+  const auto spans = static_cast<std::uint32_t>(src.map().size());
+  EXPECT_EQ(fuzz::check_bridge_agrees(c.which, all, split, spans), std::nullopt);
+  for (int f = 1; f < fuzz::kFaultCount; ++f) {
+    for (std::uint32_t at : {0u, 1u, 3u}) {
+      EXPECT_EQ(fuzz::check_bridge_agrees(c.which, all, split, spans, static_cast<fuzz::Fault>(f),
+                                          at),
+                std::nullopt)
+          << "fault " << f << " at answer " << at;
+    }
+  }
+}
+
+const BridgeCase kBridgeCases[] = {
+    {"function_with_nested_body", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" pub fn f(x: &[u8; 4], y: (u8, u16)) -> [u32; 2] { let z = [(x[0] + 1) as u32]; { z } })",
+     {}},
+    {"inner_attributes_rebuild_the_body", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" fn f() { #![allow(unused)] let v = vec![(1, 2)]; })", {}},
+    {"unsafe_function", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" #[doc = "x"] unsafe fn f(p: *const u8) -> u8 { *p })", {}},
+    {"trait_impl_with_projection_in_a_nested_body_group", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl<T: Copy> Iterator for W<T> { type Item = T;
+        fn next(&mut self) -> Option<T> { if true { let x: Option<Self::Item> = None; x } else { None } } })",
+     {}},
+    {"self_by_value_inside_a_tuple", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl S { fn pair(self, o: (Self, u8)) -> [Self; 2] { [self, o.0] } })", {}},
+    {"lone_method_naming_self_deep_down", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" fn f(x: Option<(u8, [Self; 1])>) {})", {}},
+    {"module_with_items", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2,fma" mod m { use std::arch::x86_64::*; pub struct S(u8);
+        impl S { pub fn get(&self) -> u8 { (self.0) } }
+        mod inner { pub(crate) fn g(a: u8) -> u8 { { a } } } })",
+     {}},
+    {"specialized_module_with_markers", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 3,
+     R"("sse2", conditional("avx2", target_feature = "avx2") mod simd {
+        #[for_target_feature("sse2")] const W: usize = 4;
+        #[for_target_feature("avx2")] const W: usize = 8;
+        pub fn lanes() -> usize { (W) } })",
+     {}},
+    {"error_inside_a_nested_type", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" fn f(x: (u8, [u8; ])) {})", {}},
+    {"error_in_the_arguments_group", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 1,
+     R"(conditional("avx2") mod m {})", {}},
+    {"fragment_after_an_operator_in_a_module", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" mod m { const X: u32 = 10 * $0; fn f() -> u32 { X * $1 } })",
+     {"2 + 3", "(1) + 1"}},
+    {"fragment_parameters_and_body", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" fn f($0: $1) -> u8 $2)", {"mut x", "u8", "{ x + (1) }"}},
+    {"feature_literal_in_a_fragment", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"($0 fn f() { (1) })", {R"("avx2")"}},
+    {"specialize_feature_in_a_fragment", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 1,
+     R"($0 mod m { fn f() {} })", {R"("avx2")"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LazyGroups, ThroughTheBridge, ::testing::ValuesIn(kBridgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/// The origins of the groups at any depth inside the group `head` of `all`,
+/// as the shim numbered them.
+std::vector<std::uint32_t> origins_inside(const fuzz::FakeShim& shim, const Token* head) {
+  std::vector<std::uint32_t> inside;
+  for (std::uint32_t o = 0; o < shim.group_count(); ++o) {
+    const Token* g = shim.group(o);
+    if (g > head && g < head + head->tree_size()) inside.push_back(o);
+  }
+  return inside;
+}
+
+// A body the rewrite only copies is fetched one level deep, to look for
+// inner attributes; nothing inside it crosses, in a function, a method or a
+// module's function.
+TEST(LazyGroups, BodiesAreFetchedOneLevelDeep) {
+  const char* const items[] = {
+      "fn f(x: u32) -> u32 { let y = (x + 1) * [2][0]; { y } }",
+      "impl S { fn f(&self) -> u32 { let y = (self.0 + 1) * [2][0]; { y } } }",
+      "mod m { fn f(x: u32) -> u32 { let y = (x + 1) * [2][0]; { y } } }",
+  };
+  for (const char* item : items) {
+    Source src;
+    const TokenStream args = src.lex(R"("avx2")");
+    const TokenStream tokens = src.lex(item);
+    fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
+    const fuzz::FakeShim::Call call = shim.expand(TFWRAP_UNSAFE_TARGET_FEATURE, args, tokens);
+    ASSERT_EQ(call.code, TFWRAP_OK) << item;
+    EXPECT_FALSE(shim.asked_twice()) << item;
+    // The body: the last brace group whose content was sent.
+    const Token* body = nullptr;
+    for (std::uint32_t o = 0; o < shim.group_count(); ++o) {
+      if (shim.group(o)->is_group(Delimiter::Brace) && shim.asked(o)) body = shim.group(o);
+    }
+    ASSERT_NE(body, nullptr) << item;
+    const std::vector<std::uint32_t> inside = origins_inside(shim, body);
+    EXPECT_EQ(inside.size(), 4u) << item << ": `(x + 1)`, `[2]`, `[0]` and `{ y }`";
+    for (const std::uint32_t o : inside) {
+      EXPECT_FALSE(shim.asked(o)) << item << ": group " << o << " inside the body was fetched";
+    }
+  }
+}
+
+// A body that comes back unchanged goes back as one record with its origin
+// and no content, though its first level was fetched: the shim re-emits its
+// own group.
+TEST(LazyGroups, UnchangedBodiesGoBackByOrigin) {
+  Source src;
+  const TokenStream args = src.lex(R"("avx2")");
+  const TokenStream item = src.lex("fn f() { g((1, 2)); }");
+  fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
+  const fuzz::FakeShim::Call call = shim.expand(TFWRAP_UNSAFE_TARGET_FEATURE, args, item);
+  ASSERT_EQ(call.code, TFWRAP_OK);
+  auto out = flat::decode(call.output, {.span_count = static_cast<std::uint32_t>(src.map().size()),
+                                        .literal_count = 0,
+                                        .group_count = shim.group_count()});
+  ASSERT_TRUE(out.ok()) << out.error().message;
+  std::vector<Token> lazy;
+  for (const Token& t : out->flat()) {
+    if (t.lazy) lazy.push_back(t);
+  }
+  ASSERT_EQ(lazy.size(), 1u) << testing::render(*out);
+  EXPECT_EQ(lazy[0].size, 0u);
+  const Token* body = shim.group(lazy[0].origin);
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->is_group(Delimiter::Brace));
+  EXPECT_EQ(body->size, 7u) << "the original body: g ( ( 1 , 2 ) ) ;";
+  EXPECT_TRUE(shim.asked(lazy[0].origin));
+}
+
+// A spoilt answer is reported, with what went wrong, instead of an output.
+TEST(LazyGroups, SpoiltAnswersAreReportedAsBadInput) {
+  const struct {
+    fuzz::Fault fault;
+    const char* message;
+  } cases[] = {
+      {fuzz::Fault::Refuse, "the shim has no content for group"},
+      {fuzz::Fault::Truncate, "truncated record"},
+      {fuzz::Fault::BadTag, "unknown record tag 255"},
+      {fuzz::Fault::BadOrigin, "group origin"},
+      {fuzz::Fault::ShrinkTables, "table sizes shrank"},
+      {fuzz::Fault::Trailing, "trailing bytes"},
+      {fuzz::Fault::LazyContent, "lazy group without origin or with content"},
+  };
+  for (const auto& c : cases) {
+    Source src;
+    const TokenStream args = src.lex(R"("avx2")");
+    const TokenStream item = src.lex("fn f(x: u8) { x; }");
+    fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()), c.fault, 0);
+    const fuzz::FakeShim::Call call = shim.expand(TFWRAP_UNSAFE_TARGET_FEATURE, args, item);
+    EXPECT_TRUE(shim.faulted());
+    EXPECT_EQ(call.code, TFWRAP_BAD_INPUT);
+    const std::string message(call.output.begin(), call.output.end());
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(shim.requests(), 1u) << "no request after a failed one";
+  }
+}
+
+}  // namespace
+}  // namespace tfwrap
