@@ -432,13 +432,18 @@ Outcome check_same_through_bridge(const Macro& macro, const TokenStream& args,
   }
   const flat::Limits limits{std::numeric_limits<std::uint32_t>::max() >> 2, 0,
                             shim.group_count()};
-  auto bridged = flat::decode(call.output, limits);
+  auto bridged = flat::decode_output(call.output, limits);
   if (!bridged) {
     return std::string(what) + ": bridge output does not decode: " + bridged.error().message;
   }
   std::vector<const Token*> shim_heads;
   for (std::uint32_t o = 0; o < shim.group_count(); ++o) shim_heads.push_back(shim.group(o));
-  const std::vector<Token> want = with_origins_resolved(direct.flat(), all, direct_heads);
+  std::vector<Token> want = with_origins_resolved(direct.flat(), all, direct_heads);
+  // The output carries only the whole span of a group the core built: the
+  // shim has no way to give its delimiters spans of their own.
+  for (Token& t : want) {
+    if (t.is_group() && t.origin == kNoOrigin) t.span = t.close_span = t.entire_span;
+  }
   const std::vector<Token> got = with_origins_resolved(bridged->flat(), all, shim_heads);
   return compare_exact(want, got, std::string(what) + " through the bridge",
                        GroupOrigins::Compare);
@@ -536,7 +541,7 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
     return "flat: tfwrap_expand returned " + std::to_string(rc) + ": " +
            std::string(out.begin(), out.end());
   }
-  if (auto output = flat::decode(out, limits); !output) {
+  if (auto output = flat::decode_output(out, limits); !output) {
     return "flat: expansion output does not decode: " + output.error().message;
   }
   return std::nullopt;

@@ -109,7 +109,7 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// `cargo run --example simd_sum` runs a complete example in the repository.
 #[proc_macro_attribute]
 pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStream {
-    expand(Macro::UnsafeTargetFeature, args, item)
+    expand(UNSAFE_TARGET_FEATURE, args, item)
 }
 
 /// Emits one copy of a module for each listed target feature.
@@ -134,47 +134,31 @@ pub fn unsafe_target_feature(args: TokenStream, item: TokenStream) -> TokenStrea
 /// ```
 #[proc_macro_attribute]
 pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) -> TokenStream {
-    expand(Macro::UnsafeTargetFeatureSpecialize, args, item)
+    expand(UNSAFE_TARGET_FEATURE_SPECIALIZE, args, item)
 }
 
-#[derive(Clone, Copy)]
-#[repr(u32)]
-enum Macro {
-    UnsafeTargetFeature = 0,
-    UnsafeTargetFeatureSpecialize = 1,
-}
+/// The macro bodies, as src/bridge/ffi.hpp numbers them.
+const UNSAFE_TARGET_FEATURE: u32 = 0;
+const UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
 
 type Sink = extern "C" fn(ctx: *mut c_void, data: *const u8, len: usize);
 type Content = extern "C" fn(ctx: *mut c_void, origin: u32, sink: Sink, sink_ctx: *mut c_void) -> i32;
 
 extern "C" {
-    fn tfwrap_expand(
-        which_macro: u32,
-        args: *const u8,
-        args_len: usize,
-        item: *const u8,
-        item_len: usize,
-        content: Content,
-        content_ctx: *mut c_void,
-        sink: Sink,
-        sink_ctx: *mut c_void,
-    ) -> i32;
+    /// src/bridge/ffi.hpp: the two input buffers, the content callback and
+    /// the output sink, each with its context.
+    fn tfwrap_expand(which_macro: u32, args: *const u8, args_len: usize, item: *const u8,
+        item_len: usize, content: Content, content_ctx: *mut c_void, sink: Sink,
+        sink_ctx: *mut c_void) -> i32;
 }
 
 /// Appends the bytes the core hands over to the `Vec<u8>` behind `ctx`.
 extern "C" fn collect_output(ctx: *mut c_void, data: *const u8, len: usize) {
-    if ctx.is_null() || data.is_null() || len == 0 {
-        return;
+    if !ctx.is_null() && !data.is_null() {
+        // SAFETY: `ctx` is the `&mut Vec<u8>` that `expand` passes for the
+        // length of the call, and the core guarantees `data` holds `len` bytes.
+        unsafe { (*(ctx as *mut Vec<u8>)).extend_from_slice(std::slice::from_raw_parts(data, len)) }
     }
-    // SAFETY: `ctx` is the `&mut Vec<u8>` that `expand` passes for the length
-    // of the call, and the core guarantees `data` holds `len` bytes.
-    let (out, bytes) = unsafe {
-        (
-            &mut *(ctx as *mut Vec<u8>),
-            std::slice::from_raw_parts(data, len),
-        )
-    };
-    out.extend_from_slice(bytes);
 }
 
 /// Hands the core the content of the group numbered `origin`, one level deep.
@@ -191,29 +175,18 @@ extern "C" fn send_content(ctx: *mut c_void, origin: u32, sink: Sink, sink_ctx: 
     0
 }
 
-fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
-    let mut table = Table {
-        spans: vec![Span::call_site()],
-        literals: Vec::new(),
-        groups: Vec::new(),
-    };
+fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
+    let mut table = Table { spans: vec![Span::call_site()], literals: Vec::new(), groups: Vec::new() };
     let args = table.encode(args);
     let item = table.encode(item);
     let mut output = Vec::new();
+    let table_ptr = &mut table as *mut Table as *mut c_void;
+    let output_ptr = &mut output as *mut Vec<u8> as *mut c_void;
     // SAFETY: the buffers and the table live across the call; the core calls
     // back only before it returns.
     let code = unsafe {
-        tfwrap_expand(
-            which as u32,
-            args.as_ptr(),
-            args.len(),
-            item.as_ptr(),
-            item.len(),
-            send_content,
-            &mut table as *mut Table as *mut c_void,
-            collect_output,
-            &mut output as *mut Vec<u8> as *mut c_void,
-        )
+        tfwrap_expand(which, args.as_ptr(), args.len(), item.as_ptr(), item.len(),
+            send_content, table_ptr, collect_output, output_ptr)
     };
     if code != 0 {
         return internal_error(&String::from_utf8_lossy(&output));
@@ -227,25 +200,11 @@ fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
     }
 }
 
-/// `::core::compile_error! { "tfwrap internal error: ..." }`; new tokens
-/// carry the call site.
+/// `::core::compile_error! { "tfwrap internal error: ..." }` at the call
+/// site. `{:?}` writes a string as a Rust string literal.
 fn internal_error(message: &str) -> TokenStream {
-    let punct = |c, spacing| TokenTree::Punct(Punct::new(c, spacing));
-    let ident = |name| TokenTree::Ident(Ident::new(name, Span::call_site()));
-    let text = Literal::string(&format!("tfwrap internal error: {message}"));
-    let body = Group::new(Delimiter::Brace, TokenTree::Literal(text).into());
-    [
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        ident("core"),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        ident("compile_error"),
-        punct('!', Spacing::Alone),
-        TokenTree::Group(body),
-    ]
-    .into_iter()
-    .collect()
+    let text = format!("tfwrap internal error: {message}");
+    format!("::core::compile_error! {{ {text:?} }}").parse().unwrap_or_default()
 }
 
 // The flat buffer (docs/bridge.md); the C++ side is src/bridge/flat.hpp.
@@ -254,22 +213,13 @@ const RAW_IDENT: u8 = b'r';
 const PUNCT_ALONE: u8 = b'p';
 const PUNCT_JOINT: u8 = b'j';
 const LITERAL: u8 = b'l';
+const ORIGINAL: u8 = b'g';
 /// The origin of a literal or group the core made itself (`kNoOrigin`).
 const NO_ORIGIN: u32 = u32::MAX;
 /// The bits of a span id that index the span table.
 const SPAN_INDEX: u32 = (1 << 30) - 1;
 /// A span id flag: `Span::call_site().located_at(span)`.
 const AT_CALL_SITE: u32 = 1 << 31;
-
-/// The tag of a group sent without its content.
-fn lazy_tag(d: Delimiter) -> u8 {
-    match d {
-        Delimiter::Parenthesis => b'P',
-        Delimiter::Bracket => b'B',
-        Delimiter::Brace => b'C',
-        Delimiter::None => b'N',
-    }
-}
 
 /// The spans, literals and groups of one call's input, indexed by the ids
 /// and origins the buffers carry.
@@ -306,8 +256,7 @@ impl Table {
                     out.text(&ident);
                 }
                 TokenTree::Punct(punct) => {
-                    let joint = punct.spacing() == Spacing::Joint;
-                    let c = punct.as_char();
+                    let (joint, c) = (punct.spacing() == Spacing::Joint, punct.as_char());
                     let span = self.id(punct.span());
                     if let [tag, ch, rest @ ..] = out.room(6) {
                         *tag = if joint { PUNCT_JOINT } else { PUNCT_ALONE };
@@ -329,7 +278,13 @@ impl Table {
                     let ids = [self.id(group.span_open()), self.id(group.span_close()), self.id(group.span())];
                     let origin = self.groups.len() as u32;
                     if let [tag, rest @ ..] = out.room(25) {
-                        *tag = lazy_tag(group.delimiter());
+                        // Lazy group tags: the content is not sent.
+                        *tag = match group.delimiter() {
+                            Delimiter::Parenthesis => b'P',
+                            Delimiter::Bracket => b'B',
+                            Delimiter::Brace => b'C',
+                            Delimiter::None => b'N',
+                        };
                         put(put(put(put(rest, ids[0]), ids[1]), ids[2]), origin);
                     }
                     self.groups.push(group);
@@ -340,25 +295,18 @@ impl Table {
         let [spans, literals, groups] = sizes.map(|n| u32::try_from(n).unwrap_or(u32::MAX));
         let mut bytes = out.bytes;
         bytes.truncate(out.len);
-        if let Some(slot) = bytes.get_mut(0..) {
-            put(put(put(put(slot, spans), literals), groups), count);
-        }
+        put(put(put(put(&mut bytes[..], spans), literals), groups), count);
         bytes
     }
 
-    /// Rebuilds the core's output, checking every record on the way. A group
-    /// with an origin is the input group unchanged: its content is skipped.
-    /// The group being filled is `top`; the groups around it wait in `open`.
+    /// Rebuilds the core's output, checking every record on the way. Each
+    /// tree follows its content: a new group takes the last `count` trees
+    /// built; `g` names an input group, re-emitted as it came.
     fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
         let mut input = Reader { bytes };
-        let count = input.u32()?;
-        let (delimiter, span, trees) = (Delimiter::None, Span::call_site(), Vec::new());
-        let mut top = Open { delimiter, span, end: count, trees };
-        let mut open: Vec<Open> = Vec::new();
-        let mut index = 0u32;
-        while index < count {
-            let tag = input.u8()?;
-            index += 1;
+        let mut trees: Vec<TokenTree> = Vec::new();
+        while let [tag, ref rest @ ..] = *input.bytes {
+            input.bytes = rest;
             let tree = match tag {
                 IDENT | RAW_IDENT => {
                     let (id, text) = input.span_text()?;
@@ -366,12 +314,8 @@ impl Table {
                     if !plausible_ident(text, tag == RAW_IDENT) {
                         return Err(format!("`{text}` is not a valid identifier"));
                     }
-                    let ident = if tag == RAW_IDENT {
-                        Ident::new_raw(text, span)
-                    } else {
-                        Ident::new(text, span)
-                    };
-                    TokenTree::Ident(ident)
+                    let raw = tag == RAW_IDENT;
+                    TokenTree::Ident(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) })
                 }
                 PUNCT_ALONE | PUNCT_JOINT => {
                     let b = input.u8()?;
@@ -400,64 +344,32 @@ impl Table {
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
-                b'(' | b'[' | b'{' | b'_' | b'P' | b'B' | b'C' | b'N' => {
-                    let span = [input.u32()?, input.u32()?, input.u32()?];
-                    let (origin, size, len) = (input.u32()?, input.u32()?, input.u32()?);
-                    if size > top.end.saturating_sub(index) {
-                        return Err(format!("group of {size} records overruns its stream"));
-                    }
-                    let entire = self.span(span[2])?;
-                    self.span(span[0])?;
-                    self.span(span[1])?;
-                    if let Some(original) = self.groups.get(origin as usize) {
-                        input.skip(len as usize)?;
-                        index += size;
-                        TokenTree::Group(original.clone())
-                    } else if origin == NO_ORIGIN {
-                        let delimiter = match tag {
-                            b'(' | b'P' => Delimiter::Parenthesis,
-                            b'[' | b'B' => Delimiter::Bracket,
-                            b'{' | b'C' => Delimiter::Brace,
-                            _ => Delimiter::None,
-                        };
-                        let (end, trees) = (index + size, Vec::new());
-                        open.push(std::mem::replace(
-                            &mut top,
-                            Open { delimiter, span: entire, end, trees },
-                        ));
-                        // An empty group closes at once, below.
-                        if size != 0 {
-                            continue;
-                        }
-                        match open.pop() {
-                            Some(outer) => close(std::mem::replace(&mut top, outer)),
-                            None => return Err(unbalanced()),
-                        }
-                    } else {
-                        return Err(format!("group origin {origin} out of range"));
-                    }
+                ORIGINAL => match self.groups.get(input.u32()? as usize) {
+                    Some(original) => TokenTree::Group(original.clone()),
+                    None => return Err("group origin out of range".to_string()),
+                },
+                b'(' | b'[' | b'{' | b'_' => {
+                    let span = self.span(input.u32()?)?;
+                    let count = input.u32()? as usize;
+                    let first = match trees.len().checked_sub(count) {
+                        Some(first) => first,
+                        None => return Err(format!("a group of {count} trees has fewer before it")),
+                    };
+                    let delimiter = match tag {
+                        b'(' => Delimiter::Parenthesis,
+                        b'[' => Delimiter::Bracket,
+                        b'{' => Delimiter::Brace,
+                        _ => Delimiter::None,
+                    };
+                    let mut group = Group::new(delimiter, trees.drain(first..).collect());
+                    group.set_span(span);
+                    TokenTree::Group(group)
                 }
                 _ => return Err(format!("unknown record tag {tag}")),
             };
-            top.trees.push(tree);
-            // Close the groups whose content ends here.
-            while top.end == index && !open.is_empty() {
-                match open.pop() {
-                    Some(outer) => {
-                        let done = close(std::mem::replace(&mut top, outer));
-                        top.trees.push(done);
-                    }
-                    None => return Err(unbalanced()),
-                }
-            }
+            trees.push(tree);
         }
-        if !input.bytes.is_empty() {
-            return Err("trailing bytes after the output".to_string());
-        }
-        match open.is_empty() {
-            true => Ok(top.trees.into_iter().collect()),
-            false => Err(unbalanced()),
-        }
+        Ok(trees.into_iter().collect())
     }
 
     /// The span an id names: its low 30 bits index the table, its top two
@@ -470,25 +382,6 @@ impl Table {
             _ => Err(format!("span id {id:#x} out of range")),
         }
     }
-}
-
-/// A group being rebuilt from the output: its content so far.
-struct Open {
-    delimiter: Delimiter,
-    span: Span,
-    end: u32,
-    trees: Vec<TokenTree>,
-}
-
-/// The group `done` describes, its content complete.
-fn close(done: Open) -> TokenTree {
-    let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
-    group.set_span(done.span);
-    TokenTree::Group(group)
-}
-
-fn unbalanced() -> String {
-    "unbalanced groups in the output".to_string()
 }
 
 /// What can be checked here without Unicode tables: ASCII names fully,
@@ -531,9 +424,7 @@ impl Out {
         self.room(4);
         let _ = std::fmt::Write::write_fmt(self, format_args!("{value}"));
         let len = (self.len - len_at - 4) as u32;
-        if let Some(slot) = self.bytes.get_mut(len_at..) {
-            put(slot, len);
-        }
+        put(self.bytes.get_mut(len_at..).unwrap_or_default(), len);
     }
 }
 
@@ -548,10 +439,7 @@ impl std::fmt::Write for Out {
 fn put(slot: &mut [u8], value: u32) -> &mut [u8] {
     match slot {
         [a, b, c, d, rest @ ..] => {
-            *a = value as u8;
-            *b = (value >> 8) as u8;
-            *c = (value >> 16) as u8;
-            *d = (value >> 24) as u8;
+            [*a, *b, *c, *d] = value.to_le_bytes();
             rest
         }
         short => short,
@@ -566,13 +454,9 @@ struct Reader<'a> {
 
 impl<'a> Reader<'a> {
     fn u8(&mut self) -> Result<u8, String> {
-        match *self.bytes {
-            [b, ref rest @ ..] => {
-                self.bytes = rest;
-                Ok(b)
-            }
-            _ => Err(truncated()),
-        }
+        let (&b, rest) = self.bytes.split_first().ok_or_else(truncated)?;
+        self.bytes = rest;
+        Ok(b)
     }
     fn u32(&mut self) -> Result<u32, String> {
         match *self.bytes {
@@ -599,14 +483,6 @@ impl<'a> Reader<'a> {
             }
             _ => Err(truncated()),
         }
-    }
-    fn skip(&mut self, len: usize) -> Result<&'a [u8], String> {
-        if self.bytes.len() < len {
-            return Err(truncated());
-        }
-        let (skipped, rest) = self.bytes.split_at(len);
-        self.bytes = rest;
-        Ok(skipped)
     }
 }
 

@@ -60,7 +60,7 @@ int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
   if (auto idents = check_identifiers(output); !idents) {
     output = error_stream(arena, kBridgeCallSite, idents.error());
   }
-  auto encoded = flat::encode(output, requests.limits());
+  auto encoded = flat::encode_output(output, requests.limits());
   if (!encoded) return report(sink, ctx, TFWRAP_BAD_OUTPUT, encoded.error().message);
   sink(ctx, encoded->data(), encoded->size());
   return TFWRAP_OK;

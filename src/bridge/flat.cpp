@@ -155,6 +155,8 @@ class RecordDecoder {
           return fail({"lazy group without origin or with content at offset ", num(at)});
         }
         return ok_status();
+      case Tag::Original:  // output only
+        break;
     }
     return fail({"unknown record tag ", num(tag), " at offset ", num(at)});
   }
@@ -308,14 +310,20 @@ namespace {
 /// Writes each record as the walk reaches its token. A group's byte length
 /// is known only at its end: a zero stands in for it until `close` patches
 /// it.
+/// The two layouts: the stream buffer, groups before their content, and
+/// the output buffer, groups after it (see `encode_output`).
+enum class Layout : std::uint8_t { Stream, Output };
+
 class Encoder {
  public:
-  Encoder(std::span<const Token> flat, Limits limits)
-      : flat_(flat), limits_(limits), out_(4 + flat.size() * 12) {
-    out_.u32(static_cast<std::uint32_t>(flat.size()));
+  Encoder(std::span<const Token> flat, Limits limits, Layout layout)
+      : flat_(flat), limits_(limits), layout_(layout), out_(4 + flat.size() * 12) {
+    if (layout_ == Layout::Stream) out_.u32(static_cast<std::uint32_t>(flat.size()));
+    trees_.push_back(0);
   }
 
   WalkStep token(const Token& tok) {
+    ++trees_.back();
     switch (tok.kind) {
       case TokenKind::Ident:
         if (!span_ok(tok.span)) return failed(tok, "span id out of range");
@@ -364,6 +372,17 @@ class Encoder {
     }
     const auto after_head = static_cast<std::size_t>(level.data() + level.size() - &tok) - 1;
     if (tok.size > after_head) return failed(tok, "group overruns its stream");
+    if (layout_ == Layout::Output) {
+      ++trees_.back();
+      if (tok.origin != kNoOrigin) {
+        // The shim re-emits its own group: the content is not written.
+        out_.byte(static_cast<std::uint8_t>(Tag::Original));
+        out_.u32(tok.origin);
+        return WalkStep::SkipContent;
+      }
+      trees_.push_back(0);
+      return WalkStep::Continue;
+    }
     out_.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter, tok.lazy)));
     out_.u32(static_cast<std::uint32_t>(tok.span));
     out_.u32(static_cast<std::uint32_t>(tok.close_span));
@@ -375,7 +394,15 @@ class Encoder {
     return WalkStep::Continue;
   }
 
-  void close(const Token&) {
+  void close(const Token& tok) {
+    if (layout_ == Layout::Output) {
+      if (tok.origin != kNoOrigin) return;
+      out_.byte(static_cast<std::uint8_t>(group_tag(tok.delimiter, false)));
+      out_.u32(static_cast<std::uint32_t>(tok.entire_span));
+      out_.u32(trees_.back());
+      trees_.pop_back();
+      return;
+    }
     const std::size_t content = bytes_at_.back() + 4;
     out_.patch_u32(bytes_at_.back(), static_cast<std::uint32_t>(out_.size() - content));
     bytes_at_.pop_back();
@@ -398,17 +425,82 @@ class Encoder {
 
   std::span<const Token> flat_;
   Limits limits_;
+  Layout layout_;
   Writer out_;
   std::vector<std::size_t> bytes_at_;  // where the open groups' byte lengths go
+  std::vector<std::uint32_t> trees_;   // per open level, its trees written so far
   std::optional<Error> error_;
 };
 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limits) {
-  Encoder encoder(stream.flat(), limits);
+  Encoder encoder(stream.flat(), limits, Layout::Stream);
   const WalkStep walked = walk(stream.flat(), encoder);
   return std::move(encoder).finish(walked);
+}
+
+Result<std::vector<std::uint8_t>> encode_output(const TokenStream& stream, Limits limits) {
+  Encoder encoder(stream.flat(), limits, Layout::Output);
+  const WalkStep walked = walk(stream.flat(), encoder);
+  return std::move(encoder).finish(walked);
+}
+
+Result<TokenStream> decode_output(std::span<const std::uint8_t> bytes, Limits limits) {
+  // Each finished tree is a run of flat entries; a group record takes the
+  // last `count` runs as its content.
+  std::vector<std::vector<Token>> trees;
+  Reader in(bytes);
+  RecordDecoder records(in, limits);
+  while (in.remaining() > 0) {
+    const std::size_t at = in.offset();
+    const auto tag = static_cast<Tag>(bytes[at]);
+    std::uint8_t skipped = 0;
+    if (tag == Tag::Original) {
+      in.byte(skipped);
+      Token head;
+      head.kind = TokenKind::Group;
+      head.lazy = true;
+      if (!in.u32(head.origin)) return fail({"truncated record at offset ", num(at)});
+      if (head.origin >= limits.group_count) {
+        return fail({"group origin ", num(head.origin), " out of range at offset ", num(at)});
+      }
+      trees.push_back({head});
+      continue;
+    }
+    if (tag == Tag::Paren || tag == Tag::Bracket || tag == Tag::Brace || tag == Tag::NoDelim) {
+      in.byte(skipped);
+      Token head;
+      head.kind = TokenKind::Group;
+      head.delimiter = group_delimiter(tag);
+      std::uint32_t span = 0;
+      std::uint32_t count = 0;
+      if (!in.u32(span) || !in.u32(count)) return fail({"truncated record at offset ", num(at)});
+      if (!valid_span(span, limits)) {
+        return fail({"span id ", num(span), " out of range at offset ", num(at)});
+      }
+      if (count > trees.size()) {
+        return fail({"group of ", num(count), " trees has fewer before it at offset ", num(at)});
+      }
+      head.span = head.close_span = head.entire_span = SpanId{span};
+      std::vector<Token> group{head};
+      for (auto it = trees.end() - count; it != trees.end(); ++it) {
+        group.insert(group.end(), it->begin(), it->end());
+      }
+      group[0].size = static_cast<std::uint32_t>(group.size() - 1);
+      trees.resize(trees.size() - count);
+      trees.push_back(std::move(group));
+      continue;
+    }
+    Token tok;
+    std::uint32_t unused = 0;
+    TFW_CHECK(records.record(tok, unused));
+    if (tok.is_group()) return fail({"stream group record in an output at offset ", num(at)});
+    trees.push_back({tok});
+  }
+  std::vector<Token> flat;
+  for (const auto& tree : trees) flat.insert(flat.end(), tree.begin(), tree.end());
+  return TokenStream(std::move(flat));
 }
 
 }  // namespace tfwrap::flat

@@ -34,6 +34,8 @@ enum class Tag : std::uint8_t {
   LazyBracket = 'B',
   LazyBrace = 'C',
   LazyNoDelim = 'N',
+  // Output only: the input group of this origin, re-emitted as it came.
+  Original = 'g',  // origin
 };
 
 /// What the ids of one expansion may refer to: the shim's span table and its
@@ -74,5 +76,21 @@ struct Input {
 /// not rebuild: a span id or origin outside `limits`, a character
 /// that is no punctuation, a text that is no UTF-8, or inconsistent groups.
 [[nodiscard]] Result<std::vector<std::uint8_t>> encode(const TokenStream& stream, Limits limits);
+
+/// Encodes the core's answer: the same records for identifiers,
+/// punctuation and literals, but each tree after its content, so the shim
+/// builds the stream with one stack. A group with an origin is one record,
+/// `g origin:u32`, and its content is not written; any other group follows
+/// its content as `tag entire:u32 count:u32`, `count` being the number of
+/// trees before it that it holds. There is no record count: the records run
+/// to the end of the buffer. Fails as `encode` does.
+[[nodiscard]] Result<std::vector<std::uint8_t>> encode_output(const TokenStream& stream,
+                                                              Limits limits);
+
+/// Reads an output buffer back, for tests and the fuzzer: a re-emitted group
+/// becomes a lazy group head with its origin, and a new group gets its entire
+/// span for all three of its spans.
+[[nodiscard]] Result<TokenStream> decode_output(std::span<const std::uint8_t> bytes,
+                                                Limits limits);
 
 }  // namespace tfwrap::flat

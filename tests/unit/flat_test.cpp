@@ -480,7 +480,7 @@ TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
   const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(0),
                               u32le(4) + ident(1, "fn") + ident(2, "f") + group('(', 3, 0) + group('{', 3, 0));
   ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
-  auto out = flat::decode(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
+  auto out = flat::decode_output(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
   ASSERT_TRUE(out.ok()) << out.error().message;
   const auto tokens = out->flat();
   ASSERT_EQ(tokens.size(), 9u);
@@ -490,8 +490,9 @@ TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
   for (const Token& tok : tokens) EXPECT_EQ(span_index(tok.span), 0u);
 }
 
-// Through the real expansion: the groups of the body that the rewriting
-// copies come back with their origins, the ones it builds without.
+// Through the real expansion: the body that the rewriting copies comes back
+// as one record naming its origin, without its content (the group inside it
+// included); the groups it builds come with theirs.
 TEST(FfiEntry, CopiedGroupsKeepTheirOrigins) {
   // `"avx2"` then `fn f() { (x) }`, the groups numbered as the shim does.
   const std::string args = u32le(1) + literal(1, kNoOrigin, "\"avx2\"");
@@ -499,23 +500,17 @@ TEST(FfiEntry, CopiedGroupsKeepTheirOrigins) {
                            group('{', 3, 2, 35, 1) + group('(', 3, 1, 10, 2) + ident(2, "x");
   const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, args, item, 4, 3);
   ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
-  auto out = flat::decode(as_bytes(call.output), {.span_count = 4, .literal_count = 0, .group_count = 3});
+  auto out = flat::decode_output(as_bytes(call.output),
+                                 {.span_count = 4, .literal_count = 0, .group_count = 3});
   ASSERT_TRUE(out.ok()) << out.error().message;
-  const auto tokens = out->flat();
-  int copies = 0;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (!tokens[i].is_group() || tokens[i].origin != 2) continue;
-    ++copies;
-    ASSERT_EQ(tokens[i].size, 1u);
-    EXPECT_TRUE(tokens[i + 1].is_keyword("x"));
+  std::vector<std::uint32_t> originals;
+  for (const Token& t : out->flat()) {
+    if (t.is_group() && t.origin != kNoOrigin) originals.push_back(t.origin);
+    if (t.is_keyword("x")) ADD_FAILURE() << "the body's content was written out";
   }
-  EXPECT_EQ(copies, 1);
-  // The outer function's body is new: it calls the inner one.
-  for (const Token& t : tokens) {
-    if (t.is_group(Delimiter::Brace) && t.origin != kNoOrigin) {
-      EXPECT_EQ(t.origin, 1u) << "only the original body may carry its origin";
-    }
-  }
+  EXPECT_EQ(originals, std::vector<std::uint32_t>{1}) << "only the original body, once";
+  // Records after the tag `g`: just the origin.
+  EXPECT_NE(call.output.find(std::string("g") + u32le(1)), std::string::npos);
 }
 
 // `::core::compile_error! { "..." }` at a user's token: the leading `::`
@@ -526,7 +521,7 @@ TEST(FfiEntry, CompileErrorsResolveTheirLeadingColonsAtTheCallSite) {
   const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(1) + ident(1, "avx2"),
                               u32le(4) + ident(2, "fn") + ident(2, "f") + group('(', 3, 0) + group('{', 3, 0));
   ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
-  auto out = flat::decode(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
+  auto out = flat::decode_output(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
   ASSERT_TRUE(out.ok()) << out.error().message;
   const auto tokens = out->flat();
   ASSERT_EQ(tokens.size(), 9u);

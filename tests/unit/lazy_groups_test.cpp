@@ -154,7 +154,7 @@ TEST(LazyGroups, UnchangedBodiesGoBackByOrigin) {
   fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
   const fuzz::FakeShim::Call call = shim.expand(TFWRAP_UNSAFE_TARGET_FEATURE, args, item);
   ASSERT_EQ(call.code, TFWRAP_OK);
-  auto out = flat::decode(call.output, {.span_count = static_cast<std::uint32_t>(src.map().size()),
+  auto out = flat::decode_output(call.output, {.span_count = static_cast<std::uint32_t>(src.map().size()),
                                         .literal_count = 0,
                                         .group_count = shim.group_count()});
   ASSERT_TRUE(out.ok()) << out.error().message;
