@@ -20,11 +20,12 @@ void collect(void* ctx, const std::uint8_t* data, std::size_t len) {
 
 }  // namespace
 
-std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream) {
+std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream, std::uint32_t max_trees) {
   // The top-level trees, each group replaced by its lazy head.
   std::vector<Token> level;
   const auto flat = stream.flat();
-  for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
+  for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done() && max_trees > 0;
+       it.next(), --max_trees) {
     Token tok = *it;
     if (tok.is_group()) {
       tok.origin = static_cast<std::uint32_t>(groups_.size());
@@ -44,14 +45,18 @@ std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream) {
   return out;
 }
 
-int FakeShim::content(void* ctx, std::uint32_t origin, tfwrap_sink sink, void* sink_ctx) {
-  return static_cast<FakeShim*>(ctx)->answer(origin, sink, sink_ctx);
+int FakeShim::content(void* ctx, std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink,
+                      void* sink_ctx) {
+  return static_cast<FakeShim*>(ctx)->answer(origin, max_trees, sink, sink_ctx);
 }
 
-int FakeShim::answer(std::uint32_t origin, tfwrap_sink sink, void* sink_ctx) {
+int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink,
+                     void* sink_ctx) {
   if (origin >= groups_.size()) return 1;
-  if (answered_[origin]) asked_twice_ = true;
-  answered_[origin] = true;
+  if (answered_[{origin, max_trees}] || (max_trees != TFWRAP_ALL_TREES && asked(origin))) {
+    asked_twice_ = true;
+  }
+  answered_[{origin, max_trees}] = true;
   const bool spoil = fault_ != Fault::None && requests_ == fault_at_;
   ++requests_;
   if (spoil && fault_ == Fault::Refuse) {
@@ -60,7 +65,7 @@ int FakeShim::answer(std::uint32_t origin, tfwrap_sink sink, void* sink_ctx) {
   }
   // A copy: sending it numbers more groups, which may move `groups_`.
   const TokenStream content = groups_[origin].content;
-  std::vector<std::uint8_t> bytes = input(content);
+  std::vector<std::uint8_t> bytes = input(content, max_trees);
   if (spoil) {
     // The header is 12 bytes and the record count 4; records follow.
     constexpr std::size_t kFirstRecord = 16;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ class FakeShim {
 
   /// The input buffer of `stream`, whose groups become lazy. The stream's
   /// tokens must outlive the shim.
-  [[nodiscard]] std::vector<std::uint8_t> input(const TokenStream& stream);
+  [[nodiscard]] std::vector<std::uint8_t> input(const TokenStream& stream,
+                                                std::uint32_t max_trees = TFWRAP_ALL_TREES);
 
   /// The group the shim numbered `origin`: a head in a stream it sent.
   [[nodiscard]] const Token* group(std::uint32_t origin) const {
@@ -49,12 +51,20 @@ class FakeShim {
   [[nodiscard]] std::uint32_t group_count() const {
     return static_cast<std::uint32_t>(groups_.size());
   }
-  /// Content requests answered so far, and whether one named an origin
-  /// already answered (the core promises to ask once per group).
+  /// Content requests answered so far, and whether one asked again for what
+  /// was answered before (the core promises to ask once per group, and once
+  /// more at most for the whole of a group it first looked at the start of).
   [[nodiscard]] std::uint32_t requests() const { return requests_; }
   [[nodiscard]] bool asked_twice() const { return asked_twice_; }
-  /// Whether the content of group `origin` was asked for.
-  [[nodiscard]] bool asked(std::uint32_t origin) const { return answered_.contains(origin); }
+  /// Whether the whole content of group `origin` was asked for.
+  [[nodiscard]] bool asked(std::uint32_t origin) const {
+    return answered_.contains({origin, TFWRAP_ALL_TREES});
+  }
+  /// Whether only the first trees of group `origin` were asked for.
+  [[nodiscard]] bool peeked(std::uint32_t origin) const {
+    const auto it = answered_.lower_bound({origin, 0});
+    return !asked(origin) && it != answered_.end() && it->first.first == origin;
+  }
   /// True once the fault was injected.
   [[nodiscard]] bool faulted() const { return faulted_; }
 
@@ -66,8 +76,9 @@ class FakeShim {
   [[nodiscard]] Call expand(std::uint32_t which, const TokenStream& args, const TokenStream& item);
 
  private:
-  static int content(void* ctx, std::uint32_t origin, tfwrap_sink sink, void* sink_ctx);
-  int answer(std::uint32_t origin, tfwrap_sink sink, void* sink_ctx);
+  static int content(void* ctx, std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink,
+                     void* sink_ctx);
+  int answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink, void* sink_ctx);
 
   struct Sent {
     const Token* head;
@@ -77,7 +88,7 @@ class FakeShim {
   Fault fault_;
   std::uint32_t fault_at_;
   std::vector<Sent> groups_;
-  std::map<std::uint32_t, bool> answered_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, bool> answered_;  // origin, trees
   std::uint32_t requests_ = 0;
   bool asked_twice_ = false;
   bool faulted_ = false;

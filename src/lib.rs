@@ -142,7 +142,7 @@ const UNSAFE_TARGET_FEATURE: u32 = 0;
 const UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
 
 type Sink = extern "C" fn(ctx: *mut c_void, data: *const u8, len: usize);
-type Content = extern "C" fn(ctx: *mut c_void, origin: u32, sink: Sink, sink_ctx: *mut c_void) -> i32;
+type Content = extern "C" fn(*mut c_void, u32, u32, Sink, *mut c_void) -> i32;
 
 extern "C" {
     /// src/bridge/ffi.hpp: the two input buffers, the content callback and
@@ -161,8 +161,11 @@ extern "C" fn collect_output(ctx: *mut c_void, data: *const u8, len: usize) {
     }
 }
 
-/// Hands the core the content of the group numbered `origin`, one level deep.
-extern "C" fn send_content(ctx: *mut c_void, origin: u32, sink: Sink, sink_ctx: *mut c_void) -> i32 {
+/// Hands the core the first `max_trees` trees of the content of the group
+/// numbered `origin`, one level deep.
+extern "C" fn send_content(
+    ctx: *mut c_void, origin: u32, max_trees: u32, sink: Sink, sink_ctx: *mut c_void,
+) -> i32 {
     // SAFETY: `ctx` is the `&mut Table` that `expand` passes for the length of
     // the call, and nothing else uses the table until the call returns.
     let table = unsafe { &mut *(ctx as *mut Table) };
@@ -170,15 +173,14 @@ extern "C" fn send_content(ctx: *mut c_void, origin: u32, sink: Sink, sink_ctx: 
         Some(group) => group.stream(),
         None => return 1,
     };
-    let bytes = table.encode(stream);
+    let bytes = table.encode(stream, max_trees);
     sink(sink_ctx, bytes.as_ptr(), bytes.len());
     0
 }
 
 fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut table = Table { spans: vec![Span::call_site()], literals: Vec::new(), groups: Vec::new() };
-    let args = table.encode(args);
-    let item = table.encode(item);
+    let (args, item) = (table.encode(args, u32::MAX), table.encode(item, u32::MAX));
     let mut output = Vec::new();
     let table_ptr = &mut table as *mut Table as *mut c_void;
     let output_ptr = &mut output as *mut Vec<u8> as *mut c_void;
@@ -237,14 +239,14 @@ impl Table {
     }
 
     /// Writes the input buffer of `stream`: the table sizes after it, the
-    /// record count, then one record per top-level tree. Groups go without
+    /// record count, then one record per top-level tree, up to `max_trees`. Groups go without
     /// their content, which the core asks for when it needs it. Each record's
     /// fixed part is written with plain stores into space taken at once: this
     /// runs per token, unoptimised in debug builds.
-    fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
+    fn encode(&mut self, stream: TokenStream, max_trees: u32) -> Vec<u8> {
         let mut out = Out { bytes: vec![0u8; 256], len: 16 };
         let mut count: u32 = 0;
-        for tree in stream {
+        for tree in stream.into_iter().take(max_trees as usize) {
             count += 1;
             match tree {
                 TokenTree::Ident(ident) => {

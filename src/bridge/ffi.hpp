@@ -11,10 +11,14 @@ extern "C" {
 typedef void (*tfwrap_sink)(void* ctx, const std::uint8_t* data, std::size_t len);
 
 /// Asks the shim for the content of the group it numbered `origin` and sent
-/// without content. The shim hands the answer, an input buffer one level
-/// deep, to `sink` with `sink_ctx` before it returns, and returns 0; any
-/// other value means it has no such group.
-typedef int (*tfwrap_content)(void* ctx, std::uint32_t origin, tfwrap_sink sink, void* sink_ctx);
+/// without content: its first `max_trees` top-level trees, or all of them
+/// for `TFWRAP_ALL_TREES`. The shim hands the answer, an input buffer one
+/// level deep, to `sink` with `sink_ctx` before it returns, and returns 0;
+/// any other value means it has no such group.
+typedef int (*tfwrap_content)(void* ctx, std::uint32_t origin, std::uint32_t max_trees,
+                              tfwrap_sink sink, void* sink_ctx);
+
+enum : std::uint32_t { TFWRAP_ALL_TREES = 0xFFFFFFFF };
 
 /// Which body `tfwrap_expand` runs.
 enum : std::uint32_t {

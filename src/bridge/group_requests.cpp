@@ -31,32 +31,60 @@ Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
   return decode(bytes, nullptr);
 }
 
-TokenStream GroupRequests::content(const Token& head) {
-  if (failure_) return {};
-  const std::uint32_t origin = head.origin;
-  if (!head.lazy || origin >= limits_.group_count) {
-    return fail("content requested for group origin " + std::to_string(origin) +
-                ", which was not sent lazily");
+bool GroupRequests::known(const Token& head) {
+  if (failure_) return false;
+  if (!head.lazy || head.origin >= limits_.group_count) {
+    fail("content requested for group origin " + std::to_string(head.origin) +
+         ", which was not sent lazily");
+    return false;
   }
   if (fetched_.size() < limits_.group_count) {
     fetched_.resize(limits_.group_count, false);
     contents_.resize(limits_.group_count);
   }
-  if (fetched_[origin]) return contents_[origin];
-  if (request_ == nullptr) return fail("no content callback for group " + std::to_string(origin));
+  return true;
+}
 
+std::optional<TokenStream> GroupRequests::request(const Token& head, std::uint32_t max_trees) {
+  const std::uint32_t origin = head.origin;
+  if (request_ == nullptr) {
+    fail("no content callback for group " + std::to_string(origin));
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> answer;
-  if (request_(ctx_, origin, &append, &answer) != 0) {
-    return fail("the shim has no content for group " + std::to_string(origin));
+  if (request_(ctx_, origin, max_trees, &append, &answer) != 0) {
+    fail("the shim has no content for group " + std::to_string(origin));
+    return std::nullopt;
   }
   answers_.push_back(std::move(answer));
-  auto decoded = decode(answers_.back(), &head);
+  // Only the whole content is the group's content.
+  auto decoded = decode(answers_.back(), max_trees == TFWRAP_ALL_TREES ? &head : nullptr);
   if (!decoded) {
-    return fail("content of group " + std::to_string(origin) + ": " + decoded.error().message);
+    fail("content of group " + std::to_string(origin) + ": " + decoded.error().message);
+    return std::nullopt;
   }
+  return std::move(*decoded);
+}
+
+TokenStream GroupRequests::content(const Token& head) {
+  if (!known(head)) return {};
+  const std::uint32_t origin = head.origin;
+  if (fetched_[origin]) return contents_[origin];
+  auto content = request(head, TFWRAP_ALL_TREES);
+  if (!content) return {};
   fetched_[origin] = true;
-  contents_[origin] = std::move(*decoded);
+  contents_[origin] = std::move(*content);
   return contents_[origin];
+}
+
+TokenStream GroupRequests::prefix(const Token& head, std::uint32_t trees) {
+  if (!known(head)) return {};
+  if (fetched_[head.origin]) return first_trees(contents_[head.origin], trees);
+  const auto key = std::make_pair(head.origin, trees);
+  if (const auto it = prefixes_.find(key); it != prefixes_.end()) return it->second;
+  auto prefix = request(head, trees);
+  if (!prefix) return {};
+  return prefixes_[key] = std::move(*prefix);
 }
 
 }  // namespace tfwrap

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ class GroupRequests final : public GroupSource {
   [[nodiscard]] Result<TokenStream> input(std::span<const std::uint8_t> bytes);
 
   [[nodiscard]] TokenStream content(const Token& head) override;
+  /// From the content when it was fetched, else asked for on its own (once
+  /// per group and length).
+  [[nodiscard]] TokenStream prefix(const Token& head, std::uint32_t trees) override;
 
   /// The tables' sizes after the last answer.
   [[nodiscard]] flat::Limits limits() const { return limits_; }
@@ -38,6 +43,11 @@ class GroupRequests final : public GroupSource {
  private:
   TokenStream fail(std::string message);
   Result<TokenStream> decode(std::span<const std::uint8_t> bytes, const Token* head);
+  /// Checks that `head` is a group the shim sent lazily and sizes the tables
+  /// by origin; false (after recording the failure) when it is not.
+  bool known(const Token& head);
+  /// Asks for `max_trees` trees of the content of `head`.
+  std::optional<TokenStream> request(const Token& head, std::uint32_t max_trees);
 
   tfwrap_content request_;
   void* ctx_;
@@ -46,6 +56,8 @@ class GroupRequests final : public GroupSource {
   /// By origin: the content fetched, once `fetched_` says so.
   std::vector<TokenStream> contents_;
   std::vector<bool> fetched_;
+  /// Prefixes asked for on their own: origin and length to the answer.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, TokenStream> prefixes_;
   std::optional<Error> failure_;
 };
 

@@ -110,7 +110,7 @@ bool names_self_projection(const Signature& sig) {
   return any_signature_piece(sig, self_projection_in);
 }
 
-bool names_self_projection(const Block& body) { return self_projection_in(body.stmts); }
+bool names_self_projection(const Block& body) { return self_projection_in(body.statements()); }
 
 std::optional<Error> self_type_in_signature(const Signature& sig) {
   std::optional<SpanId> first;

@@ -22,6 +22,22 @@ class GroupSource {
   /// had, the answer is an empty stream and the source keeps the failure,
   /// which fails the whole expansion.
   [[nodiscard]] virtual TokenStream content(const Token& head) = 0;
+
+  /// At most the first `trees` top-level trees of the content of the lazy
+  /// group `head`, for a look at how it starts; the stream is no group's
+  /// whole content. Fails as `content` does.
+  [[nodiscard]] virtual TokenStream prefix(const Token& head, std::uint32_t trees) {
+    return first_trees(content(head), trees);
+  }
+
+ protected:
+  /// The first `trees` top-level trees of `stream`.
+  [[nodiscard]] static TokenStream first_trees(const TokenStream& stream, std::uint32_t trees) {
+    const auto flat = stream.flat();
+    std::uint32_t end = 0;
+    for (; trees > 0 && end < flat.size(); --trees) end += flat[end].tree_size();
+    return stream.slice(0, end);
+  }
 };
 
 }  // namespace tfwrap

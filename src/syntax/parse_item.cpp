@@ -2,6 +2,7 @@
 // bodies, impl blocks, modules, the other item kinds and the entry points.
 // One translation unit for the whole layer keeps the core's build small; each
 // grammar area is a section below.
+#include "syntax/group_source.hpp"
 #include "syntax/parse_internal.hpp"
 
 // ==========================================================================
@@ -353,6 +354,14 @@ Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
     return Block{.brace = *brace, .stmts = fragment.nested(brace).take_rest(), .group = *group};
   }
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
+  if (GroupSource* source = in.stream().source(); source && brace->lazy) {
+    // Only an inner attribute (`#`, `!`, brackets) at the top needs the
+    // statements: without one, the body is copied by origin unseen.
+    const ParseInput start(source->prefix(*brace, 3), brace->close_span);
+    if (!(start.at_punct('#') && start.at_punct('!', 1) && start.at_group(Delimiter::Bracket, 2))) {
+      return Block{.brace = *brace, .stmts = {}, .group = std::nullopt, .unfetched = source};
+    }
+  }
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) attrs.push_back(std::move(a));

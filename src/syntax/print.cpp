@@ -197,6 +197,10 @@ template <class Keep>
 void print_braces(TokenBuilder& out, const Block& body, const Attributes& attrs, Keep&& keep) {
   const bool any = std::any_of(attrs.begin(), attrs.end(), keep);
   const auto braces = [&] {
+    if (!any && body.unfetched) {
+      out.token(body.brace);  // a lazy head: the whole group
+      return;
+    }
     if (!any) {
       out.group_with(body.brace, body.stmts);
       return;
@@ -205,7 +209,7 @@ void print_braces(TokenBuilder& out, const Block& body, const Attributes& attrs,
       for (const Attribute& a : attrs) {
         if (keep(a)) print(out, a);
       }
-      out.append(body.stmts);
+      out.append(body.statements());
     });
   };
   if (body.group) {

@@ -18,11 +18,12 @@ TokenStream::TokenStream(std::vector<Token> tokens, GroupSource* source, const T
       end_(static_cast<std::uint32_t>(storage_->tokens.size())) {}
 
 TokenStream TokenStream::slice(std::uint32_t first, std::uint32_t last) const {
+  // An empty slice keeps its place in the storage: the empty content of a
+  // group still knows its group (`enclosing_group`).
   TokenStream out;
-  if (first >= last) return out;
   out.storage_ = storage_;
   out.begin_ = begin_ + first;
-  out.end_ = begin_ + last;
+  out.end_ = begin_ + std::max(first, last);
   return out;
 }
 

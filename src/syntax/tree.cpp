@@ -1,5 +1,7 @@
 #include "syntax/tree.hpp"
 
+#include "syntax/group_source.hpp"
+
 namespace tfwrap {
 
 namespace {
@@ -66,5 +68,9 @@ std::optional<SpanId> item_span(const Item& item) { return std::visit(SpanOf{}, 
 SpanId item_span(const ModItem& mod) { return *SpanOf{}(mod); }
 
 Attributes* item_attrs(Item& item) { return std::visit(AttrsOf{}, item.node); }
+
+TokenStream Block::statements() const {
+  return unfetched ? unfetched->content(brace) : stmts;
+}
 
 }  // namespace tfwrap

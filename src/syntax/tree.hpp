@@ -251,10 +251,18 @@ struct Signature {
 /// A body forwarded by `macro_rules!` as `$body:block` is an invisible group
 /// around the braces: the group is kept, and its inner attributes stay in
 /// `stmts`, where the fragment holds them.
+///
+/// A body that came lazily and starts with no inner attribute is not fetched
+/// at all: `stmts` is empty and `unfetched` names the source that has the
+/// content; `statements()` fetches it for whoever needs to look.
 struct Block {
   Token brace;
   TokenStream stmts;
   std::optional<Token> group;  // the invisible group around `brace`, if any
+  GroupSource* unfetched = nullptr;
+
+  /// The statements, fetched if need be.
+  [[nodiscard]] TokenStream statements() const;
 };
 
 /// A function item with a body: `#[a] pub fn f() {}`.

@@ -113,39 +113,59 @@ std::vector<std::uint32_t> origins_inside(const fuzz::FakeShim& shim, const Toke
   return inside;
 }
 
-// A body the rewrite only copies is fetched one level deep, to look for
-// inner attributes; nothing inside it crosses, in a function, a method or a
-// module's function.
-TEST(LazyGroups, BodiesAreFetchedOneLevelDeep) {
-  const char* const items[] = {
-      "fn f(x: u32) -> u32 { let y = (x + 1) * [2][0]; { y } }",
-      "impl S { fn f(&self) -> u32 { let y = (self.0 + 1) * [2][0]; { y } } }",
-      "mod m { fn f(x: u32) -> u32 { let y = (x + 1) * [2][0]; { y } } }",
+// A body the rewrite only copies is not fetched: the core looks at its first
+// three trees for an inner attribute, and nothing inside crosses, in a
+// function, a method or a module's function. With an inner attribute the
+// body is fetched one level deep, and the groups in it stay behind.
+TEST(LazyGroups, BodiesAreOnlyLookedAtWhereTheyStart) {
+  const struct {
+    const char* item;
+    bool fetched;
+  } cases[] = {
+      {"fn f(x: u32) -> u32 { let y = (x + 1) * [2][0]; { y } }", false},
+      {"impl S { fn f(&self) -> u32 { let y = (self.0 + 1) * [2][0]; { y } } }", false},
+      {"mod m { fn f(x: u32) -> u32 { let y = (x + 1) * [2][0]; { y } } }", false},
+      {"fn f(x: u32) -> u32 { #![allow(unused)] let y = (x + 1) * [2][0]; { y } }", true},
   };
-  for (const char* item : items) {
+  for (const auto& c : cases) {
     Source src;
     const TokenStream args = src.lex(R"("avx2")");
-    const TokenStream tokens = src.lex(item);
+    const TokenStream tokens = src.lex(c.item);
     fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
     const fuzz::FakeShim::Call call = shim.expand(TFWRAP_UNSAFE_TARGET_FEATURE, args, tokens);
-    ASSERT_EQ(call.code, TFWRAP_OK) << item;
-    EXPECT_FALSE(shim.asked_twice()) << item;
-    // The body: the last brace group whose content was sent.
+    ASSERT_EQ(call.code, TFWRAP_OK) << c.item;
+    EXPECT_FALSE(shim.asked_twice()) << c.item;
+    // The body: the brace group that starts with `let` or `#`.
     const Token* body = nullptr;
+    std::uint32_t body_origin = 0;
     for (std::uint32_t o = 0; o < shim.group_count(); ++o) {
-      if (shim.group(o)->is_group(Delimiter::Brace) && shim.asked(o)) body = shim.group(o);
+      const Token* g = shim.group(o);
+      if (g->is_group(Delimiter::Brace) && g->size > 0 &&
+          (g[1].is_keyword("let") || g[1].is_punct('#'))) {
+        body = g, body_origin = o;
+      }
     }
-    ASSERT_NE(body, nullptr) << item;
-    const std::vector<std::uint32_t> inside = origins_inside(shim, body);
-    EXPECT_EQ(inside.size(), 4u) << item << ": `(x + 1)`, `[2]`, `[0]` and `{ y }`";
-    for (const std::uint32_t o : inside) {
-      EXPECT_FALSE(shim.asked(o)) << item << ": group " << o << " inside the body was fetched";
+    ASSERT_NE(body, nullptr) << c.item;
+    EXPECT_EQ(shim.asked(body_origin), c.fetched) << c.item;
+    EXPECT_EQ(shim.peeked(body_origin), !c.fetched) << c.item;
+    // The statements' groups, leaving out an inner attribute (its brackets
+    // are parsed): `(x + 1)`, `[2]`, `[0]` and `{ y }`, numbered only when
+    // the body was fetched, and never fetched themselves.
+    const Token* attr = c.fetched ? body + 3 : nullptr;
+    std::vector<std::uint32_t> statements;
+    for (const std::uint32_t o : origins_inside(shim, body)) {
+      const Token* g = shim.group(o);
+      if (attr == nullptr || g < attr || g >= attr + attr->tree_size()) statements.push_back(o);
+    }
+    EXPECT_EQ(statements.size(), c.fetched ? 4u : 0u) << c.item;
+    for (const std::uint32_t o : statements) {
+      EXPECT_FALSE(shim.asked(o) || shim.peeked(o)) << c.item << ": group " << o << " fetched";
     }
   }
 }
 
 // A body that comes back unchanged goes back as one record with its origin
-// and no content, though its first level was fetched: the shim re-emits its
+// and no content, though the core looked at how it starts: the shim re-emits its
 // own group.
 TEST(LazyGroups, UnchangedBodiesGoBackByOrigin) {
   Source src;
@@ -168,7 +188,7 @@ TEST(LazyGroups, UnchangedBodiesGoBackByOrigin) {
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->is_group(Delimiter::Brace));
   EXPECT_EQ(body->size, 7u) << "the original body: g ( ( 1 , 2 ) ) ;";
-  EXPECT_TRUE(shim.asked(lazy[0].origin));
+  EXPECT_TRUE(shim.peeked(lazy[0].origin));
 }
 
 // A spoilt answer is reported, with what went wrong, instead of an output.
