@@ -125,18 +125,17 @@ FakeShim::Call FakeShim::expand(std::uint32_t which, const TokenStream& args,
 
 std::vector<Token> with_origins_resolved(std::span<const Token> output, const TokenStream& all,
                                          std::span<const Token* const> heads) {
-  const auto whole = all.flat();
-  const auto index_in_all = [&](const Token* head) {
-    return static_cast<std::uint32_t>(head - whole.data());
-  };
   struct Resolver {
-    std::span<const Token> whole;
+    const Token* whole;  // the first entry of `all`
     std::span<const Token* const> heads;
-    decltype(index_in_all)& index_of;
     std::vector<Token> out;
-    std::vector<std::size_t> open;
-    const Token* original(const Token& head) const {
+    std::vector<std::size_t> open;  // copied heads whose size is still to come
+
+    [[nodiscard]] const Token* original(const Token& head) const {
       return head.origin < heads.size() ? heads[head.origin] : nullptr;
+    }
+    [[nodiscard]] std::uint32_t index_of(const Token* head) const {
+      return static_cast<std::uint32_t>(head - whole);
     }
     WalkStep open_group(const Token& head) {
       const Token* from = original(head);
@@ -156,18 +155,19 @@ std::vector<Token> with_origins_resolved(std::span<const Token> output, const To
       open.push_back(out.size() - 1);
       return WalkStep::Continue;
     }
+    void close_group(const Token& head) {
+      if (head.lazy && original(head) != nullptr) return;
+      out[open.back()].size = static_cast<std::uint32_t>(out.size() - open.back() - 1);
+      open.pop_back();
+    }
   };
   struct Visitor {
     Resolver& r;
     WalkStep open(const Token& head) { return r.open_group(head); }
-    void close(const Token& head) {
-      if (head.lazy && r.original(head) != nullptr) return;
-      r.out[r.open.back()].size = static_cast<std::uint32_t>(r.out.size() - r.open.back() - 1);
-      r.open.pop_back();
-    }
+    void close(const Token& head) { r.close_group(head); }
     void token(const Token& tok) { r.out.push_back(tok); }
   };
-  Resolver resolver{whole, heads, index_in_all, {}, {}};
+  Resolver resolver{all.flat().data(), heads, {}, {}};
   walk(output, Visitor{resolver});
   return std::move(resolver.out);
 }
