@@ -2,9 +2,14 @@
 //! keeping its callers safe.
 //!
 //! This crate is a thin shim: it turns the compiler's token streams into the
-//! flat buffer that the C++ core reads (see `docs/bridge.md`), calls the core
+//! flat buffers that the C++ core reads (see `docs/bridge.md`), calls the core
 //! once per expansion and turns the core's answer back into tokens. Every
 //! decision about the output is made by the core.
+//!
+//! A stream is sent one level deep: each group goes as a record without its
+//! content, and the core asks for the content of the groups it wants to look
+//! into through a callback during the call. Function bodies it only copies
+//! never cross.
 //!
 //! Spans, literals and groups cross the bridge as indexes into tables kept
 //! here for one call; span id 0 is `Span::call_site()`. An output literal or
