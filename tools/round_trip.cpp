@@ -90,8 +90,8 @@ Diagnostic at(const SourceMap& map, SpanId span, std::string message) {
 namespace {
 
 std::optional<Diagnostic> difference(std::span<const Token> source, std::span<const Token> printed,
-                                     const SourceMap& map, SpanId eof, Spans spans,
-                                     std::string_view trip) {
+                                     const SourceMap& map, SpanId after, Spans spans,
+                                     std::string_view trip, Extent extent) {
   const std::size_t common = std::min(source.size(), printed.size());
   for (std::size_t i = 0; i < common; ++i) {
     std::string found = compare(source[i], printed[i], map, spans, trip);
@@ -103,8 +103,9 @@ std::optional<Diagnostic> difference(std::span<const Token> source, std::span<co
               std::string(trip) + " dropped the tokens from `" + describe(lost) + "` on");
   }
   if (printed.size() > common) {
-    return at(map, eof,
-              std::string(trip) + " added tokens after the end of the source, from `" +
+    return at(map, after,
+              std::string(trip) + " added tokens after the end of the " +
+                  (extent == Extent::File ? "source" : "item") + ", from `" +
                   describe(printed[common]) + "`");
   }
   return std::nullopt;
@@ -114,14 +115,15 @@ std::optional<Diagnostic> difference(std::span<const Token> source, std::span<co
 
 std::optional<Diagnostic> first_difference(std::span<const Token> source,
                                            std::span<const Token> printed, const SourceMap& map,
-                                           SpanId eof) {
-  return difference(source, printed, map, eof, Spans::Compare, "round trip");
+                                           SpanId after, Extent extent) {
+  return difference(source, printed, map, after, Spans::Compare, "round trip", extent);
 }
 
 std::optional<Diagnostic> first_relex_difference(std::span<const Token> source,
                                                  std::span<const Token> relexed,
-                                                 const SourceMap& map, SpanId eof) {
-  return difference(source, relexed, map, eof, Spans::Ignore, "printing as text");
+                                                 const SourceMap& map, SpanId after,
+                                                 Extent extent) {
+  return difference(source, relexed, map, after, Spans::Ignore, "printing as text", extent);
 }
 
 }  // namespace tfwrap::cli
