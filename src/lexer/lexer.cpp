@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <string>
 #include <utility>
 
@@ -140,6 +144,28 @@ void append_doc_literal(std::string& out, std::string_view text) {
   }
   out += '"';
 }
+
+}  // namespace
+
+void advise_huge_pages(const void* data, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  // A large token or span table is written once from start to end, so
+  // 2 MiB pages mean a fault per 2 MiB instead of one per 4 KiB. Blocks under
+  // 32 MiB are left alone: glibc serves those again from memory the process
+  // has freed (its mmap threshold grows up to that size), and advising that
+  // memory was measured to slow lexing down.
+  constexpr std::size_t kLarge = std::size_t{32} << 20;
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (bytes < kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data, (void)bytes;
+#endif
+}
+
+namespace {
 
 struct OpenGroup {
   std::uint32_t head;  // index of the group's entry in the token vector
@@ -852,6 +878,7 @@ LexResult lex(std::string_view source, Edition edition, Arena& arena, SourceMap&
   // the vector seldom moves; pages of a large reservation that stay unused
   // are never touched.
   tokens.reserve(source.size() / 3 + 16);
+  advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(Token));
   if (!lexer.lex_trees(tokens, SIZE_MAX)) return {{}, lexer.error()};
   return {TokenStream(std::move(tokens)), std::nullopt};
 }

@@ -54,7 +54,7 @@ class SourceMap {
   /// A span over a range given as line:col positions.
   SpanId add(SourceRange range);
   /// Room for `spans` more spans without moving the table.
-  void reserve(std::size_t spans) { entries_.reserve(entries_.size() + spans); }
+  void reserve(std::size_t spans);
 
   /// The range `id` points at; a span resolved at the call site points at
   /// the range its index names. `id` must be in the map (see `contains`).
@@ -82,6 +82,10 @@ class SourceMap {
   std::vector<Text> texts_;
   std::uint32_t next_base_ = 0;
 };
+
+/// Asks the system to back the block [data, data + bytes) with huge pages
+/// where it can: for large tables that are filled once, front to back.
+void advise_huge_pages(const void* data, std::size_t bytes);
 
 /// The line:col position of byte `offset` of `text`.
 [[nodiscard]] SourcePos position_in(std::string_view text, std::size_t offset);

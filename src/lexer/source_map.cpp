@@ -33,6 +33,11 @@ std::optional<std::uint32_t> SourceMap::add_text(std::string_view text) {
   return texts_.back().base;
 }
 
+void SourceMap::reserve(std::size_t spans) {
+  entries_.reserve(entries_.size() + spans);
+  advise_huge_pages(entries_.data(), entries_.capacity() * sizeof(Entry));
+}
+
 SpanId SourceMap::add(SourceRange range) {
   given_.push_back(range);
   return add_bytes(kGiven, static_cast<std::uint32_t>(given_.size() - 1));
