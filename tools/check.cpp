@@ -105,15 +105,16 @@ class ItemChecker {
     const std::string line = render_tokens(printed.flat());
     Arena text_arena;
     SourceMap text_map;
-    const LexResult relexed = lex(line, edition_, text_arena, text_map);
-    if (relexed.error) {
-      const SourcePos at = relexed.error->pos;
-      text_ = Diagnostic{"printed source does not lex: " + relexed.error->message + " at its " +
+    TreeLexer relexer(line, edition_, text_arena, text_map);
+    relexed_.clear();
+    if (!relexer.lex_trees(relexed_, SIZE_MAX)) {
+      const SourcePos at = relexer.error()->pos;
+      text_ = Diagnostic{"printed source does not lex: " + relexer.error()->message + " at its " +
                              std::to_string(line_ + at.line - 1) + ":" + std::to_string(at.column),
                          {}};
       text_at_eof_ = true;
     } else {
-      text_ = first_relex_difference(source, relexed.tokens.flat(), map_, after, Extent::Item);
+      text_ = first_relex_difference(source, relexed_, map_, after, Extent::Item);
     }
     line_ += 1 + static_cast<std::uint32_t>(std::count(line.begin(), line.end(), '\n'));
   }
@@ -133,6 +134,7 @@ class ItemChecker {
   std::optional<Diagnostic> text_;
   bool text_at_eof_ = false;
   std::uint32_t line_ = 1;  // line of the printed text the next item starts on
+  std::vector<Token> relexed_;  // kept from item to item for its storage
 };
 
 /// Flat tokens of the inner attribute that `flat` starts with: `#`, `!` and

@@ -81,6 +81,34 @@ std::string compare(const Token& a, const Token& b, const SourceMap& map, Spans 
   return {};
 }
 
+bool same_text(std::string_view a, std::string_view b) {
+  // A printed token is most often a copy of the source token, text and all.
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
+/// True when `compare` would find nothing: the check's common case, without
+/// building any message.
+bool same(const Token& a, const Token& b, Spans spans) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case TokenKind::Ident:
+      if (a.raw != b.raw || !same_text(a.text, b.text)) return false;
+      break;
+    case TokenKind::Punct:
+      if (a.punct != b.punct || a.spacing != b.spacing) return false;
+      break;
+    case TokenKind::Literal:
+      if (!same_text(a.text, b.text)) return false;
+      break;
+    case TokenKind::Group:
+      if (a.delimiter != b.delimiter || a.size != b.size) return false;
+      break;
+  }
+  if (spans == Spans::Ignore) return true;
+  return a.span == b.span &&
+         (!a.is_group() || (a.close_span == b.close_span && a.entire_span == b.entire_span));
+}
+
 Diagnostic at(const SourceMap& map, SpanId span, std::string message) {
   return Diagnostic{std::move(message), span_range(map, span, span)};
 }
@@ -94,6 +122,7 @@ std::optional<Diagnostic> difference(std::span<const Token> source, std::span<co
                                      std::string_view trip, Extent extent) {
   const std::size_t common = std::min(source.size(), printed.size());
   for (std::size_t i = 0; i < common; ++i) {
+    if (same(source[i], printed[i], spans)) continue;
     std::string found = compare(source[i], printed[i], map, spans, trip);
     if (!found.empty()) return at(map, source[i].error_span(), std::move(found));
   }

@@ -46,9 +46,9 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
 bool has_class(char c, unsigned char cls) { return (kClasses[static_cast<unsigned char>(c)] & cls) != 0; }
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-/// Where the first malformed UTF-8 sequence of `s` starts, or npos; skips
-/// ASCII eight bytes at a time.
-std::size_t find_invalid_utf8_fast(std::string_view s) {
+}  // namespace
+
+std::size_t first_invalid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     if (i + 8 <= s.size()) {
@@ -69,6 +69,9 @@ std::size_t find_invalid_utf8_fast(std::string_view s) {
   }
   return std::string_view::npos;
 }
+
+namespace {
+
 bool is_hex_digit(char32_t c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -359,7 +362,7 @@ bool TreeLexer::Lexer::start() {
     // A byte order mark is no part of the text and takes no column.
     src_.remove_prefix(3);
   }
-  if (const std::size_t bad = find_invalid_utf8_fast(src_); bad != std::string_view::npos) {
+  if (const std::size_t bad = first_invalid_utf8(src_); bad != std::string_view::npos) {
     return fail("stream did not contain valid UTF-8", bad);
   }
   const auto base = map_.add_text(src_);
