@@ -262,7 +262,7 @@ class TreeLexer::Lexer {
     }
   }
   [[nodiscard]] std::string_view text_from(std::size_t start) const {
-    return src_.substr(start, pos_ - start);
+    return std::string_view(src_.data() + start, pos_ - start);  // start <= pos_ <= size
   }
 
   bool fail(std::string message, std::size_t offset) {
@@ -323,17 +323,19 @@ class TreeLexer::Lexer {
   // --- token kinds ----------------------------------------------------------
   bool skip_shebang();
   bool next_token();
-  bool line_comment(std::size_t start);
-  bool block_comment(std::size_t start);
+  // The rarer kinds stay out of line, so that the common path through
+  // next_token (identifiers, punctuation, groups) saves few registers.
+  [[gnu::noinline]] bool line_comment(std::size_t start);
+  [[gnu::noinline]] bool block_comment(std::size_t start);
   bool doc_comment(std::string_view body, bool inner, std::size_t start, bool block);
   bool ident_or_prefixed(std::size_t start);
   bool finish_ident(std::size_t start);
   bool raw_ident(std::size_t start);
-  bool quoted_string(std::size_t start, std::string_view unterminated);
+  [[gnu::noinline]] bool quoted_string(std::size_t start, std::string_view unterminated);
   bool raw_string(std::size_t start);
-  bool char_or_lifetime(std::size_t start);
+  [[gnu::noinline]] bool char_or_lifetime(std::size_t start);
   bool quoted_char(std::size_t start, bool is_byte);
-  bool number(std::size_t start);
+  [[gnu::noinline]] bool number(std::size_t start);
   bool literal_suffix(std::size_t start);
   bool punct(std::size_t start);
   bool open_group(char open, std::size_t start);
@@ -378,12 +380,11 @@ bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens
   if (!started_ && !start()) return false;
   if (error_) return false;
   out_ = &out;
-  const std::size_t first = out.size();
+  const std::size_t target = out.size() + std::min(min_tokens, SIZE_MAX - out.size());
   // A run ends only where no group is open and no punct waits to learn its
   // spacing, so the next run starts a new top-level tree.
   bool ok = true;
-  while (ok && !at_end() &&
-         (out.size() - first < min_tokens || !open_.empty() || last_punct_ != kNone)) {
+  while (ok && !at_end() && (!open_.empty() || last_punct_ != kNone || out.size() < target)) {
     ok = next_token();
   }
   if (ok && at_end() && !open_.empty()) {
@@ -442,7 +443,11 @@ bool TreeLexer::Lexer::next_token() {
   if (at_end()) return true;
   const std::size_t start = pos_;
   const char c = src_[pos_];
-  if (has_class(c, kIdentStart)) return ident_or_prefixed(start);
+  if (has_class(c, kIdentStart)) {
+    // Only `r`, `b` and `c` can start a raw identifier or a prefixed literal.
+    if (c == 'r' || c == 'b' || c == 'c') return ident_or_prefixed(start);
+    return finish_ident(start);
+  }
   switch (c) {
     case '/':
       if (byte(1) == '/') return line_comment(start);
