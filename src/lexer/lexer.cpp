@@ -384,7 +384,33 @@ bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens
   // A run ends only where no group is open and no punct waits to learn its
   // spacing, so the next run starts a new top-level tree.
   bool ok = true;
-  while (ok && !at_end() && (!open_.empty() || last_punct_ != kNone || out.size() < target)) {
+  const char* const data = src_.data();
+  const std::size_t size = src_.size();
+  while (ok) {
+    std::size_t p = pos_;
+    while (p < size && has_class(data[p], kSpace)) ++p;
+    pos_ = p;
+    if (p == size || (open_.empty() && last_punct_ == kNone && out.size() >= target)) break;
+    // Fast paths for the commonest tokens, ASCII names and punctuation;
+    // everything else, and whatever these cannot decide alone, goes through
+    // next_token.
+    const char c = data[p];
+    if (has_class(c, kIdentStart) && c != 'r' && c != 'b' && c != 'c') {
+      std::size_t q = p + 1;
+      while (q < size && has_class(data[q], kIdentCont)) ++q;
+      // A non-ASCII character may continue the name; a quote or `#` after it
+      // makes it a literal prefix.
+      const char next = q < size ? data[q] : '\0';
+      if (is_ascii(next) && !(edition_2021() && (next == '"' || next == '\'' || next == '#'))) {
+        pos_ = q;
+        push_ident(std::string_view(data + p, q - p), false, span_from(p));
+        continue;
+      }
+    } else if (has_class(c, kPunct) && c != '/' && (c != '#' || edition_ < Edition::E2024)) {
+      pos_ = p + 1;
+      push_punct(c, span_from(p), p);
+      continue;
+    }
     ok = next_token();
   }
   if (ok && at_end() && !open_.empty()) {
