@@ -29,6 +29,8 @@ enum : unsigned char {
   kIdentStart = 2,  // a-z A-Z _
   kIdentCont = 4,   // a-z A-Z 0-9 _
   kPunct = 8,       // is_punct_char, but `'`
+  kPlainName = 16,  // starts a name that is never a prefix: kIdentStart but r, b, c
+  kPlainPunct = 32, // kPunct but `/` (comments) and `#` (reserved forms from 2024)
 };
 
 constexpr std::array<unsigned char, 256> kClasses = [] {
@@ -39,6 +41,8 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
     if (letter) t[c] |= kIdentStart | kIdentCont;
     if (c >= '0' && c <= '9') t[c] |= kIdentCont;
     if (c != '\'' && is_punct_char(static_cast<char>(c))) t[c] |= kPunct;
+    if (letter && c != 'r' && c != 'b' && c != 'c') t[c] |= kPlainName;
+    if ((t[c] & kPunct) != 0 && c != '/' && c != '#') t[c] |= kPlainPunct;
   }
   return t;
 }();
@@ -395,7 +399,8 @@ bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens
     // everything else, and whatever these cannot decide alone, goes through
     // next_token.
     const char c = data[p];
-    if (has_class(c, kIdentStart) && c != 'r' && c != 'b' && c != 'c') {
+    const unsigned char cls = kClasses[static_cast<unsigned char>(c)];
+    if ((cls & kPlainName) != 0) {
       std::size_t q = p + 1;
       while (q < size && has_class(data[q], kIdentCont)) ++q;
       // A non-ASCII character may continue the name; a quote or `#` after it
@@ -406,9 +411,17 @@ bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens
         push_ident(std::string_view(data + p, q - p), false, span_from(p));
         continue;
       }
-    } else if (has_class(c, kPunct) && c != '/' && (c != '#' || edition_ < Edition::E2024)) {
+    } else if ((cls & kPlainPunct) != 0 || (c == '#' && edition_ < Edition::E2024)) {
       pos_ = p + 1;
       push_punct(c, span_from(p), p);
+      continue;
+    } else if (c == '(' || c == '[' || c == '{') {
+      pos_ = p + 1;
+      open_group(c, p);
+      continue;
+    } else if (c == ')' || c == ']' || c == '}') {
+      pos_ = p + 1;
+      ok = close_group(c, p);
       continue;
     }
     ok = next_token();
