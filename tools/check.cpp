@@ -87,12 +87,16 @@ class TreeWindow {
   std::uint32_t pos_ = 0;
 };
 
-/// The first difference of one printed item (or inner attribute), with its
-/// spans and, through its printed text, without them.
+/// The first difference of the printed items (and inner attributes): each
+/// is printed and compared with its tokens, spans included, on its own; the
+/// text they print as is lexed and compared a batch of items at a time, as
+/// long as the items' tokens are at hand (until the window moves on).
 class ItemChecker {
  public:
   ItemChecker(const SourceMap& map, Edition edition) : map_(map), edition_(edition) {}
 
+  /// `source` must stay valid until the next `flush`, and follow the tokens
+  /// of the item checked before it since the last `flush`.
   template <class Node>
   void check(const Node& node, std::span<const Token> source, SpanId after) {
     if (tokens_) return;  // the first difference in tokens is reported first
@@ -102,10 +106,24 @@ class ItemChecker {
     const TokenStream printed = std::move(out).finish();
     tokens_ = first_difference(source, printed.flat(), map_, after, Extent::Item);
     if (tokens_ || text_) return;
-    const std::string line = render_tokens(printed.flat());
+    if (batch_items_ == 0) batch_begin_ = source.data();
+    batch_end_ = source.data() + source.size();
+    batch_after_ = after;
+    append_rendered(text_batch_, printed.flat());
+    text_batch_ += '\n';
+    ++batch_items_;
+  }
+
+  /// Lexes the text of the items checked since the last flush and compares
+  /// it with their tokens.
+  void flush() {
+    if (batch_items_ == 0) return;
+    const std::span<const Token> source(batch_begin_, batch_end_);
+    batch_items_ = 0;
+    if (tokens_ || text_) return;
     Arena text_arena;
     SourceMap text_map;
-    TreeLexer relexer(line, edition_, text_arena, text_map);
+    TreeLexer relexer(text_batch_, edition_, text_arena, text_map);
     relexed_.clear();
     if (!relexer.lex_trees(relexed_, SIZE_MAX)) {
       const SourcePos at = relexer.error()->pos;
@@ -114,13 +132,14 @@ class ItemChecker {
                          {}};
       text_at_eof_ = true;
     } else {
-      text_ = first_relex_difference(source, relexed_, map_, after, Extent::Item);
+      text_ = first_relex_difference(source, relexed_, map_, batch_after_, Extent::Item);
     }
-    line_ += 1 + static_cast<std::uint32_t>(std::count(line.begin(), line.end(), '\n'));
+    line_ += static_cast<std::uint32_t>(std::count(text_batch_.begin(), text_batch_.end(), '\n'));
+    text_batch_.clear();
   }
 
   /// The difference to report: in tokens first, else in text (a lexing
-  /// failure of the printed text is reported at `eof`).
+  /// failure of the printed text is reported at `eof`). After `flush`.
   [[nodiscard]] std::optional<Diagnostic> first(SpanId eof) const {
     if (tokens_) return tokens_;
     if (text_ && text_at_eof_) return Diagnostic{text_->message, span_range(map_, eof, eof)};
@@ -133,8 +152,14 @@ class ItemChecker {
   std::optional<Diagnostic> tokens_;
   std::optional<Diagnostic> text_;
   bool text_at_eof_ = false;
-  std::uint32_t line_ = 1;  // line of the printed text the next item starts on
-  std::vector<Token> relexed_;  // kept from item to item for its storage
+  std::uint32_t line_ = 1;  // line of the printed text the batch starts on
+  // The batch: the items' printed lines and the run of their source tokens.
+  std::string text_batch_;
+  std::size_t batch_items_ = 0;
+  const Token* batch_begin_ = nullptr;
+  const Token* batch_end_ = nullptr;
+  SpanId batch_after_{};
+  std::vector<Token> relexed_;  // kept from batch to batch for its storage
 };
 
 /// Flat tokens of the inner attribute that `flat` starts with: `#`, `!` and
@@ -166,11 +191,13 @@ CheckReport check_file(const SourceFile& file, Edition edition) {
   std::optional<Error> parse_error;
   const auto step = [&](auto&& parse, auto&& take) {
     for (;;) {
-      if (!window.room_after(window.pos()) && !window.grow()) return false;
+      // Growing replaces the window's tokens: the batch is checked first.
+      if (!window.room_after(window.pos()) && (checker.flush(), !window.grow())) return false;
       ParseInput in = window.input();
       auto parsed = parse(in);
       const bool settled = parsed ? window.room_after(in.position()) : window.lexed_all();
       if (!settled) {
+        checker.flush();
         if (!window.grow()) return false;
         continue;
       }
@@ -215,6 +242,7 @@ CheckReport check_file(const SourceFile& file, Edition edition) {
     report.problem = diagnostic_of(*parse_error, map);
     return report;
   }
+  checker.flush();
   report.parsed = true;
   report.problem = checker.first(eof);
   return report;

@@ -80,9 +80,8 @@ class LineWriter {
     last_ = Last::Close;
   }
 
-  std::string take() && { return std::move(out_); }
-  /// Room for `bytes` of text (a line averages fewer than six per token).
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  /// Appends to `out`.
+  explicit LineWriter(std::string& out) : out_(out) {}
 
  private:
   enum class Last : unsigned char { Nothing, Open, Close, Ident, Literal, Punct };
@@ -155,7 +154,7 @@ class LineWriter {
     return true;
   }
 
-  std::string out_;
+  std::string& out_;
   Last last_ = Last::Nothing;
   Delimiter last_delimiter_ = Delimiter::None;
   char last_punct_ = 0;
@@ -167,10 +166,15 @@ class LineWriter {
 }  // namespace
 
 std::string render_tokens(std::span<const Token> flat) {
-  LineWriter writer;
-  writer.reserve(flat.size() * 6);
+  std::string out;
+  out.reserve(flat.size() * 6);
+  append_rendered(out, flat);
+  return out;
+}
+
+void append_rendered(std::string& out, std::span<const Token> flat) {
+  LineWriter writer(out);
   walk(flat, writer);
-  return std::move(writer).take();
 }
 
 std::string render_lines(std::span<const TokenStream> lines) {
