@@ -34,7 +34,11 @@ std::optional<std::uint32_t> SourceMap::add_text(std::string_view text) {
 }
 
 void SourceMap::reserve(std::size_t spans) {
-  entries_.reserve(entries_.size() + spans);
+  // Geometric growth, so that many small texts lexed into one map do not
+  // copy the table each time.
+  const std::size_t need = entries_.size() + spans;
+  if (need <= entries_.capacity()) return;
+  entries_.reserve(std::max(need, 2 * entries_.capacity()));
   advise_huge_pages(entries_.data(), entries_.capacity() * sizeof(Entry));
 }
 
