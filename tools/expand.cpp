@@ -13,14 +13,11 @@
 #include "json.hpp"
 #include "options.hpp"
 #include "render.hpp"
-#include "round_trip.hpp"
 #include "rustfmt.hpp"
 #include "source_file.hpp"
 #include "token_dump.hpp"
-#include "syntax/builder.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/print.hpp"
 
 namespace tfwrap::cli {
 
