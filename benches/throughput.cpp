@@ -213,6 +213,24 @@ void BM_Lex(benchmark::State& state) {
   report(state, in);
 }
 
+/// The lexer as `tfwrap-expand --check` runs it: runs of 64 Ki tokens into
+/// one vector that each run reuses, so the tokens' memory stays warm.
+void BM_LexRuns(benchmark::State& state) {
+  const Input& in = input(Shape::Mixed, static_cast<std::size_t>(state.range(0)));
+  std::vector<Token> run;
+  for (auto _ : state) {
+    Arena arena;
+    SourceMap map;
+    TreeLexer lexer(in.source, Edition::E2021, arena, map);
+    while (!lexer.done()) {
+      run.clear();
+      if (!lexer.lex_trees(run, std::size_t{1} << 16)) std::abort();
+      benchmark::DoNotOptimize(run.data());
+    }
+  }
+  report(state, in);
+}
+
 void BM_Parse(benchmark::State& state) {
   const Input& in = input(Shape::Mixed, static_cast<std::size_t>(state.range(0)));
   parsed_or_die(in);
@@ -324,6 +342,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Lex)->Apply(sizes);
+BENCHMARK(BM_LexRuns)->Apply(sizes);
 BENCHMARK(BM_Parse)->Apply(sizes);
 BENCHMARK(BM_Print)->Apply(sizes);
 BENCHMARK(BM_ExpandEachFunction)->Apply(sizes);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check.hpp"
 #include "compile_errors.hpp"
 #include "diagnostic.hpp"
 #include "driver.hpp"
@@ -12,14 +13,11 @@
 #include "json.hpp"
 #include "options.hpp"
 #include "render.hpp"
-#include "round_trip.hpp"
 #include "rustfmt.hpp"
 #include "source_file.hpp"
 #include "token_dump.hpp"
-#include "syntax/builder.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
-#include "syntax/print.hpp"
 
 namespace tfwrap::cli {
 
@@ -75,41 +73,20 @@ int run_expand(const Options& options, const Input& in) {
   return errors.empty() ? kExitOk : kExitErrors;
 }
 
-/// The file printed as text the way the expansion prints it, lexed again:
-/// the first token that differs from the source, ignoring spans.
-std::optional<Diagnostic> check_printed_text(const Options& options, const Input& in,
-                                             const File& file) {
-  const std::string text = render_lines(file_lines(in.arena, file));
-  Arena arena;
-  SourceMap map;
-  const LexResult relexed = lex(text, options.edition, arena, map);
-  if (relexed.error) {
-    const SourcePos at = relexed.error->pos;
-    return Diagnostic{"printed source does not lex: " + relexed.error->message + " at its " +
-                          std::to_string(at.line) + ":" + std::to_string(at.column),
-                      span_range(in.map, in.eof, in.eof)};
+int run_check(const Options& options, const SourceFile& file) {
+  const CheckReport report = check_file(file, options.edition);
+  if (report.lex_error) {
+    const SourcePos at = report.lex_error->pos;
+    write(stderr, render_diagnostic(file, {report.lex_error->message, {at, at}}));
+    return kExitBadInput;
   }
-  return first_relex_difference(in.tokens.flat(), relexed.tokens.flat(), in.map, in.eof);
-}
-
-int run_check(const Options& options, const Input& in) {
-  auto parsed = parse_file(in.tokens, in.eof);
-  if (!parsed) {
-    write(stderr, render_diagnostic(in.file, diagnostic_of(parsed.error(), in.map)));
-    return kExitErrors;
-  }
-  TokenBuilder out(in.arena, SpanId{});
-  print(out, *parsed);
-  const TokenStream printed = std::move(out).finish();
-  auto difference = first_difference(in.tokens.flat(), printed.flat(), in.map, in.eof);
-  if (!difference) difference = check_printed_text(options, in, *parsed);
-  if (difference) {
-    write(stderr, render_diagnostic(in.file, *difference));
+  if (report.problem) {
+    write(stderr, render_diagnostic(file, *report.problem));
   } else {
     write(stdout, "ok\n");
   }
-  if (options.stats) write(stdout, format_stats(count_items(*parsed)));
-  return difference ? kExitErrors : kExitOk;
+  if (options.stats && report.parsed) write(stdout, format_stats(report.stats));
+  return report.problem ? kExitErrors : kExitOk;
 }
 
 int run(const Options& options) {
@@ -123,6 +100,8 @@ int run(const Options& options) {
     write(stderr, render_diagnostic(*file, {"source is not valid UTF-8", {*bad, *bad}}));
     return kExitBadInput;
   }
+  // The check goes through the file a part at a time; it lexes for itself.
+  if (options.mode == Mode::Check) return run_check(options, *file);
   Arena arena;
   SourceMap map;
   LexResult lexed = lex(file->text(), options.edition, arena, map);
@@ -134,7 +113,7 @@ int run(const Options& options) {
   const SpanId eof = map.add({file->end_pos(), file->end_pos()});
   const Input in{*file, arena, map, std::move(lexed.tokens), eof};
   switch (options.mode) {
-    case Mode::Check: return run_check(options, in);
+    case Mode::Check: break;  // done above
     case Mode::Tokens: write(stdout, dump_tokens(in.tokens.flat(), in.map)); return kExitOk;
     case Mode::Expand: break;
   }

@@ -44,6 +44,8 @@ StatKind member_kind(const ImplMember& member) {
 
 class Counter {
  public:
+  explicit Counter(ItemStats stats = {}) : stats_(stats) {}
+  void one(const Item& item) { this->item(item); }
   void items(const std::vector<Item>& items) {
     for (const Item& item : items) this->item(item);
   }
@@ -87,6 +89,12 @@ ItemStats count_items(const File& file) {
   Counter counter;
   counter.items(file.items);
   return std::move(counter).take();
+}
+
+void count_item(ItemStats& stats, const Item& item) {
+  Counter counter(stats);
+  counter.one(item);
+  stats = std::move(counter).take();
 }
 
 std::string format_stats(const ItemStats& stats) {

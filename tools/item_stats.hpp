@@ -31,6 +31,9 @@ struct ItemStats {
 /// depth (an `impl` or module counts itself and its contents).
 [[nodiscard]] ItemStats count_items(const File& file);
 
+/// Adds `item` to `stats` the same way (for a file walked an item at a time).
+void count_item(ItemStats& stats, const Item& item);
+
 /// `items N structured S raw R`, then `kinds` and each kind that occurs with
 /// its count (`kinds fn 3 impl 1 method 2`), one line each.
 [[nodiscard]] std::string format_stats(const ItemStats& stats);

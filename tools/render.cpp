@@ -1,5 +1,7 @@
 #include "render.hpp"
 
+#include <initializer_list>
+
 #include "syntax/walk.hpp"
 
 namespace tfwrap::cli {
@@ -12,16 +14,24 @@ bool is_word(const Token& t) { return t.is_ident() || t.is_literal(); }
 /// `if (x)`, `in (a, b)` read better with their space. Path keywords (`self`,
 /// `Self`, `super`, `crate`) and `pub` (for `pub(crate)`) are not among them.
 bool is_structural_keyword(const Token& t) {
-  static constexpr std::string_view kWords[] = {
-      "as",  "async", "await", "break", "const",  "continue", "dyn",    "else",  "enum",
-      "extern", "fn", "for",   "if",    "impl",   "in",       "let",    "loop",  "match",
-      "mod", "move",  "mut",   "ref",   "return", "static",   "struct", "trait", "type",
-      "union", "unsafe", "use", "where", "while", "yield"};
   if (!t.is_ident() || t.raw) return false;
-  for (const std::string_view w : kWords) {
-    if (t.text == w) return true;
+  // Grouped by length, so that a name is compared with a few words at most.
+  const std::string_view w = t.text;
+  const auto any = [&](std::initializer_list<std::string_view> words) {
+    for (const std::string_view k : words) {
+      if (w == k) return true;
+    }
+    return false;
+  };
+  switch (w.size()) {
+    case 2: return any({"as", "fn", "if", "in"});
+    case 3: return any({"dyn", "for", "let", "mod", "mut", "ref", "use"});
+    case 4: return any({"else", "enum", "impl", "loop", "move", "type"});
+    case 5: return any({"async", "await", "break", "const", "match", "trait", "union", "where", "while", "yield"});
+    case 6: return any({"extern", "return", "static", "struct", "unsafe"});
+    case 8: return any({"continue"});
+    default: return false;
   }
-  return false;
 }
 
 /// Appends tokens and decides the space before each from the token written
@@ -70,7 +80,8 @@ class LineWriter {
     last_ = Last::Close;
   }
 
-  std::string take() && { return std::move(out_); }
+  /// Appends to `out`.
+  explicit LineWriter(std::string& out) : out_(out) {}
 
  private:
   enum class Last : unsigned char { Nothing, Open, Close, Ident, Literal, Punct };
@@ -143,7 +154,7 @@ class LineWriter {
     return true;
   }
 
-  std::string out_;
+  std::string& out_;
   Last last_ = Last::Nothing;
   Delimiter last_delimiter_ = Delimiter::None;
   char last_punct_ = 0;
@@ -155,9 +166,15 @@ class LineWriter {
 }  // namespace
 
 std::string render_tokens(std::span<const Token> flat) {
-  LineWriter writer;
+  std::string out;
+  out.reserve(flat.size() * 6);
+  append_rendered(out, flat);
+  return out;
+}
+
+void append_rendered(std::string& out, std::span<const Token> flat) {
+  LineWriter writer(out);
   walk(flat, writer);
-  return std::move(writer).take();
 }
 
 std::string render_lines(std::span<const TokenStream> lines) {

@@ -20,6 +20,9 @@ namespace tfwrap::cli {
 /// delimiters prints only its content.
 [[nodiscard]] std::string render_tokens(std::span<const Token> flat);
 
+/// The same, appended to `out`.
+void append_rendered(std::string& out, std::span<const Token> flat);
+
 /// Each stream rendered as one line, each line ending in a newline.
 [[nodiscard]] std::string render_lines(std::span<const TokenStream> lines);
 

@@ -81,6 +81,34 @@ std::string compare(const Token& a, const Token& b, const SourceMap& map, Spans 
   return {};
 }
 
+bool same_text(std::string_view a, std::string_view b) {
+  // A printed token is most often a copy of the source token, text and all.
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
+/// True when `compare` would find nothing: the check's common case, without
+/// building any message.
+bool same(const Token& a, const Token& b, Spans spans) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case TokenKind::Ident:
+      if (a.raw != b.raw || !same_text(a.text, b.text)) return false;
+      break;
+    case TokenKind::Punct:
+      if (a.punct != b.punct || a.spacing != b.spacing) return false;
+      break;
+    case TokenKind::Literal:
+      if (!same_text(a.text, b.text)) return false;
+      break;
+    case TokenKind::Group:
+      if (a.delimiter != b.delimiter || a.size != b.size) return false;
+      break;
+  }
+  if (spans == Spans::Ignore) return true;
+  return a.span == b.span &&
+         (!a.is_group() || (a.close_span == b.close_span && a.entire_span == b.entire_span));
+}
+
 Diagnostic at(const SourceMap& map, SpanId span, std::string message) {
   return Diagnostic{std::move(message), span_range(map, span, span)};
 }
@@ -90,10 +118,11 @@ Diagnostic at(const SourceMap& map, SpanId span, std::string message) {
 namespace {
 
 std::optional<Diagnostic> difference(std::span<const Token> source, std::span<const Token> printed,
-                                     const SourceMap& map, SpanId eof, Spans spans,
-                                     std::string_view trip) {
+                                     const SourceMap& map, SpanId after, Spans spans,
+                                     std::string_view trip, Extent extent) {
   const std::size_t common = std::min(source.size(), printed.size());
   for (std::size_t i = 0; i < common; ++i) {
+    if (same(source[i], printed[i], spans)) continue;
     std::string found = compare(source[i], printed[i], map, spans, trip);
     if (!found.empty()) return at(map, source[i].error_span(), std::move(found));
   }
@@ -103,8 +132,9 @@ std::optional<Diagnostic> difference(std::span<const Token> source, std::span<co
               std::string(trip) + " dropped the tokens from `" + describe(lost) + "` on");
   }
   if (printed.size() > common) {
-    return at(map, eof,
-              std::string(trip) + " added tokens after the end of the source, from `" +
+    return at(map, after,
+              std::string(trip) + " added tokens after the end of the " +
+                  (extent == Extent::File ? "source" : "item") + ", from `" +
                   describe(printed[common]) + "`");
   }
   return std::nullopt;
@@ -114,14 +144,15 @@ std::optional<Diagnostic> difference(std::span<const Token> source, std::span<co
 
 std::optional<Diagnostic> first_difference(std::span<const Token> source,
                                            std::span<const Token> printed, const SourceMap& map,
-                                           SpanId eof) {
-  return difference(source, printed, map, eof, Spans::Compare, "round trip");
+                                           SpanId after, Extent extent) {
+  return difference(source, printed, map, after, Spans::Compare, "round trip", extent);
 }
 
 std::optional<Diagnostic> first_relex_difference(std::span<const Token> source,
                                                  std::span<const Token> relexed,
-                                                 const SourceMap& map, SpanId eof) {
-  return difference(source, relexed, map, eof, Spans::Ignore, "printing as text");
+                                                 const SourceMap& map, SpanId after,
+                                                 Extent extent) {
+  return difference(source, relexed, map, after, Spans::Ignore, "printing as text", extent);
 }
 
 }  // namespace tfwrap::cli

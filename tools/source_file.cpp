@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace tfwrap::cli {
 
 namespace {
@@ -26,6 +28,16 @@ struct FileCloser {
 };
 
 bool read_stream(std::FILE* f, std::string& out) {
+  // A regular file is read straight into a string of its size; anything
+  // else (a pipe) in pieces.
+  struct stat info {};
+  if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    out.resize(size);
+    const std::size_t n = std::fread(out.data(), 1, size, f);
+    out.resize(n);
+    if (n < size) return std::ferror(f) == 0;
+  }
   char buffer[1 << 16];
   for (;;) {
     const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
@@ -39,8 +51,11 @@ bool read_stream(std::FILE* f, std::string& out) {
 SourceFile::SourceFile(std::string name, std::string text)
     : name_(std::move(name)), text_(std::move(text)) {
   line_starts_.push_back(0);
-  for (std::size_t i = 0; i < text_.size(); ++i) {
-    if (text_[i] == '\n') line_starts_.push_back(i + 1);
+  const char* const begin = text_.data();
+  const char* const end = begin + text_.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+    ++p;
+    line_starts_.push_back(static_cast<std::size_t>(p - begin));
   }
 }
 
@@ -79,7 +94,7 @@ std::optional<SourceFile> read_source(const std::string& path, ReadFailure& fail
 }
 
 std::optional<SourcePos> find_invalid_utf8(std::string_view text) {
-  const std::size_t bad = tfwrap::find_invalid_utf8(text);
+  const std::size_t bad = first_invalid_utf8(text);
   if (bad == std::string_view::npos) return std::nullopt;
   SourcePos pos;
   const std::string_view before = text.substr(0, bad);

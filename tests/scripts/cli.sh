@@ -207,6 +207,26 @@ expect_status 1
 expect_err_has " --> tests/cli/parse_error.rs:3:8"
 expect_out_lacks "ok"
 
+# Files larger than the runs of tokens the check lexes at a time: positions
+# after the first run, a lexing error found after an earlier parse error
+# (lexing errors come first), and one item larger than a run.
+many_fns() { for ((i = 0; i < $1; i++)); do printf 'pub fn f%d(x: &mut [u8]) -> u8 { x[0] += 1; x[0] }\n' "$i"; done; }
+many_fns 6000 > "$tmp/big.rs"
+{ many_fns 5000; echo "fn broken() -> {}"; many_fns 1000; } > "$tmp/late_parse_error.rs"
+{ echo "struct 5;"; many_fns 6000; echo "let c = 'ab';"; } > "$tmp/late_lex_error.rs"
+{ echo '#![allow(x)]'; echo '//! Inner doc.'; echo 'mod m {'; many_fns 6000; echo '}'; } > "$tmp/one_module.rs"
+while IFS='|' read -r name file status want; do
+  case_name="check $name"
+  run --check --stats "$tmp/$file"
+  expect_status "$status"
+  if [[ $status == 0 ]]; then expect_out_has "$want"; else expect_err_has "$want"; fi
+done <<'CASES'
+many items|big.rs|0|kinds fn 6000
+parse error after the first run|late_parse_error.rs|1|late_parse_error.rs:5001:16
+lexing error after a parse error|late_lex_error.rs|2|late_lex_error.rs:6002:9
+an item larger than a run|one_module.rs|0|kinds fn 6000 mod 1
+CASES
+
 case_name="stats"
 run --check --stats "$FIX/stats.rs"
 expect_status 0

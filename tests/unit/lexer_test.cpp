@@ -548,5 +548,96 @@ INSTANTIATE_TEST_SUITE_P(
         ShebangCase{.name = "not_first_line", .source = "x\n#!y",
                     .tokens = "I(x) P(#~) P(!) I(y)"}));
 
+
+// ---------------------------------------------------------------- span table
+
+TEST(SourceMap, SpansOfSeveralTextsAndGivenRanges) {
+  const std::string first = "ab\ncd";
+  const std::string second = "é\nxyz";
+  SourceMap map;
+  const auto a = map.add_text(first);
+  const auto b = map.add_text(second);
+  ASSERT_TRUE(a && b);
+  struct Case {
+    SpanId id;
+    SourceRange want;
+  };
+  const Case cases[] = {
+      {.id = map.add_bytes(*a + 3, *a + 5), .want = {{2, 1}, {2, 3}}},
+      // The end of the first text is its own, not the start of the second.
+      {.id = map.add_bytes(*a + 5, *a + 5), .want = {{2, 3}, {2, 3}}},
+      {.id = map.add_bytes(*b, *b + 2), .want = {{1, 1}, {1, 2}}},
+      {.id = map.add_bytes(*b + 3, *b + 6), .want = {{2, 1}, {2, 4}}},
+      {.id = map.add({{7, 2}, {9, 4}}), .want = {{7, 2}, {9, 4}}},
+      {.id = resolved_at_call_site(map.add_bytes(*a, *a + 1)), .want = {{1, 1}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(map.contains(c.id));
+    EXPECT_TRUE(same_range(map.range(c.id), c.want)) << static_cast<std::uint32_t>(c.id);
+  }
+  EXPECT_FALSE(map.contains(SpanId{static_cast<std::uint32_t>(map.size())}));
+  EXPECT_TRUE(same_range(map.range(SpanId{0}), {}));
+}
+
+// ---------------------------------------------------------------- runs
+
+/// The source lexed a run at a time, each run as short as the lexer allows.
+struct RunLexed {
+  Arena arena;
+  SourceMap map;
+  std::vector<Token> tokens;
+  std::optional<LexError> error;
+  std::size_t runs = 0;
+};
+
+std::unique_ptr<RunLexed> lex_in_runs(std::string_view source) {
+  auto r = std::make_unique<RunLexed>();
+  TreeLexer lexer(source, Edition::E2021, r->arena, r->map);
+  while (!lexer.done()) {
+    const std::size_t before = r->tokens.size();
+    if (!lexer.lex_trees(r->tokens, 1)) break;
+    // Each run holds whole trees: its group sizes stay inside it.
+    for (std::size_t i = before; i < r->tokens.size(); ++i) {
+      if (r->tokens[i].is_group()) EXPECT_LE(i + 1 + r->tokens[i].size, r->tokens.size());
+    }
+    ++r->runs;
+  }
+  r->error = lexer.error();
+  return r;
+}
+
+class LexRuns : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(LexRuns, SameTokensSpansAndErrorsAsOneLex) {
+  const std::string source(GetParam());
+  auto whole = run_lexer(source);
+  auto runs = lex_in_runs(source);
+  ASSERT_EQ(whole->result.error.has_value(), runs->error.has_value());
+  if (runs->error) {
+    EXPECT_EQ(runs->error->message, whole->result.error->message);
+    EXPECT_EQ(runs->error->pos.line, whole->result.error->pos.line);
+    EXPECT_EQ(runs->error->pos.column, whole->result.error->pos.column);
+    return;
+  }
+  const auto flat = whole->result.tokens.flat();
+  EXPECT_EQ(render(runs->tokens), render(flat));
+  ASSERT_EQ(runs->tokens.size(), flat.size());
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    EXPECT_TRUE(same_range(runs->map.range(runs->tokens[i].span), whole->map.range(flat[i].span)))
+        << "token " << i;
+    if (flat[i].is_group()) {
+      EXPECT_TRUE(same_range(runs->map.range(runs->tokens[i].entire_span),
+                             whole->map.range(flat[i].entire_span)))
+          << "group " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LexRuns,
+    testing::Values("fn a() {} fn b() {}", "a :: b ; c ->d", "#![x] //! d\n/// e\nfn f<'a>() {}",
+                    "x;;#[y] 'a: loop {}", "#!/bin/run\nuse a::{b, c};", "f(a, [b, {c}]) g",
+                    "ok() ; \"unterminated", "a ( b ] c", "fn f() {", "x\n}"));
+
 }  // namespace
 }  // namespace tfwrap
