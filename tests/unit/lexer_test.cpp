@@ -598,7 +598,9 @@ std::unique_ptr<RunLexed> lex_in_runs(std::string_view source) {
     if (!lexer.lex_trees(r->tokens, 1)) break;
     // Each run holds whole trees: its group sizes stay inside it.
     for (std::size_t i = before; i < r->tokens.size(); ++i) {
-      if (r->tokens[i].is_group()) EXPECT_LE(i + 1 + r->tokens[i].size, r->tokens.size());
+      if (r->tokens[i].is_group()) {
+        EXPECT_LE(i + 1 + r->tokens[i].size, r->tokens.size());
+      }
     }
     ++r->runs;
   }
