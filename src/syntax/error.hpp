@@ -105,7 +105,7 @@ inline Status ok_status() { return Unit{}; }
 #define TFW_TRY(var, expr)                          \
   auto var##_result_ = (expr);                      \
   if (!var##_result_.ok()) return std::move(var##_result_).error(); \
-  auto var = std::move(var##_result_).value()
+  auto&& var = std::move(var##_result_).value()
 
 #define TFW_CHECK(expr)                                  \
   do {                                                   \
