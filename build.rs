@@ -53,45 +53,49 @@ const NOT_IN_THE_MACRO: &str = "lexer";
 const MAX_UNITS: usize = 4;
 
 /// The cost of a unit besides its files, in milliseconds of g++ 12 at `-O1`:
-/// the headers, and the templates of the syntax tree (vectors, optionals and
-/// variants of its nodes, `Result`s) that every unit instantiates again.
-const UNIT_BASE_MS: u64 = 1500;
+/// the headers, and the templates (vectors, optionals, `Result`s) that every
+/// unit instantiates again.
+const UNIT_BASE_MS: u64 = 900;
 
 /// Compile cost of each file inside a unit, in milliseconds of g++ 12 at
 /// `-O1`, relative to `src/`: the file compiled alone (`/usr/bin/time -f %U
-/// c++ -std=c++20 -O1 -fPIC -DNDEBUG -Isrc -c FILE`) less 0.65 s of headers,
-/// scaled (× 0.41) so that the sum plus `UNIT_BASE_MS` is the time of the
-/// whole core as one unit. A file not listed is estimated from its size
-/// (`FALLBACK_MS_PER_KB`); remeasure when a file's weight changes a lot.
+/// c++ -std=c++20 -O1 -fPIC -DNDEBUG -Isrc -c FILE`, median of 3) less 0.68 s
+/// of headers, scaled (× 0.69) so that the sum plus `UNIT_BASE_MS` is the
+/// time of the whole core as one unit. A file not listed is estimated from
+/// its size (`FALLBACK_MS_PER_KB`); remeasure when a file's weight changes a
+/// lot.
 const COSTS: &[(&str, u64)] = &[
-    ("syntax/parse_item.cpp", 860),
-    ("specialize/specialize.cpp", 630),
-    ("syntax/parse_type.cpp", 570),
-    ("rewrite/impl.cpp", 440),
-    ("rewrite/module.cpp", 360),
-    ("bridge/flat.cpp", 330),
-    ("rewrite/item.cpp", 270),
-    ("expand.cpp", 260),
-    ("rewrite/function.cpp", 230),
-    ("syntax/print.cpp", 180),
-    ("rewrite/self_mentions.cpp", 150),
-    ("rewrite/method.cpp", 140),
+    ("syntax/parse_fn_impl.cpp", 810),
+    ("bridge/flat.cpp", 450),
+    ("rewrite/module.cpp", 450),
+    ("syntax/tree.cpp", 430),
+    ("syntax/parse_type.cpp", 420),
+    ("syntax/parse_item.cpp", 360),
+    ("syntax/tree_copy.cpp", 330),
+    ("rewrite/impl.cpp", 310),
+    ("rewrite/function.cpp", 250),
+    ("specialize/specialize.cpp", 220),
+    ("rewrite/params.cpp", 210),
+    ("syntax/print.cpp", 190),
+    ("rewrite/self_mentions.cpp", 180),
+    ("rewrite/method.cpp", 170),
+    ("rewrite/item.cpp", 150),
     ("args/specialize_args.cpp", 140),
-    ("rewrite/emit.cpp", 110),
-    ("syntax/tree.cpp", 110),
-    ("syntax/builder.cpp", 100),
-    ("rewrite/params.cpp", 90),
-    ("bridge/ffi.cpp", 80),
-    ("rewrite/attribute_routing.cpp", 80),
-    ("syntax/generics_split.cpp", 70),
-    ("syntax/stream.cpp", 20),
-    ("syntax/parse_input.cpp", 20),
+    ("bridge/ffi.cpp", 110),
+    ("syntax/parse_input.cpp", 100),
+    ("rewrite/emit.cpp", 80),
+    ("syntax/generics_split.cpp", 80),
+    ("rewrite/fragments.cpp", 70),
+    ("rewrite/attribute_routing.cpp", 60),
+    ("syntax/builder.cpp", 50),
+    ("expand.cpp", 30),
+    ("rewrite/path_eq.cpp", 30),
     ("bridge/ident_check.cpp", 20),
-    ("rewrite/path_eq.cpp", 20),
     ("compile_error.cpp", 20),
-    ("rewrite/fragments.cpp", 20),
-    ("syntax/literal.cpp", 20),
+    ("syntax/error.cpp", 20),
     ("syntax/identifier.cpp", 20),
+    ("syntax/literal.cpp", 20),
+    ("syntax/stream.cpp", 20),
     ("syntax/unicode_xid.cpp", 20),
 ];
 

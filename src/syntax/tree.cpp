@@ -67,36 +67,18 @@ SpanId item_span(const ModItem& mod) { return *SpanOf{}(mod); }
 
 Attributes* item_attrs(Item& item) { return std::visit(AttrsOf{}, item.node); }
 
-#define TFW_NODE_DEFAULTS(Node)            \
-  Node::Node(const Node&) = default;       \
+// Moves and destruction of the nodes that declare them (TFW_NODE_MEMBERS);
+// their copies are in tree_copy.cpp, which the build can compile alongside.
+#define TFW_NODE_MOVE_AND_DESTROY(Node)    \
   Node::Node(Node&&) noexcept = default;   \
   Node::~Node() = default;
-
-TFW_NODE_DEFAULTS(Path)
-TFW_NODE_DEFAULTS(Attribute)
-TFW_NODE_DEFAULTS(LifetimeParam)
-TFW_NODE_DEFAULTS(TypeParam)
-TFW_NODE_DEFAULTS(ConstParam)
-TFW_NODE_DEFAULTS(GenericParam)
-TFW_NODE_DEFAULTS(Generics)
-TFW_NODE_DEFAULTS(Pattern)
-TFW_NODE_DEFAULTS(Receiver)
-TFW_NODE_DEFAULTS(TypedParam)
-TFW_NODE_DEFAULTS(FnParam)
-TFW_NODE_DEFAULTS(Variadic)
-TFW_NODE_DEFAULTS(Signature)
-TFW_NODE_DEFAULTS(ImplTraitPart)
-TFW_NODE_DEFAULTS(ImplItem)
-TFW_NODE_DEFAULTS(ModItem)
-TFW_NODE_DEFAULTS(File)
-TFW_NODE_DEFAULTS(Item)
+TFW_TREE_NODES(TFW_NODE_MOVE_AND_DESTROY)
+#undef TFW_NODE_MOVE_AND_DESTROY
 
 Item::Item(FnItem&& fn) : node(std::move(fn)) {}
 Item::Item(ImplItem&& impl) : node(std::move(impl)) {}
 Item::Item(ModItem&& mod) : node(std::move(mod)) {}
 Item::Item(OtherItem&& other) : node(std::move(other)) {}
 Item::Item(RawItem&& raw) : node(std::move(raw)) {}
-
-#undef TFW_NODE_DEFAULTS
 
 }  // namespace tfwrap

@@ -14,10 +14,10 @@
 
 
 // The copy, move and destruction of the larger nodes are defined once, in
-// tree.cpp, instead of inline in every file that moves a node: inline, each
-// translation unit compiled them again (a node holds several streams,
-// vectors and optionals, and a variant of nodes). Nodes built with
-// designated initializers keep the implicit ones (they must stay aggregates).
+// tree.cpp and tree_copy.cpp, instead of inline in every file that moves a
+// node: inline, every translation unit compiled them again (a node holds
+// several streams, vectors and optionals, or a variant of nodes). Nodes
+// built with designated initializers keep the implicit ones, as aggregates.
 #define TFW_NODE_MEMBERS(Node)                       \
   Node() = default;                                  \
   Node(const Node&);                                 \
@@ -25,6 +25,14 @@
   Node& operator=(const Node&) = default;            \
   Node& operator=(Node&&) noexcept = default;        \
   ~Node()
+
+/// The nodes that declare their special members with TFW_NODE_MEMBERS, for
+/// the files that define them (tree.cpp, tree_copy.cpp).
+#define TFW_TREE_NODES(X)                                                    \
+  X(Path) X(Attribute) X(LifetimeParam) X(TypeParam) X(ConstParam)           \
+  X(GenericParam) X(Generics) X(Pattern) X(Receiver) X(TypedParam)           \
+  X(FnParam) X(Variadic) X(Signature) X(ImplTraitPart) X(ImplItem)           \
+  X(ModItem) X(File) X(Item)
 
 namespace tfwrap {
 
