@@ -14,11 +14,13 @@
 //!
 //! The sources are compiled as a few unity units (each `#include`s a share
 //! of the `.cpp` files): every unit parses the standard and core headers
-//! again and instantiates the syntax tree's templates again (about 1.5
-//! cpu-seconds), so fewer units cost less cpu and more
-//! units less wall time. The units are balanced by a measured compile cost
-//! per file (`COSTS`; file size does not track it: the Unicode tables are
-//! large and cheap, the specialiser small and dear), and the count is the
+//! again and instantiates the containers and `Result`s it uses again (about
+//! 0.9 cpu-seconds; the syntax tree's own copies, moves and destructors are
+//! compiled once, in `syntax/tree.cpp` and `syntax/tree_copy.cpp`), so fewer
+//! units cost less cpu and more units less wall time. The units are balanced
+//! by a measured compile cost per file (`COSTS`; file size does not track
+//! it: the Unicode tables are large and cheap, the tree's copies small and
+//! dear), and the count is the
 //! smallest, up to the available jobs and `MAX_UNITS`, whose slowest unit is
 //! within a tenth of the best one reachable. CMake's default build is a unity
 //! build too, so a name clash between two files' internal helpers shows up
