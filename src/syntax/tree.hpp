@@ -12,7 +12,6 @@
 
 #include "syntax/stream.hpp"
 
-
 // The copy, move and destruction of the larger nodes are defined once, in
 // tree.cpp and tree_copy.cpp, instead of inline in every file that moves a
 // node: inline, every translation unit compiled them again (a node holds
