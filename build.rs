@@ -14,11 +14,13 @@
 //!
 //! The sources are compiled as a few unity units (each `#include`s a share
 //! of the `.cpp` files): every unit parses the standard and core headers
-//! again and instantiates the syntax tree's templates again (about 1.5
-//! cpu-seconds), so fewer units cost less cpu and more
-//! units less wall time. The units are balanced by a measured compile cost
-//! per file (`COSTS`; file size does not track it: the Unicode tables are
-//! large and cheap, the specialiser small and dear), and the count is the
+//! again and instantiates the containers and `Result`s it uses again (about
+//! 0.9 cpu-seconds; the syntax tree's own copies, moves and destructors are
+//! compiled once, in `syntax/tree.cpp` and `syntax/tree_copy.cpp`), so fewer
+//! units cost less cpu and more units less wall time. The units are balanced
+//! by a measured compile cost per file (`COSTS`; file size does not track
+//! it: the Unicode tables are large and cheap, the tree's copies small and
+//! dear), and the count is the
 //! smallest, up to the available jobs and `MAX_UNITS`, whose slowest unit is
 //! within a tenth of the best one reachable. CMake's default build is a unity
 //! build too, so a name clash between two files' internal helpers shows up
@@ -53,45 +55,50 @@ const NOT_IN_THE_MACRO: &str = "lexer";
 const MAX_UNITS: usize = 4;
 
 /// The cost of a unit besides its files, in milliseconds of g++ 12 at `-O1`:
-/// the headers, and the templates of the syntax tree (vectors, optionals and
-/// variants of its nodes, `Result`s) that every unit instantiates again.
-const UNIT_BASE_MS: u64 = 1500;
+/// the headers, and the templates (vectors, optionals, `Result`s) that every
+/// unit instantiates again.
+const UNIT_BASE_MS: u64 = 900;
 
 /// Compile cost of each file inside a unit, in milliseconds of g++ 12 at
 /// `-O1`, relative to `src/`: the file compiled alone (`/usr/bin/time -f %U
-/// c++ -std=c++20 -O1 -fPIC -DNDEBUG -Isrc -c FILE`) less 0.65 s of headers,
-/// scaled (× 0.41) so that the sum plus `UNIT_BASE_MS` is the time of the
-/// whole core as one unit. A file not listed is estimated from its size
-/// (`FALLBACK_MS_PER_KB`); remeasure when a file's weight changes a lot.
+/// c++ -std=c++20 -O1 -fPIC -DNDEBUG -Isrc -c FILE`, median of 3) less 0.68 s
+/// of headers, scaled (× 0.69) so that the sum plus `UNIT_BASE_MS` is the
+/// time of the whole core as one unit. A file not listed is estimated from
+/// its size (`FALLBACK_MS_PER_KB`); remeasure when a file's weight changes a
+/// lot.
 const COSTS: &[(&str, u64)] = &[
-    ("syntax/parse_item.cpp", 860),
-    ("specialize/specialize.cpp", 630),
-    ("syntax/parse_type.cpp", 570),
-    ("rewrite/impl.cpp", 440),
-    ("rewrite/module.cpp", 360),
-    ("bridge/flat.cpp", 330),
-    ("rewrite/item.cpp", 270),
-    ("expand.cpp", 260),
-    ("rewrite/function.cpp", 230),
-    ("syntax/print.cpp", 180),
-    ("rewrite/self_mentions.cpp", 150),
-    ("rewrite/method.cpp", 140),
+    ("syntax/parse_fn_impl.cpp", 810),
+    ("bridge/flat.cpp", 450),
+    ("rewrite/module.cpp", 450),
+    ("syntax/tree.cpp", 430),
+    ("syntax/parse_type.cpp", 420),
+    ("syntax/parse_item.cpp", 360),
+    ("syntax/tree_copy.cpp", 330),
+    ("rewrite/impl.cpp", 310),
+    ("rewrite/function.cpp", 250),
+    ("specialize/specialize.cpp", 220),
+    ("rewrite/params.cpp", 210),
+    ("syntax/print.cpp", 190),
+    ("rewrite/self_mentions.cpp", 180),
+    ("rewrite/method.cpp", 170),
+    ("rewrite/item.cpp", 150),
+    ("bridge/group_requests.cpp", 150),
     ("args/specialize_args.cpp", 140),
-    ("rewrite/emit.cpp", 110),
-    ("syntax/tree.cpp", 110),
-    ("syntax/builder.cpp", 100),
-    ("rewrite/params.cpp", 90),
-    ("bridge/ffi.cpp", 80),
-    ("rewrite/attribute_routing.cpp", 80),
-    ("syntax/generics_split.cpp", 70),
-    ("syntax/stream.cpp", 20),
-    ("syntax/parse_input.cpp", 20),
+    ("bridge/ffi.cpp", 110),
+    ("syntax/parse_input.cpp", 100),
+    ("rewrite/emit.cpp", 80),
+    ("syntax/stream.cpp", 80),
+    ("syntax/generics_split.cpp", 80),
+    ("rewrite/fragments.cpp", 70),
+    ("rewrite/attribute_routing.cpp", 60),
+    ("syntax/builder.cpp", 50),
+    ("expand.cpp", 30),
+    ("rewrite/path_eq.cpp", 30),
     ("bridge/ident_check.cpp", 20),
-    ("rewrite/path_eq.cpp", 20),
     ("compile_error.cpp", 20),
-    ("rewrite/fragments.cpp", 20),
-    ("syntax/literal.cpp", 20),
+    ("syntax/error.cpp", 20),
     ("syntax/identifier.cpp", 20),
+    ("syntax/literal.cpp", 20),
     ("syntax/unicode_xid.cpp", 20),
 ];
 
@@ -114,17 +121,15 @@ fn run() -> Result<(), String> {
     println!("cargo:rerun-if-env-changed=AR");
     let mut sources = Vec::new();
     collect(&src, &src.join(NOT_IN_THE_MACRO), &mut sources)?;
-    sources.sort();
+    sort_stable(&mut sources, &|a: &PathBuf, b: &PathBuf| a < b);
 
     let (cxx, mut flags) = compiler();
-    flags.extend(
-        ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG"]
-            .iter()
-            .map(|s| s.to_string()),
-    );
+    for flag in ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG"] {
+        flags.push(flag.to_string());
+    }
     flags.push(format!("-I{}", src.display()));
     if let Ok(extra) = env::var("CXXFLAGS") {
-        flags.extend(extra.split_whitespace().map(str::to_string));
+        push_words(&extra, &mut flags);
     }
 
     let obj_dir = out_dir.join("obj");
@@ -137,12 +142,17 @@ fn run() -> Result<(), String> {
     let lib = out_dir.join("libtfwrap_core.a");
     let _ = fs::remove_file(&lib);
     let ar = env::var("AR").unwrap_or_else(|_| "ar".to_string());
-    let output = Command::new(&ar)
-        .arg("crs")
-        .arg(&lib)
-        .args(units.iter().map(|u| &u.object))
-        .output()
-        .map_err(|e| format!("could not run the archiver `{}`: {}\nset AR to an archiver", ar, e))?;
+    let mut archive = Command::new(&ar);
+    archive.arg("crs").arg(&lib);
+    for unit in &units {
+        archive.arg(&unit.object);
+    }
+    let output = archive.output().map_err(|e| {
+        format!(
+            "could not run the archiver `{}`: {}\nset AR to an archiver",
+            ar, e
+        )
+    })?;
     if !output.status.success() {
         return Err(format!(
             "`{}` failed:\n{}",
@@ -176,9 +186,19 @@ fn compiler() -> (String, Vec<String>) {
     if Path::new(value).is_file() {
         return (value.to_string(), Vec::new());
     }
-    let mut words = value.split_whitespace().map(str::to_string);
-    let program = words.next().unwrap_or_else(|| "c++".to_string());
-    (program, words.collect())
+    let mut words = Vec::new();
+    push_words(value, &mut words);
+    if words.is_empty() {
+        return ("c++".to_string(), words);
+    }
+    let program = words.remove(0);
+    (program, words)
+}
+
+fn push_words(text: &str, words: &mut Vec<String>) {
+    for word in text.split_whitespace() {
+        words.push(word.to_string());
+    }
 }
 
 fn env_var(name: &str) -> Result<String, String> {
@@ -213,36 +233,63 @@ fn collect(dir: &Path, skip: &Path, sources: &mut Vec<PathBuf>) -> Result<(), St
 
 /// The estimated compile cost of `source` inside a unit, in milliseconds.
 fn cost(src: &Path, source: &Path) -> u64 {
-    let relative = source
-        .strip_prefix(src)
-        .map(|r| r.to_string_lossy().replace('\\', "/"))
-        .unwrap_or_default();
-    match COSTS.iter().find(|(name, _)| *name == relative) {
-        Some(&(_, ms)) => ms,
-        None => {
-            let size = fs::metadata(source).map(|m| m.len()).unwrap_or(0);
-            (size * FALLBACK_MS_PER_KB / 1000).max(20)
+    let mut relative = String::new();
+    if let Ok(r) = source.strip_prefix(src) {
+        for part in r.components() {
+            if !relative.is_empty() {
+                relative.push('/');
+            }
+            relative.push_str(&part.as_os_str().to_string_lossy());
+        }
+    }
+    for &(name, ms) in COSTS {
+        if name == relative {
+            return ms;
+        }
+    }
+    let size = fs::metadata(source).map(|m| m.len()).unwrap_or(0);
+    (size * FALLBACK_MS_PER_KB / 1000).max(20)
+}
+
+/// Sorts `items`, keeping the order of equal ones. An insertion sort: plenty
+/// for a few dozen files, and far less code than the standard library's
+/// sorts (this script is compiled, unoptimised, on every clean build).
+fn sort_stable<T>(items: &mut [T], before: &dyn Fn(&T, &T) -> bool) {
+    for i in 1..items.len() {
+        let mut j = i;
+        while j > 0 && before(&items[j], &items[j - 1]) {
+            items.swap(j, j - 1);
+            j -= 1;
         }
     }
 }
 
-/// Deals the files, dearest first, each to the cheapest of `count` groups;
-/// returns the groups and the estimated cost of the dearest one.
-fn balance<'a>(costed: &[(u64, &'a PathBuf)], count: usize) -> (Vec<Vec<&'a PathBuf>>, u64) {
-    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
-    for &(ms, source) in costed {
-        if let Some(cheapest) = groups.iter_mut().min_by_key(|g| g.0) {
-            cheapest.0 += ms;
-            cheapest.1.push(source);
+/// Deals the files in `order` (indexes into `costs`, dearest first), each to
+/// the cheapest of `count` groups (the first of equally cheap ones); returns
+/// the group of every file and the estimated cost of the dearest group.
+fn balance(order: &[usize], costs: &[u64], count: usize) -> (Vec<usize>, u64) {
+    let mut totals = vec![0u64; count];
+    let mut group_of = vec![0usize; costs.len()];
+    for &file in order {
+        let mut cheapest = 0;
+        for g in 1..count {
+            if totals[g] < totals[cheapest] {
+                cheapest = g;
+            }
         }
+        totals[cheapest] += costs[file];
+        group_of[file] = cheapest;
     }
-    let slowest = groups.iter().map(|g| g.0).max().unwrap_or(0) + UNIT_BASE_MS;
-    (groups.into_iter().map(|g| g.1).collect(), slowest)
+    let mut dearest = 0;
+    for &total in &totals {
+        dearest = dearest.max(total);
+    }
+    (group_of, dearest + UNIT_BASE_MS)
 }
 
-/// Splits `sources` into at most `most` unity units balanced by their
-/// estimated cost, as few as keep the slowest unit within a tenth of the
-/// fastest split, and writes their files.
+/// Splits `sources` (sorted) into at most `most` unity units balanced by
+/// their estimated cost, as few as keep the slowest unit within a tenth of
+/// the fastest split, and writes their files.
 fn unity_units(
     src: &Path,
     sources: &[PathBuf],
@@ -250,31 +297,45 @@ fn unity_units(
     obj_dir: &Path,
 ) -> Result<Vec<Unit>, String> {
     let most = most.clamp(1, sources.len().max(1));
-    let mut costed: Vec<(u64, &PathBuf)> = sources.iter().map(|s| (cost(src, s), s)).collect();
-    costed.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let splits: Vec<(Vec<Vec<&PathBuf>>, u64)> =
-        (1..=most).map(|count| balance(&costed, count)).collect();
-    let best = splits.iter().map(|s| s.1).min().unwrap_or(0);
-    let groups = splits
-        .into_iter()
-        .find(|s| s.1 * 10 <= best * 11)
-        .map(|s| s.0)
-        .unwrap_or_default();
+    let mut costs = Vec::with_capacity(sources.len());
+    let mut order = Vec::with_capacity(sources.len());
+    for (i, source) in sources.iter().enumerate() {
+        costs.push(cost(src, source));
+        order.push(i);
+    }
+    // Dearest first; among equal costs the sources stay in path order.
+    sort_stable(&mut order, &|a: &usize, b: &usize| costs[*a] > costs[*b]);
+    let mut splits = Vec::with_capacity(most);
+    for count in 1..=most {
+        splits.push(balance(&order, &costs, count));
+    }
+    let mut best = u64::MAX;
+    for split in &splits {
+        best = best.min(split.1);
+    }
+    let mut chosen = 0;
+    while splits[chosen].1 * 10 > best * 11 {
+        chosen += 1;
+    }
+    let group_of = &splits[chosen].0;
     let mut units = Vec::new();
-    for (i, mut members) in groups.into_iter().enumerate() {
-        if members.is_empty() {
+    for group in 0..=chosen {
+        let mut text = String::from("// Generated by build.rs: one unity unit of the core.\n");
+        let mut empty = true;
+        for (i, source) in sources.iter().enumerate() {
+            if group_of[i] == group {
+                text.push_str(&format!("#include \"{}\"\n", source.display()));
+                empty = false;
+            }
+        }
+        if empty {
             continue;
         }
-        members.sort();
-        let mut text = String::from("// Generated by build.rs: one unity unit of the core.\n");
-        for m in &members {
-            text.push_str(&format!("#include \"{}\"\n", m.display()));
-        }
-        let source = obj_dir.join(format!("unity_{}.cpp", i));
+        let source = obj_dir.join(format!("unity_{}.cpp", group));
         fs::write(&source, &text)
             .map_err(|e| format!("cannot write {}: {}", source.display(), e))?;
         units.push(Unit {
-            object: obj_dir.join(format!("unity_{}.o", i)),
+            object: obj_dir.join(format!("unity_{}.o", group)),
             source,
         });
     }
@@ -282,12 +343,15 @@ fn unity_units(
 }
 
 fn jobs() -> usize {
-    env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse().ok())
-        .or_else(|| std::thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(1)
-        .max(1)
+    if let Ok(n) = env::var("NUM_JOBS") {
+        if let Ok(n) = n.parse::<usize>() {
+            return n.max(1);
+        }
+    }
+    match std::thread::available_parallelism() {
+        Ok(n) => n.get(),
+        Err(_) => 1,
+    }
 }
 
 fn no_compiler(cxx: &str, e: std::io::Error) -> String {
@@ -343,10 +407,16 @@ fn compile_all(cxx: &str, flags: &[String], units: &[Unit], jobs: usize) -> Resu
         }
     }
     if failures.is_empty() {
-        Ok(())
-    } else {
-        Err(failures.join("\n"))
+        return Ok(());
     }
+    let mut message = String::new();
+    for failure in &failures {
+        if !message.is_empty() {
+            message.push('\n');
+        }
+        message.push_str(failure);
+    }
+    Err(message)
 }
 
 fn describe(cxx: &str, unit: &Unit, output: &Output) -> String {

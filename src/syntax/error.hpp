@@ -12,14 +12,23 @@
 namespace tfwrap {
 
 /// One compile error. `first` and `last` are equal for a single-span error.
+/// Its copy, move and destruction are defined once, in error.cpp: every
+/// `Result` moves or destroys an `Error` on each path, and inline they were
+/// compiled again at every use (build time).
 struct Error {
   std::string message;
   SpanId first{};
   SpanId last{};
 
-  static Error at(SpanId span, std::string message) {
-    return Error{std::move(message), span, span};
-  }
+  Error() = default;
+  Error(std::string text, SpanId from, SpanId to);
+  Error(const Error&);
+  Error(Error&&) noexcept;
+  Error& operator=(const Error&);
+  Error& operator=(Error&&) noexcept;
+  ~Error();
+
+  static Error at(SpanId span, std::string message);
 };
 
 /// A value or the error that prevented it. A small stand-in for
@@ -105,7 +114,7 @@ inline Status ok_status() { return Unit{}; }
 #define TFW_TRY(var, expr)                          \
   auto var##_result_ = (expr);                      \
   if (!var##_result_.ok()) return std::move(var##_result_).error(); \
-  auto var = std::move(var##_result_).value()
+  auto&& var = std::move(var##_result_).value()
 
 #define TFW_CHECK(expr)                                  \
   do {                                                   \

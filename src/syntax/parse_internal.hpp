@@ -1,6 +1,7 @@
-// Grammar pieces shared by parse_type.cpp and parse_item.cpp (not part of the
-// public parse API). Each piece consumes what it recognises from `in` and
-// leaves the cursor after it; on failure the cursor position is unspecified.
+// Grammar pieces shared by parse_type.cpp, parse_fn_impl.cpp and
+// parse_item.cpp (not part of the public parse API). Each piece consumes what
+// it recognises from `in` and leaves the cursor after it; on failure the
+// cursor position is unspecified.
 //
 // Most pieces return only a Status: their caller cuts the tokens they
 // consumed with `in.since(start)`, so nothing is copied while parsing.

@@ -1,7 +1,7 @@
 // The type-level grammar: token helpers, paths and generic arguments, types
-// and bounds, generic parameters and where clauses. Items (parse_item.cpp)
-// build on these pieces. One translation unit for the whole layer keeps the
-// core's build small; each grammar area is a section below.
+// and bounds, generic parameters and where clauses. Functions, impl blocks
+// (parse_fn_impl.cpp) and the other items (parse_item.cpp) build on these
+// pieces. Each grammar area is a section below.
 #include "syntax/parse_internal.hpp"
 
 // ==========================================================================

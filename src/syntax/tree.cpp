@@ -73,4 +73,18 @@ TokenStream Block::statements() const {
   return unfetched ? unfetched->content(brace) : stmts;
 }
 
+// Moves and destruction of the nodes that declare them (TFW_NODE_MEMBERS);
+// their copies are in tree_copy.cpp, which the build can compile alongside.
+#define TFW_NODE_MOVE_AND_DESTROY(Node)    \
+  Node::Node(Node&&) noexcept = default;   \
+  Node::~Node() = default;
+TFW_TREE_NODES(TFW_NODE_MOVE_AND_DESTROY)
+#undef TFW_NODE_MOVE_AND_DESTROY
+
+Item::Item(FnItem&& fn) : node(std::move(fn)) {}
+Item::Item(ImplItem&& impl) : node(std::move(impl)) {}
+Item::Item(ModItem&& mod) : node(std::move(mod)) {}
+Item::Item(OtherItem&& other) : node(std::move(other)) {}
+Item::Item(RawItem&& raw) : node(std::move(raw)) {}
+
 }  // namespace tfwrap

@@ -12,6 +12,27 @@
 
 #include "syntax/stream.hpp"
 
+// The copy, move and destruction of the larger nodes are defined once, in
+// tree.cpp and tree_copy.cpp, instead of inline in every file that moves a
+// node: inline, every translation unit compiled them again (a node holds
+// several streams, vectors and optionals, or a variant of nodes). Nodes
+// built with designated initializers keep the implicit ones, as aggregates.
+#define TFW_NODE_MEMBERS(Node)                       \
+  Node() = default;                                  \
+  Node(const Node&);                                 \
+  Node(Node&&) noexcept;                             \
+  Node& operator=(const Node&) = default;            \
+  Node& operator=(Node&&) noexcept = default;        \
+  ~Node()
+
+/// The nodes that declare their special members with TFW_NODE_MEMBERS, for
+/// the files that define them (tree.cpp, tree_copy.cpp).
+#define TFW_TREE_NODES(X)                                                    \
+  X(Path) X(Attribute) X(LifetimeParam) X(TypeParam) X(ConstParam)           \
+  X(GenericParam) X(Generics) X(Pattern) X(Receiver) X(TypedParam)           \
+  X(FnParam) X(Variadic) X(Signature) X(ImplTraitPart) X(ImplItem)           \
+  X(ModItem) X(File) X(Item)
+
 namespace tfwrap {
 
 // ---------------------------------------------------------------- paths
@@ -25,6 +46,7 @@ struct PathSegment {
 
 /// A path: `::std::vec::Vec<T>`.
 struct Path {
+  TFW_NODE_MEMBERS(Path);
   bool leading_colon = false;
   std::vector<PathSegment> segments;
   /// The whole path as written.
@@ -39,6 +61,7 @@ enum class AttrForm : unsigned char { Path, List, NameValue };
 
 /// An attribute: `#[inline]`, `#![allow(x)]`, `#[doc = "..."]`.
 struct Attribute {
+  TFW_NODE_MEMBERS(Attribute);
   AttrStyle style = AttrStyle::Outer;
   AttrForm form = AttrForm::Path;
   Token pound;
@@ -98,6 +121,7 @@ struct Visibility {
 
 /// `#[a] 'a: 'b + 'c`
 struct LifetimeParam {
+  TFW_NODE_MEMBERS(LifetimeParam);
   Attributes attrs;
   /// The lifetime as written: `'a`, or the invisible group of a
   /// `$l:lifetime` fragment around it.
@@ -111,6 +135,7 @@ struct LifetimeParam {
 
 /// `#[a] T: Bound + ?Sized = Default`
 struct TypeParam {
+  TFW_NODE_MEMBERS(TypeParam);
   Attributes attrs;
   Token name;
   /// `:` and the bounds as written, or empty.
@@ -121,6 +146,7 @@ struct TypeParam {
 
 /// `#[a] const N: usize = 3`
 struct ConstParam {
+  TFW_NODE_MEMBERS(ConstParam);
   Attributes attrs;
   Token const_kw;
   Token name;
@@ -131,6 +157,7 @@ struct ConstParam {
 };
 
 struct GenericParam {
+  TFW_NODE_MEMBERS(GenericParam);
   std::variant<LifetimeParam, TypeParam, ConstParam> param;
   /// The comma written after this parameter, if any.
   std::optional<Token> comma;
@@ -143,6 +170,7 @@ struct WhereClause {
 
 /// `<'a, T: Copy, const N: usize>` and an optional where clause.
 struct Generics {
+  TFW_NODE_MEMBERS(Generics);
   std::optional<Token> lt;
   std::vector<GenericParam> params;
   std::optional<Token> gt;
@@ -156,6 +184,7 @@ struct Generics {
 /// A parameter pattern. Identifier patterns and `_` are modelled, also inside
 /// an invisible group (`$p:pat`); every other pattern is kept whole as `Other`.
 struct Pattern {
+  TFW_NODE_MEMBERS(Pattern);
   enum class Kind : unsigned char { Ident, Wild, Other };
   Kind kind = Kind::Other;
   std::optional<Token> ref_kw;  // Ident
@@ -174,6 +203,7 @@ struct Pattern {
 
 /// A receiver: `#[a] &'a mut self`, `mut self`, `self: Box<Self>`.
 struct Receiver {
+  TFW_NODE_MEMBERS(Receiver);
   Attributes attrs;
   std::optional<Token> ampersand;
   /// The lifetime after `&` (apostrophe and name) as written, or empty.
@@ -195,6 +225,7 @@ struct Receiver {
 
 /// A typed parameter: `#[a] pattern: Type`.
 struct TypedParam {
+  TFW_NODE_MEMBERS(TypedParam);
   Attributes attrs;
   Pattern pat;
   Token colon;
@@ -204,12 +235,14 @@ struct TypedParam {
 };
 
 struct FnParam {
+  TFW_NODE_MEMBERS(FnParam);
   std::variant<Receiver, TypedParam> param;
   std::optional<Token> comma;
 };
 
 /// The variadic tail of a foreign signature: `#[a] args: ...`.
 struct Variadic {
+  TFW_NODE_MEMBERS(Variadic);
   Attributes attrs;
   /// `args:` as written, or empty.
   TokenStream pattern;
@@ -233,6 +266,7 @@ struct ReturnType {
 
 /// `const async unsafe extern "C" fn name<G>(params) -> R where ...`
 struct Signature {
+  TFW_NODE_MEMBERS(Signature);
   std::optional<Token> const_kw;
   std::optional<Token> async_kw;
   std::optional<Token> unsafe_kw;
@@ -309,6 +343,7 @@ struct ImplRaw {
 
 /// `!Trait for` or `Trait for`
 struct ImplTraitPart {
+  TFW_NODE_MEMBERS(ImplTraitPart);
   std::optional<Token> bang;
   Path path;
   Token for_kw;
@@ -317,6 +352,7 @@ struct ImplTraitPart {
 /// `#[a] default unsafe impl<G> Trait for Type where ... { #![a] items }`
 /// `attrs` holds the outer attributes and then the inner ones.
 struct ImplItem {
+  TFW_NODE_MEMBERS(ImplItem);
   Attributes attrs;
   std::optional<Token> default_kw;
   std::optional<Token> unsafe_kw;
@@ -335,6 +371,7 @@ struct Item;
 /// `#[a] pub unsafe mod name { #![a] items }` or `mod name;`.
 /// `attrs` holds the outer attributes and then the inner ones.
 struct ModItem {
+  TFW_NODE_MEMBERS(ModItem);
   Attributes attrs;
   Visibility vis;
   std::optional<Token> unsafe_kw;
@@ -380,11 +417,19 @@ struct RawItem {
 };
 
 struct Item {
+  TFW_NODE_MEMBERS(Item);
+  Item(FnItem&& fn);        // NOLINT: an item of each kind, as `Item{FnItem{...}}`
+  Item(ImplItem&& impl);    // NOLINT
+  Item(ModItem&& mod);      // NOLINT
+  Item(OtherItem&& other);  // NOLINT
+  Item(RawItem&& raw);      // NOLINT
+
   std::variant<FnItem, ImplItem, ModItem, OtherItem, RawItem> node;
 };
 
 /// A whole source file: inner attributes, then items.
 struct File {
+  TFW_NODE_MEMBERS(File);
   Attributes attrs;
   std::vector<Item> items;
 };
