@@ -97,6 +97,8 @@ const BridgeCase kBridgeCases[] = {
      R"($0 fn f() { (1) })", {R"("avx2")"}},
     {"specialize_feature_in_a_fragment", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 1,
      R"($0 mod m { fn f() {} })", {R"("avx2")"}},
+    {"where_clause_ending_in_a_group_that_ends_with_a_comma", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl<F> W<F> { fn f(x: Self) -> u8 where F: Fn(u8,) { 0 } })", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(LazyGroups, ThroughTheBridge, ::testing::ValuesIn(kBridgeCases),
