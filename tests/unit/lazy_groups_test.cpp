@@ -206,6 +206,7 @@ TEST(LazyGroups, SpoiltAnswersAreReportedAsBadInput) {
       {fuzz::Fault::ShrinkTables, "table sizes shrank"},
       {fuzz::Fault::Trailing, "trailing bytes"},
       {fuzz::Fault::LazyContent, "lazy group without origin or with content"},
+      {fuzz::Fault::StaleOrigin, "names a group sent before"},
   };
   for (const auto& c : cases) {
     Source src;
