@@ -91,6 +91,8 @@ const BridgeCase kBridgeCases[] = {
     {"fragment_after_an_operator_in_a_module", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
      R"("avx2" mod m { const X: u32 = 10 * $0; fn f() -> u32 { X * $1 } })",
      {"2 + 3", "(1) + 1"}},
+    {"fragment_inside_a_fragment_after_an_operator", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" mod m { const X: u32 = 10 * $0; })", {"2 * $1", "1 + 1"}},
     {"fragment_parameters_and_body", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
      R"("avx2" fn f($0: $1) -> u8 $2)", {"mut x", "u8", "{ x + (1) }"}},
     {"feature_literal_in_a_fragment", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
