@@ -88,7 +88,8 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
         bytes.push_back(0);
         break;
       case Fault::BadOrigin:
-      case Fault::LazyContent: {
+      case Fault::LazyContent:
+      case Fault::StaleOrigin: {
         // Appends a lazy parenthesis group as one more record.
         const std::uint32_t count = static_cast<std::uint32_t>(bytes[12]) |
                                     static_cast<std::uint32_t>(bytes[13]) << 8 |
@@ -98,7 +99,9 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
         for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(next >> (8 * i));
         bytes.push_back(static_cast<std::uint8_t>(flat::Tag::LazyParen));
         for (int i = 0; i < 3; ++i) put_u32(bytes, 0);  // spans: the call site
-        put_u32(bytes, fault_ == Fault::BadOrigin ? group_count() + 7 : 0);
+        put_u32(bytes, fault_ == Fault::BadOrigin     ? group_count() + 7
+                       : fault_ == Fault::StaleOrigin ? origin
+                                                      : 0);
         put_u32(bytes, fault_ == Fault::LazyContent ? 1 : 0);
         put_u32(bytes, 0);
         break;

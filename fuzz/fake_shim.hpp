@@ -27,8 +27,9 @@ enum class Fault : std::uint8_t {
   ShrinkTables,  // the answer claims smaller tables than before
   Trailing,      // a stray byte after the answer
   LazyContent,   // a lazy group in the answer claims content
+  StaleOrigin,   // a lazy group in the answer names the group asked for
 };
-inline constexpr int kFaultCount = 8;
+inline constexpr int kFaultCount = 9;
 
 class FakeShim {
  public:

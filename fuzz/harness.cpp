@@ -594,7 +594,7 @@ Outcome run_one(std::span<const std::uint8_t> data) {
       if (text.empty()) return std::nullopt;
       const auto control = static_cast<unsigned char>(text[0]);
       const std::size_t arg_trees = control % 16;
-      const auto fault = (control & 0x80) != 0 ? static_cast<Fault>((control >> 4) & 7)
+      const auto fault = (control & 0x80) != 0 ? static_cast<Fault>(1 + ((control >> 4) & 7))
                                                 : Fault::None;
       return check_body(text.substr(1), edition, arg_trees, mode == 3 ? kSpecialize : kFeature,
                         fault, 0);

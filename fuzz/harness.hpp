@@ -11,8 +11,9 @@
 //   1 flat      bytes 1-4 a header (see `run_flat`), the rest a flat buffer
 //   2 expand    byte 1 % 16 = number of top-level trees that are the
 //               attribute arguments, the rest of the source is the item;
-//               when bit 7 of byte 1 is set, bits 4-6 name a `Fault` for
-//               the first content answer of the shim (fake_shim.hpp)
+//               when bit 7 of byte 1 is set, bits 4-6 plus one name a
+//               `Fault` for the first content answer of the shim
+//               (fake_shim.hpp)
 //   3 specialize  the same for `unsafe_target_feature_specialize`
 //   4 roundtrip parse the source as a file, an item and a module; print back
 //

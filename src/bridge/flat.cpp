@@ -302,6 +302,14 @@ Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
     return fail({"span table of ", num(limits.span_count), " spans is too large"});
   }
   TFW_TRY(stream, decode(bytes.subspan(in.offset()), limits, source, head));
+  // The shim numbers groups in the order it sends them, so a lazy group is
+  // one this buffer added. An older origin could name the very group whose
+  // content this is, and fetching it would never end.
+  for (const Token& tok : stream.flat()) {
+    if (tok.lazy && tok.origin < before.group_count) {
+      return fail({"lazy group origin ", num(tok.origin), " names a group sent before"});
+    }
+  }
   return Input{limits, std::move(stream)};
 }
 

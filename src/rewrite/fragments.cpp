@@ -1,5 +1,6 @@
 #include "rewrite/fragments.hpp"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -72,17 +73,17 @@ bool is_compound(std::span<const Token> flat, std::size_t content, std::size_t s
 }
 
 /// Finds the at-risk fragments directly inside the content [begin, end)
-/// and records their heads in `changes`. Inside a fragment the compiler keeps
+/// and marks their heads in `changed`. Inside a fragment the compiler keeps
 /// the tokens as they came, so its content is not looked at.
 void protect_level(std::span<const Token> flat, std::size_t begin, std::size_t end,
-                   std::vector<std::size_t>& changes) {
+                   std::vector<bool>& changed) {
   const std::vector<std::size_t> trees = trees_of(flat, begin, end);
   for (std::size_t k = 0; k < trees.size(); ++k) {
     const Token& t = flat[trees[k]];
     if (t.is_group(Delimiter::None) && t.origin != kNoOrigin &&
         is_compound(flat, trees[k] + 1, t.size) &&
         (operator_before(flat, trees, k) || operator_after(flat, trees, k))) {
-      changes.push_back(trees[k]);
+      changed[trees[k]] = true;
     }
   }
 }
@@ -98,25 +99,29 @@ TokenStream parenthesize_fragments(const TokenStream& stream, GroupSource* group
   // Each level the macro built (the top level and every group without an
   // origin) is looked at once, as a whole, since the checks need the trees
   // on both sides of a fragment. Copies of input groups come back whole, so
-  // the walk leaves their content out. Changing a delimiter changes no
-  // check, so the changes wait until the walk is done.
-  std::vector<std::size_t> changes;
-  protect_level(flat, 0, flat.size(), changes);
+  // the walk leaves their content out, unless the group is a fragment that
+  // gets parentheses: then the shim builds it anew and its content is such
+  // a level too (`10 * (2 * $inner)`). A level's changes are known before
+  // the walk enters the groups in it. Changing a delimiter changes no check,
+  // so the changes wait until the walk is done.
+  std::vector<bool> changed(flat.size(), false);
+  protect_level(flat, 0, flat.size(), changed);
   struct Levels {
     std::span<const Token> flat;
-    std::vector<std::size_t>& changes;
+    std::vector<bool>& changed;
     WalkStep open(const Token& head) {
-      if (head.origin != kNoOrigin) return WalkStep::SkipContent;
-      const auto content = static_cast<std::size_t>(&head - flat.data()) + 1;
-      protect_level(flat, content, content + head.size, changes);
+      const auto at = static_cast<std::size_t>(&head - flat.data());
+      if (head.origin != kNoOrigin && !changed[at]) return WalkStep::SkipContent;
+      protect_level(flat, at + 1, at + 1 + head.size, changed);
       return WalkStep::Continue;
     }
   };
-  walk(flat, Levels{flat, changes});
+  walk(flat, Levels{flat, changed});
   // Most outputs hold no such fragment: they are returned as they came.
-  if (changes.empty()) return stream;
+  if (std::find(changed.begin(), changed.end(), true) == changed.end()) return stream;
   std::vector<Token> tokens(flat.begin(), flat.end());
-  for (const std::size_t i : changes) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!changed[i]) continue;
     tokens[i].delimiter = Delimiter::Parenthesis;
     tokens[i].origin = kNoOrigin;
   }

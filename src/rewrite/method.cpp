@@ -26,8 +26,14 @@ void emit_self_sized_predicate(TokenBuilder& out, const Generics& fn_generics) {
   if (!fn_generics.where_clause) {
     out.ident("where");
   } else {
+    // The last tree, not the last entry: a comma inside a group that ends
+    // the clause (`F: Fn(u8,)`) is no separator.
     const auto flat = fn_generics.where_clause->tokens.flat();
-    const bool ends_with_comma = !flat.empty() && flat.back().is_punct(',');
+    const Token* last = nullptr;
+    for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
+      last = it.get();
+    }
+    const bool ends_with_comma = last && last->is_punct(',');
     const bool has_predicates = flat.size() > 1;
     if (has_predicates && !ends_with_comma) out.punct(",");
   }

@@ -69,6 +69,8 @@ const FragmentCase kFragments[] = {
      "mod m { impl S { const C : i32 = - ( 2 + 3 ) ; } }"},
     {"assignment_and_arrow_stay", "fn f() -> $0 { x = $1; }", {"impl A + B", "a + b"},
      "fn f ( ) -> « impl A + B » { x = « a + b » ; }"},
+    {"fragment_inside_a_parenthesised_fragment", "const X: i32 = 10 * $0;", {"2 * $1", "1 + 1"},
+     "const X : i32 = 10 * ( 2 * ( 1 + 1 ) ) ;"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, FragmentParentheses, ::testing::ValuesIn(kFragments),

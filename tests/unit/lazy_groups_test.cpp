@@ -78,7 +78,7 @@ const BridgeCase kBridgeCases[] = {
         impl S { pub fn get(&self) -> u8 { (self.0) } }
         mod inner { pub(crate) fn g(a: u8) -> u8 { { a } } } })",
      {}},
-    {"specialized_module_with_markers", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 3,
+    {"specialized_module_with_markers", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 4,
      R"("sse2", conditional("avx2", target_feature = "avx2") mod simd {
         #[for_target_feature("sse2")] const W: usize = 4;
         #[for_target_feature("avx2")] const W: usize = 8;
@@ -91,12 +91,29 @@ const BridgeCase kBridgeCases[] = {
     {"fragment_after_an_operator_in_a_module", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
      R"("avx2" mod m { const X: u32 = 10 * $0; fn f() -> u32 { X * $1 } })",
      {"2 + 3", "(1) + 1"}},
+    {"fragment_inside_a_fragment_after_an_operator", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" mod m { const X: u32 = 10 * $0; })", {"2 * $1", "1 + 1"}},
     {"fragment_parameters_and_body", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
      R"("avx2" fn f($0: $1) -> u8 $2)", {"mut x", "u8", "{ x + (1) }"}},
     {"feature_literal_in_a_fragment", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
      R"($0 fn f() { (1) })", {R"("avx2")"}},
     {"specialize_feature_in_a_fragment", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 1,
      R"($0 mod m { fn f() {} })", {R"("avx2")"}},
+    {"where_clause_ending_in_a_group_that_ends_with_a_comma", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl<F> W<F> { fn f(x: Self) -> u8 where F: Fn(u8,) { 0 } })", {}},
+    {"item_fragment_among_methods", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl S { $0 fn h(self) {} })", {"fn g(&self) -> u8 { (1) }"}},
+    {"meta_fragment_in_an_inner_attribute", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" fn f() { #![$0] (1) })", {"allow(unused)"}},
+    {"type_fragment_ending_a_where_clause", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl S { fn f<F>(a: Self, f: F) where F: $0 {} })", {"Fn(u8,)"}},
+    {"block_fragment_naming_a_projection_in_a_trait_impl", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl Iterator for S { type Item = u8; fn next(&mut self) -> Option<u8> $0 })",
+     {"{ let x: Option<Self::Item> = None; x }"}},
+    {"specialize_with_fragments_in_arguments_attributes_and_bodies",
+     TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 4,
+     R"("sse2", conditional($0, $1) mod m { #[for_target_feature($0)] fn f() -> u8 { 3 * $2 } })",
+     {R"("avx2")", R"(target_feature = "avx2")", "1 + 1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(LazyGroups, ThroughTheBridge, ::testing::ValuesIn(kBridgeCases),
@@ -204,6 +221,7 @@ TEST(LazyGroups, SpoiltAnswersAreReportedAsBadInput) {
       {fuzz::Fault::ShrinkTables, "table sizes shrank"},
       {fuzz::Fault::Trailing, "trailing bytes"},
       {fuzz::Fault::LazyContent, "lazy group without origin or with content"},
+      {fuzz::Fault::StaleOrigin, "names a group sent before"},
   };
   for (const auto& c : cases) {
     Source src;

@@ -165,6 +165,9 @@ const PartCase kParts[] = {
     {.name = "self_by_value_after_trailing_comma",
      .item = "impl S { fn eq<T>(a: Self, t: T) where T: Copy, {} }",
      .present = {"where T: Copy, Self: Sized;"}},
+    {.name = "self_by_value_after_a_group_ending_in_a_comma",
+     .item = "impl S { fn eq<F>(a: Self, f: F) where F: Fn(u8,) {} }",
+     .present = {"where F: Fn(u8,), Self: Sized;"}},
     {.name = "self_behind_references_needs_no_bound",
      .item = "impl SameBytes for [u8] { fn same(&self, a: &Self, b: &mut Self, c: *const Self, "
              "d: *mut Self, e: &'a Self, f: &'a mut Self) {} }",

@@ -164,6 +164,26 @@ macro_rules! grouped_length {
 
 grouped_length!(2 + 3);
 
+// In a module the rewrite rebuilds, `10 * $e` with `$e` = `2 * $inner` and
+// `$inner` = `1 + 1`: both fragments need their parentheses there, 40 and
+// not 10 * (2 * 1 + 1) = 30.
+macro_rules! scaled_module {
+    ($e:expr) => {
+        #[unsafe_target_feature("avx2")]
+        pub mod nested_scale {
+            pub const TEN_TIMES: i32 = 10 * $e;
+        }
+    };
+}
+
+macro_rules! doubled_module {
+    ($inner:expr) => {
+        scaled_module!(2 * $inner);
+    };
+}
+
+doubled_module!(1 + 1);
+
 // An expression fragment alone as a const argument must be a literal or a
 // block for rustc (`Block<$n>` with `2 + 3` is its error "expressions must be
 // enclosed in braces"); a literal `$n:expr` and a `$b:block` both work.

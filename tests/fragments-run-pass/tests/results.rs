@@ -74,6 +74,11 @@ fn expressions_keep_their_grouping() {
 }
 
 #[test]
+fn fragments_inside_fragments_keep_their_grouping() {
+    assert_eq!(nested_scale::TEN_TIMES, 40);
+}
+
+#[test]
 fn meta_fragments_and_token_trees() {
     if !avx2() {
         return;
