@@ -153,9 +153,9 @@ def main() -> None:
     for name, (args, trees, item) in SPECIALIZE.items():
         write(f"specialize_{name}", mode(3) + bytes([trees]) + f"{args} {item}".encode())
     # The shim's first content answer spoilt, one seed per fault (byte 1:
-    # bit 7 set, bits 4-6 the fault, bits 0-3 the argument trees).
-    for fault in range(1, 8):
-        control = bytes([0x80 | fault << 4 | 1])
+    # bit 7 set, bits 4-6 the fault less one, bits 0-3 the argument trees).
+    for fault in range(1, 9):
+        control = bytes([0x80 | (fault - 1) << 4 | 1])
         write(f"expand_fault{fault}", mode(2) + control + b'"avx2" impl S { fn f(&self, x: u8) -> u8 { x } }')
     write("flat_fn", flat_seed(1, False, '"avx2" fn add<T>(a: T, b: &\'a T) -> T where T: Copy { a + b }'))
     write("flat_impl", flat_seed(1, False, "\"fma\" impl<T> S<T> { fn f(&self, x: u8) -> u8 { x } }"))
