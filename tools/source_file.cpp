@@ -94,7 +94,7 @@ std::optional<SourceFile> read_source(const std::string& path, ReadFailure& fail
 }
 
 std::optional<SourcePos> find_invalid_utf8(std::string_view text) {
-  const std::size_t bad = first_invalid_utf8(text);
+  const std::size_t bad = tfwrap::find_invalid_utf8(text);
   if (bad == std::string_view::npos) return std::nullopt;
   SourcePos pos;
   const std::string_view before = text.substr(0, bad);

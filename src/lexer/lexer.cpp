@@ -52,27 +52,6 @@ bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 }  // namespace
 
-std::size_t first_invalid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (i + 8 <= s.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    if (is_ascii(s[i])) {
-      ++i;
-      continue;
-    }
-    const Utf8Char c = decode_utf8(s, i);
-    if (c.length == 0) return i;
-    i += c.length;
-  }
-  return std::string_view::npos;
-}
 
 namespace {
 
@@ -368,7 +347,7 @@ bool TreeLexer::Lexer::start() {
     // A byte order mark is no part of the text and takes no column.
     src_.remove_prefix(3);
   }
-  if (const std::size_t bad = first_invalid_utf8(src_); bad != std::string_view::npos) {
+  if (const std::size_t bad = find_invalid_utf8(src_); bad != std::string_view::npos) {
     return fail("stream did not contain valid UTF-8", bad);
   }
   const auto base = map_.add_text(src_);

@@ -87,10 +87,6 @@ class SourceMap {
 /// where it can: for large tables that are filled once, front to back.
 void advise_huge_pages(const void* data, std::size_t bytes);
 
-/// Where the first malformed UTF-8 sequence of `text` starts, or npos; ASCII
-/// is skipped eight bytes at a time.
-[[nodiscard]] std::size_t first_invalid_utf8(std::string_view text);
-
 /// The line:col position of byte `offset` of `text`.
 [[nodiscard]] SourcePos position_in(std::string_view text, std::size_t offset);
 
