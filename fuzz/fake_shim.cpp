@@ -35,13 +35,19 @@ std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream, std::uint32
     }
     level.push_back(tok);
   }
-  const flat::Limits limits{span_count_, 0, group_count()};
-  auto records = flat::encode(TokenStream(std::move(level)), limits);
+  return input_buffer(TokenStream(std::move(level)), {span_count_, 0, group_count()})
+      .value_or(std::vector<std::uint8_t>{});
+}
+
+std::optional<std::vector<std::uint8_t>> input_buffer(const TokenStream& stream,
+                                                      flat::Limits limits) {
+  auto records = flat::encode(stream, limits);
+  if (!records) return std::nullopt;
   std::vector<std::uint8_t> out;
   put_u32(out, limits.span_count);
   put_u32(out, limits.literal_count);
   put_u32(out, limits.group_count);
-  if (records) out.insert(out.end(), records->begin(), records->end());
+  out.insert(out.end(), records->begin(), records->end());
   return out;
 }
 

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "bridge/ffi.hpp"
+#include "bridge/flat.hpp"
 #include "syntax/stream.hpp"
 
 namespace tfwrap::fuzz {
@@ -94,6 +96,11 @@ class FakeShim {
   bool asked_twice_ = false;
   bool faulted_ = false;
 };
+
+/// `stream` as an input buffer: the table sizes `limits`, then the stream's
+/// records (`flat::encode`), or nullopt when it does not encode.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> input_buffer(const TokenStream& stream,
+                                                                   flat::Limits limits);
 
 /// `output` with every group that has an origin replaced by the input group
 /// it names, whole (`heads[origin]`, a head in `all`, the lexed stream every

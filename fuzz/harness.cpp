@@ -517,18 +517,8 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
   }
   // Both halves as input buffers, the table sizes first. Their lazy groups
   // have no shim to answer for them, so a request fails as bad input.
-  const auto input = [&](const TokenStream& half) -> std::optional<std::vector<std::uint8_t>> {
-    auto records = flat::encode(half, limits);
-    if (!records) return std::nullopt;
-    std::vector<std::uint8_t> buffer;
-    for (const std::uint32_t v : {limits.span_count, limits.literal_count, limits.group_count}) {
-      for (int i = 0; i < 4; ++i) buffer.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    buffer.insert(buffer.end(), records->begin(), records->end());
-    return buffer;
-  };
-  const auto args = input(all.slice(0, split));
-  const auto item = input(all.slice(split, all.flat_size()));
+  const auto args = input_buffer(all.slice(0, split), limits);
+  const auto item = input_buffer(all.slice(split, all.flat_size()), limits);
   if (!args || !item) return std::string("flat: a slice of a valid stream does not encode");
 
   std::vector<std::uint8_t> out;

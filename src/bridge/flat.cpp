@@ -315,13 +315,14 @@ Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
 
 namespace {
 
-/// Writes each record as the walk reaches its token. A group's byte length
-/// is known only at its end: a zero stands in for it until `close` patches
-/// it.
 /// The two layouts: the stream buffer, groups before their content, and
 /// the output buffer, groups after it (see `encode_output`).
 enum class Layout : std::uint8_t { Stream, Output };
 
+/// Writes each record as the walk reaches its token. In the stream layout a
+/// group's byte length is known only at its end: a zero stands in for it
+/// until `close` patches it. In the output layout a new group's record
+/// follows its content, with the count of trees kept per open level.
 class Encoder {
  public:
   Encoder(std::span<const Token> flat, Limits limits, Layout layout)

@@ -115,14 +115,10 @@ bool names_self_projection(const Block& body) { return self_projection_in(body.s
 std::optional<Error> self_type_in_signature(const Signature& sig) {
   std::optional<SpanId> first;
   any_signature_piece(sig, [&](const TokenStream& tokens) {
-    const TokenStream all = tokens.loaded();
-    for (const Token& tok : all.flat()) {
-      if (tok.is_keyword("Self")) {
-        first = tok.span;
-        return true;
-      }
-    }
-    return false;
+    return any_self(tokens, [&](std::span<const Token> level, std::size_t i) {
+      first = level[i].span;
+      return true;
+    });
   });
   if (!first) return std::nullopt;
   return Error::at(*first, std::string(kReceiverOutsideImpl));
