@@ -111,11 +111,41 @@ struct Unit {
     object: PathBuf,
 }
 
+/// The minor version of the compiler that builds this crate, which is the
+/// one that compiles the macro's output: `rustc 1.86.0 (...)` gives 86. A
+/// pre-release (`1.86.0-nightly`, `-beta`) counts as the release before it,
+/// since a feature stabilised in 1.86 may not be in every 1.86 nightly. When
+/// the version cannot be read, 0: the core then emits the forms that every
+/// supported compiler accepts.
+fn rustc_minor() -> u32 {
+    let rustc = env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string());
+    let output = match Command::new(&rustc).arg("--version").output() {
+        Ok(output) if output.status.success() => output.stdout,
+        _ => return 0,
+    };
+    let text = String::from_utf8_lossy(&output);
+    // "rustc 1.86.0-nightly (hash date)": the second word, then its fields.
+    let version = text.split(' ').nth(1).unwrap_or("");
+    let mut fields = version.split('.');
+    let major = fields.next().unwrap_or("");
+    let minor: u32 = match fields.next() {
+        Some(minor) if major == "1" => minor.parse().unwrap_or(0),
+        _ => return 0,
+    };
+    let pre_release = version.contains('-');
+    if pre_release && minor > 0 {
+        minor - 1
+    } else {
+        minor
+    }
+}
+
 fn run() -> Result<(), String> {
     let manifest = PathBuf::from(env_var("CARGO_MANIFEST_DIR")?);
     let out_dir = PathBuf::from(env_var("OUT_DIR")?);
     let src = manifest.join("src");
 
+    println!("cargo:rustc-env=TFWRAP_RUSTC_MINOR={}", rustc_minor());
     println!("cargo:rerun-if-env-changed=CXX");
     println!("cargo:rerun-if-env-changed=CXXFLAGS");
     println!("cargo:rerun-if-env-changed=AR");

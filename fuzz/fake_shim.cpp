@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "bridge/ffi.hpp"
 #include "bridge/flat.hpp"
+#include "rustc_version.hpp"
 #include "syntax/walk.hpp"
 
 namespace tfwrap::fuzz {
@@ -127,7 +129,7 @@ FakeShim::Call FakeShim::expand(std::uint32_t which, const TokenStream& args,
   const std::vector<std::uint8_t> a = input(args);
   const std::vector<std::uint8_t> i = input(item);
   Call call;
-  call.code = tfwrap_expand(which, a.data(), a.size(), i.data(), i.size(), &FakeShim::content,
+  call.code = tfwrap_expand(which, RustcVersion::kNewest, a.data(), a.size(), i.data(), i.size(), &FakeShim::content,
                             this, &collect, &call.output);
   return call;
 }

@@ -11,6 +11,7 @@
 #include "bridge/ffi.hpp"
 #include "bridge/flat.hpp"
 #include "expand.hpp"
+#include "rustc_version.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
@@ -522,7 +523,7 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
   if (!args || !item) return std::string("flat: a slice of a valid stream does not encode");
 
   std::vector<std::uint8_t> out;
-  const int rc = tfwrap_expand(which, args->data(), args->size(), item->data(), item->size(),
+  const int rc = tfwrap_expand(which, RustcVersion::kNewest, args->data(), args->size(), item->data(), item->size(),
                                nullptr, nullptr, &collect, &out);
   const bool has_lazy = std::any_of(all.flat().begin(), all.flat().end(),
                                     [](const Token& t) { return t.lazy; });

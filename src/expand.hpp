@@ -1,6 +1,7 @@
 // The two macro bodies, as the compiler bridge and the CLI call them.
 #pragma once
 
+#include "rustc_version.hpp"
 #include "syntax/arena.hpp"
 #include "syntax/stream.hpp"
 
@@ -9,12 +10,14 @@ namespace tfwrap {
 class GroupSource;
 
 /// What one expansion needs besides its inputs: storage for new texts, the
-/// span every spelled-out token carries, and where the content of lazy
-/// groups comes from (null when the inputs hold none).
+/// span every spelled-out token carries, where the content of lazy groups
+/// comes from (null when the inputs hold none), and the compiler the output
+/// is for.
 struct ExpandContext {
   Arena& arena;
   SpanId call_site;
   GroupSource* groups = nullptr;
+  RustcVersion rustc{};
 };
 
 /// `#[unsafe_target_feature("...")]`: `args` are the attribute's argument

@@ -142,6 +142,20 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
     expand(UNSAFE_TARGET_FEATURE_SPECIALIZE, args, item)
 }
 
+/// The minor version of the compiler that builds this crate, and so
+/// compiles every expansion: the core picks the output's forms by it.
+/// build.rs reads it from `$RUSTC --version`.
+const RUSTC_MINOR: u32 = decimal(env!("TFWRAP_RUSTC_MINOR"));
+
+const fn decimal(text: &str) -> u32 {
+    let (bytes, mut i, mut value) = (text.as_bytes(), 0, 0u32);
+    while i < bytes.len() {
+        value = value * 10 + (bytes[i] - b'0') as u32;
+        i += 1;
+    }
+    value
+}
+
 /// The macro bodies, as src/bridge/ffi.hpp numbers them.
 const UNSAFE_TARGET_FEATURE: u32 = 0;
 const UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
@@ -152,7 +166,7 @@ type Content = extern "C" fn(*mut c_void, u32, u32, Sink, *mut c_void) -> i32;
 extern "C" {
     /// src/bridge/ffi.hpp: the two input buffers, the content callback and
     /// the output sink, each with its context.
-    fn tfwrap_expand(which_macro: u32, args: *const u8, args_len: usize, item: *const u8,
+    fn tfwrap_expand(which_macro: u32, rustc_minor: u32, args: *const u8, args_len: usize, item: *const u8,
         item_len: usize, content: Content, content_ctx: *mut c_void, sink: Sink,
         sink_ctx: *mut c_void) -> i32;
 }
@@ -192,7 +206,7 @@ fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
     // SAFETY: the buffers and the table live across the call; the core calls
     // back only before it returns.
     let code = unsafe {
-        tfwrap_expand(which, args.as_ptr(), args.len(), item.as_ptr(), item.len(),
+        tfwrap_expand(which, RUSTC_MINOR, args.as_ptr(), args.len(), item.as_ptr(), item.len(),
             send_content, table_ptr, collect_output, output_ptr)
     };
     if code != 0 {

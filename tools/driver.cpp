@@ -113,7 +113,7 @@ TokenStream Expander::call_macro(const MacroCall& call, const TokenStream& item,
                         "recursion limit reached while expanding `#[" +
                             std::string(macro_name(call.kind)) + "]`");
   }
-  return run_macro(call, arena_, item);
+  return run_macro(call, arena_, item, rustc_);
 }
 
 template <class Node>

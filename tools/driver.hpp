@@ -22,7 +22,8 @@ inline constexpr int kMaxExpansionDepth = 128;
 class Expander {
  public:
   /// New texts go to `arena`; each invocation's call site is added to `map`.
-  Expander(Arena& arena, SourceMap& map) : arena_(arena), map_(map) {}
+  Expander(Arena& arena, SourceMap& map, RustcVersion rustc)
+      : arena_(arena), map_(map), rustc_(rustc) {}
 
   /// The expanded file as lines (see `file_lines`).
   [[nodiscard]] std::vector<TokenStream> expand_file(File file);
@@ -42,6 +43,7 @@ class Expander {
 
   Arena& arena_;
   SourceMap& map_;
+  RustcVersion rustc_;
 };
 
 }  // namespace tfwrap::cli

@@ -50,7 +50,7 @@ int run_expand(const Options& options, const Input& in) {
     write(stderr, render_diagnostic(in.file, diagnostic_of(parsed.error(), in.map)));
     return kExitBadInput;
   }
-  Expander expander(in.arena, in.map);
+  Expander expander(in.arena, in.map, options.rustc);
   const std::vector<TokenStream> lines = expander.expand_file(std::move(*parsed));
   std::string text = render_lines(lines);
   std::vector<Diagnostic> errors;

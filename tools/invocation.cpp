@@ -52,13 +52,14 @@ MacroCall take_invocation(const Invocation& inv, Attributes& attrs, SourceMap& m
   return MacroCall{inv.kind, std::move(attr), call_site};
 }
 
-TokenStream run_macro(const MacroCall& call, Arena& arena, const TokenStream& item) {
+TokenStream run_macro(const MacroCall& call, Arena& arena, const TokenStream& item,
+                      RustcVersion rustc) {
   if (call.attr.form == AttrForm::NameValue) {
     return error_tokens(arena, call.call_site, "key-value macro attributes are not supported");
   }
   const TokenStream args = call.attr.form == AttrForm::List ? call.attr.list_content()
                                                             : TokenStream();
-  ExpandContext cx{arena, call.call_site};
+  ExpandContext cx{arena, call.call_site, nullptr, rustc};
   return call.kind == MacroKind::TargetFeature
              ? unsafe_target_feature(cx, args, item)
              : unsafe_target_feature_specialize(cx, args, item);

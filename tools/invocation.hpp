@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "syntax/arena.hpp"
 #include "lexer/lexer.hpp"
+#include "rustc_version.hpp"
+#include "syntax/arena.hpp"
 #include "syntax/stream.hpp"
 #include "syntax/tree.hpp"
 
@@ -36,7 +37,8 @@ struct MacroCall {
 
 /// Runs the macro body with the attribute's arguments (the list's content;
 /// none for a bare attribute) and `item`, the item without the attribute.
-[[nodiscard]] TokenStream run_macro(const MacroCall& call, Arena& arena, const TokenStream& item);
+[[nodiscard]] TokenStream run_macro(const MacroCall& call, Arena& arena, const TokenStream& item,
+                                    RustcVersion rustc);
 
 /// The compile-error form of `message` at `span`.
 [[nodiscard]] TokenStream error_tokens(Arena& arena, SpanId span, std::string message);

@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace tfwrap::cli {
@@ -9,6 +10,20 @@ namespace {
 
 constexpr std::array<Edition, 4> kEditions = {Edition::E2015, Edition::E2018, Edition::E2021,
                                               Edition::E2024};
+
+/// "1.63" or "1.63.0": the minor version.
+std::optional<RustcVersion> rustc_from(std::string_view text) {
+  if (!text.starts_with("1.")) return std::nullopt;
+  text.remove_prefix(2);
+  if (const auto dot = text.find('.'); dot != std::string_view::npos) text = text.substr(0, dot);
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  std::uint32_t minor = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    minor = minor * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return RustcVersion{minor};
+}
 
 std::optional<Edition> edition_from(std::string_view text) {
   for (const Edition e : kEditions) {
@@ -31,11 +46,12 @@ std::string_view edition_name(Edition edition) {
 
 std::string_view usage_line() {
   return "usage: tfwrap-expand [--check [--stats] | --tokens] [--json] [--pretty] "
-         "[--edition 2015|2018|2021|2024] [FILE|-]\n";
+         "[--edition 2015|2018|2021|2024] [--rustc 1.N] [FILE|-]\n";
 }
 
 std::string_view help_text() {
-  return R"(usage: tfwrap-expand [--json] [--pretty] [--edition 2015|2018|2021|2024] [FILE|-]
+  return R"(usage: tfwrap-expand [--json] [--pretty] [--edition 2015|2018|2021|2024] [--rustc 1.N]
+                     [FILE|-]
        tfwrap-expand --check [--stats] [--edition E] [FILE|-]
        tfwrap-expand --tokens [--edition E] [FILE|-]
 
@@ -59,6 +75,8 @@ left in the output are reported on standard error, rustc-style.
 
 Options:
   --edition E   lexical and keyword rules of edition E (default 2021)
+  --rustc 1.N   expand for rustc 1.N, as the macro does when that compiler builds
+                it (the body check's form depends on it; default: the newest)
   --pretty      format the output with `rustfmt --edition E` when rustfmt is on
                 PATH; the plain output is printed when it is absent or fails
   --json        print {"output": "...", "errors": [{"message", "line",
@@ -128,6 +146,15 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
                           "` (expected 2015, 2018, 2021 or 2024)"};
       }
       options.edition = *edition;
+    } else if (arg == "--rustc") {
+      if (i + 1 == args.size()) return UsageError{"`--rustc` needs a value"};
+      const std::string_view value = args[++i];
+      const auto rustc = rustc_from(value);
+      if (!rustc) {
+        return UsageError{"unknown compiler version `" + std::string(value) +
+                          "` (expected 1.N, such as 1.63)"};
+      }
+      options.rustc = *rustc;
     } else {
       return UsageError{"unknown option `" + std::string(arg) + "`"};
     }

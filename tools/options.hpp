@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "lexer/lexer.hpp"
+#include "rustc_version.hpp"
 
 namespace tfwrap::cli {
 
@@ -18,6 +19,8 @@ struct Options {
   bool json = false;
   bool pretty = false;
   Edition edition = Edition::E2021;
+  /// The compiler the expansion is for (`--rustc 1.N`); the newest by default.
+  RustcVersion rustc{};
   /// Empty or `-` for standard input.
   std::string path;
 };

@@ -35,7 +35,7 @@ Body body_of(std::uint32_t which) {
   }
 }
 
-int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
+int expand(std::uint32_t which, RustcVersion rustc, std::span<const std::uint8_t> args_bytes,
            std::span<const std::uint8_t> item_bytes, tfwrap_content content, void* content_ctx,
            tfwrap_sink sink, void* ctx) {
   const Body body = body_of(which);
@@ -50,7 +50,7 @@ int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
   if (!item) return report(sink, ctx, TFWRAP_BAD_INPUT, "item: " + item.error().message);
 
   Arena arena;
-  ExpandContext cx{arena, kBridgeCallSite, &requests};
+  ExpandContext cx{arena, kBridgeCallSite, &requests, rustc};
   TokenStream output = body(cx, *args, *item);
   if (const auto& failed = requests.failure()) {
     return report(sink, ctx, TFWRAP_BAD_INPUT, failed->message);
@@ -70,13 +70,14 @@ int expand(std::uint32_t which, std::span<const std::uint8_t> args_bytes,
 
 }  // namespace tfwrap
 
-extern "C" int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args,
+extern "C" int tfwrap_expand(std::uint32_t which_macro, std::uint32_t rustc_minor,
+                             const std::uint8_t* args,
                              std::size_t args_len, const std::uint8_t* item, std::size_t item_len,
                              tfwrap_content content, void* content_ctx, tfwrap_sink sink,
                              void* ctx) noexcept {
   if (sink == nullptr) return TFWRAP_EXCEPTION;
   try {
-    return tfwrap::expand(which_macro, tfwrap::bytes_of(args, args_len),
+    return tfwrap::expand(which_macro, tfwrap::RustcVersion{rustc_minor}, tfwrap::bytes_of(args, args_len),
                           tfwrap::bytes_of(item, item_len), content, content_ctx, sink, ctx);
   } catch (const std::exception& e) {
     // No allocation here: the message goes out in two pieces.

@@ -36,13 +36,16 @@ enum : int {
   TFWRAP_EXCEPTION = 4,      // the core threw
 };
 
-/// Runs one macro body. `args` and `item` are input buffers (the shim's
+/// Runs one macro body for the compiler 1.`rustc_minor` (0 when unknown: the
+/// output then takes the forms every supported compiler accepts). `args`
+/// and `item` are input buffers (the shim's
 /// table sizes, then the stream one level deep) whose span ids index the
 /// shim's span table (0 = call site) and whose literal and group origins
 /// index its tables of literals and groups. The content of a group sent
 /// without it is asked for through `content` with `content_ctx`, at most
 /// once per group. The output goes to `sink` with `sink_ctx`. Never throws.
-int tfwrap_expand(std::uint32_t which_macro, const std::uint8_t* args, std::size_t args_len,
+int tfwrap_expand(std::uint32_t which_macro, std::uint32_t rustc_minor, const std::uint8_t* args,
+                  std::size_t args_len,
                   const std::uint8_t* item, std::size_t item_len, tfwrap_content content,
                   void* content_ctx, tfwrap_sink sink, void* sink_ctx) noexcept;
 }

@@ -40,9 +40,9 @@ void emit_inline(TokenBuilder& out) {
   emit_attribute(out, [&] { out.ident("inline"); });
 }
 
-void emit_deny_unsafe_op_in_unsafe_fn(TokenBuilder& out) {
+void emit_forbid_unsafe_op_in_unsafe_fn(TokenBuilder& out) {
   emit_attribute(out, [&] {
-    out.ident("deny");
+    out.ident("forbid");
     out.group(Delimiter::Parenthesis, [&] { out.ident("unsafe_op_in_unsafe_fn"); });
   });
 }

@@ -26,9 +26,8 @@ void emit_target_feature(TokenBuilder& out, const Token& feature);
 void emit_inline_always(TokenBuilder& out);
 /// `#[inline]`
 void emit_inline(TokenBuilder& out);
-/// `#[deny(unsafe_op_in_unsafe_fn)]`
-void emit_deny_unsafe_op_in_unsafe_fn(TokenBuilder& out);
-
+/// `#[forbid(unsafe_op_in_unsafe_fn)]`
+void emit_forbid_unsafe_op_in_unsafe_fn(TokenBuilder& out);
 
 /// Comma-separated entries, no trailing comma; `each(i)` emits entry i.
 template <class Each>

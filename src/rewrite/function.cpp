@@ -54,7 +54,8 @@ void emit_param_list(TokenBuilder& out, const FunctionPieces& pieces, ParamList 
   }
 }
 
-void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces) {
+void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+                        InnerForm form) {
   emit_inline_always(out);
   if (pieces.attrs.test_guard) emit_test_guard(out, feature);
   emit_outer_attrs(out, pieces.attrs);
@@ -62,8 +63,8 @@ void emit_free_function(TokenBuilder& out, const Token& feature, const FunctionP
   // The user's braces: with the user's `fn` and parentheses, the outer item
   // spans the user's function (see emit_outer_signature).
   out.group_like(pieces.fn.body.brace, [&] {
-    emit_inner_attrs(out, feature, pieces);
-    emit_inner_signature(out, pieces, ParamList::Inner);
+    emit_inner_attrs(out, feature, pieces, form);
+    emit_inner_signature(out, pieces, ParamList::Inner, form);
     print_block(out, pieces.fn.body, {});
     out.ident("unsafe");
     out.group(Delimiter::Brace, [&] {
@@ -117,19 +118,22 @@ void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces) {
   print_where(out, sig.generics);
 }
 
-void emit_inner_attrs(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces) {
+void emit_inner_attrs(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+                      InnerForm form) {
   emit_target_feature(out, feature);
-  emit_deny_unsafe_op_in_unsafe_fn(out);
+  if (form == InnerForm::UnsafeFn) emit_forbid_unsafe_op_in_unsafe_fn(out);
   if (pieces.attrs.inner_inline) emit_inline(out);
 }
 
-void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list) {
-  // `unsafe fn` and the parentheses at the call site, so lints about the
+void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list,
+                          InnerForm form) {
+  // `unsafe`, `fn` and the parentheses at the call site, so lints about the
   // item skip the inner function as macro output. The name keeps the user's
   // span: a signature error such as a missing lifetime then suggests the same
   // fix in both signatures, and rustc shows it once.
   const Signature& sig = pieces.fn.sig;
-  out.ident("unsafe").ident("fn").token(pieces.inner_name);
+  if (form == InnerForm::UnsafeFn) out.ident("unsafe");
+  out.ident("fn").token(pieces.inner_name);
   print_declaration_form(out, sig.generics);
   emit_param_list(out, pieces, list, nullptr);
   if (sig.output) print(out, *sig.output);
@@ -173,11 +177,18 @@ TokenStream process_function(ExpandContext& cx, const Token& feature, FnItem fn,
   auto pieces = split_function(cx, std::move(fn),
                                impl ? Receivers::Accepted : Receivers::Rejected);
   if (!pieces) return error_stream(cx.arena, cx.call_site, pieces.error());
+  if (impl) {
+    if (auto error = unsupported_by_compiler(pieces->fn.sig, cx.rustc)) {
+      return error_stream(cx.arena, cx.call_site, *error);
+    }
+  }
   TokenBuilder out(cx.arena, cx.call_site);
   if (impl) {
-    emit_method(out, feature, *pieces, *impl);
+    emit_method(out, feature, *pieces, *impl, cx.groups);
   } else {
-    emit_free_function(out, feature, *pieces);
+    emit_free_function(out, feature, *pieces,
+                       cx.rustc.has_safe_target_feature_fns() ? InnerForm::SafeFn
+                                                              : InnerForm::UnsafeFn);
   }
   return std::move(out).finish();
 }

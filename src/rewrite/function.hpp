@@ -1,5 +1,5 @@
 // Rewriting one function for one feature string: a safe `#[inline(always)]`
-// outer function that calls an inner `#[target_feature]` unsafe function.
+// outer function that calls an inner `#[target_feature]` function.
 #pragma once
 
 #include <optional>
@@ -25,6 +25,21 @@ struct ImplContext {
 enum class ParamList : unsigned char {
   Outer,  // plain names, for the outer signature and bodyless declarations
   Inner,  // as written, for the function that holds the body
+};
+
+/// How the function that holds a safe function's body keeps that body checked
+/// as safe code.
+enum class InnerForm : unsigned char {
+  /// A safe `#[target_feature]` fn (rustc 1.86 and later): every unsafe
+  /// operation in the body is a hard error, whatever the lint levels and
+  /// wherever the tokens come from, and items nested in the body keep their
+  /// own meaning.
+  SafeFn,
+  /// An `unsafe fn` under `#[forbid(unsafe_op_in_unsafe_fn)]`: the method
+  /// form (a trait method cannot be a safe `#[target_feature]` fn) and every
+  /// form on older compilers. `forbid`, not `deny`: an `allow` in the body
+  /// cannot switch it off, and a crate-level `forbid` does not clash.
+  UnsafeFn,
 };
 
 /// Everything the output templates need, once every check has passed.
@@ -60,13 +75,14 @@ void emit_outer_attrs(TokenBuilder& out, const RoutedAttributes& attrs);
 void emit_test_guard(TokenBuilder& out, const Token& feature);
 /// `$vis fn $name $fn_generics ( $outer_params ) $ret $fn_where`
 void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces);
-/// `#[target_feature(enable = $feature)] #[deny(unsafe_op_in_unsafe_fn)]
+/// `#[target_feature(enable = $feature)] [#[forbid(unsafe_op_in_unsafe_fn)]]
 /// $inner_attrs`: the attributes of the function that holds a safe
-/// function's body. The `deny` keeps that body checked as safe code, although
-/// it now sits in an `unsafe fn`.
-void emit_inner_attrs(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces);
-/// `unsafe fn $inner_name $fn_generics ( $list ) $ret $fn_where`.
-void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list);
+/// function's body; the `forbid` only on an `unsafe fn`.
+void emit_inner_attrs(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+                      InnerForm form);
+/// `[unsafe] fn $inner_name $fn_generics ( $list ) $ret $fn_where`.
+void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list,
+                          InnerForm form);
 /// `( $call_args )`
 void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces);
 

@@ -12,6 +12,10 @@ inline constexpr std::string_view kUnsupported = "unsupported by #[unsafe_target
 inline constexpr std::string_view kReceiverOutsideImpl =
     "unsupported by #[unsafe_target_feature(...)]; put the attribute on the outer `impl`";
 
+inline constexpr std::string_view kImplTraitReturnNeeds175 =
+    "a method returning `impl Trait` needs rustc 1.75 or later under "
+    "#[unsafe_target_feature(...)]";
+
 /// The unsupported message at `span`.
 [[nodiscard]] inline Error unsupported_at(SpanId span) {
   return Error::at(span, std::string(kUnsupported));

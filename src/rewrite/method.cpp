@@ -3,9 +3,12 @@
 #include <string>
 
 #include "rewrite/emit.hpp"
+#include "rewrite/messages.hpp"
+#include "rewrite/self_type.hpp"
 #include "rewrite/self_mentions.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/print.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap {
 
@@ -40,34 +43,84 @@ void emit_self_sized_predicate(TokenBuilder& out, const Generics& fn_generics) {
   out.ident("Self").punct(":").ident("Sized");
 }
 
-/// `[T]`, `str` or a trait object: types that are unsized whatever their
-/// parameters.
-bool is_unsized_as_written(const Type& ty) {
-  if (ty.kind == TypeKind::Slice || ty.kind == TypeKind::TraitObject) return true;
+/// The self type alone: `Self`.
+bool is_plain_self(const Type& ty) {
   const auto flat = ty.tokens.flat();
-  return ty.kind == TypeKind::Path && flat.size() == 1 && flat[0].is_keyword("str");
+  return flat.size() == 1 && flat[0].is_keyword("Self");
+}
+
+/// True when the signature itself requires `Self: Sized`: the method takes
+/// `self` by value, or a parameter or the return value is `Self` (the
+/// forms that need a sized type in any impl, whatever `Self` is).
+bool proves_self_sized(const Signature& sig) {
+  for (const FnParam& p : sig.params) {
+    if (const auto* receiver = std::get_if<Receiver>(&p.param); receiver && !receiver->ampersand) {
+      return true;
+    }
+    if (const auto* typed = std::get_if<TypedParam>(&p.param); typed && is_plain_self(typed->ty)) {
+      return true;
+    }
+  }
+  return sig.output && is_plain_self(sig.output->ty);
 }
 
 struct LocalTrait {
   Token name;
-  /// `Self: Sized` on the declaration: the signature takes or returns `Self`
-  /// by value, and `Self` may be unsized in a trait.
+  /// The declaration says what the user's impl means by `Self`: the self
+  /// type, spelt out (`-> Option<Lanes>`, `Box<Bytes>`, `<Bytes as Tr>::X`).
+  /// The compiler then knows whether it is sized and which traits it
+  /// implements, where the declaring trait's `Self` is any type. Not when
+  /// the self type has anonymous lifetimes, which would each become a new
+  /// lifetime in the declaration.
+  bool self_spelt_out = false;
+  /// Without it, `Self: Sized` on the declaration when the signature names
+  /// `Self` by value (`-> Option<Self>`, `other: Self`).
   bool sized_declaration = false;
-  /// `: Sized + Trait` on the trait: a trait impl's method reaches associated
-  /// items through `Self` (`-> Self::Output`, or `Self::Item` in its body),
-  /// which only the impl's own trait provides. `Sized`, because traits with a
-  /// `Rhs = Self` default are only well-formed for sized types; it is left
-  /// out for a self type that is unsized as written (`[T]`, `str`, `dyn Tr`),
-  /// which could never implement the local trait with it.
+  /// `: Trait` on the trait: a trait impl's method reaches associated items
+  /// through `Self` (`-> Self::Output`, or `Self::Item` in its body), which
+  /// only the impl's own trait provides.
   const Path* supertrait = nullptr;
+  /// `Sized +` in front of it, when the signature shows that `Self` is sized:
+  /// a trait with a parameter defaulting to `Self` (`Add<Rhs = Self>`) is
+  /// well-formed as a bound only on a sized type, and any other trait
+  /// accepts the bound on a sized type.
   bool sized_supertrait = false;
 };
 
+/// `use $trait_path as _;`, the path without generic arguments: the body
+/// moves into the local trait's impl, where the impl's trait is no longer
+/// the trait being implemented, so its methods and associated items would
+/// not be in scope there (and another trait's could be picked in their
+/// place). A single name is in scope already. The path's names resolve at
+/// the call site (`Span::call_site().located_at`), so that the `use` means
+/// what the impl header's path means in every edition (a 2015 `use` path
+/// starts at the crate root, an impl header's at the module), and rustc does
+/// not report the import when the body uses nothing of the trait. A leading
+/// `::` keeps its span and so the meaning the user's edition gives it.
+void emit_trait_import(TokenBuilder& out, const Path& trait) {
+  if (trait.segments.empty() || (trait.segments.size() < 2 && !trait.leading_colon)) return;
+  out.ident("use");
+  if (trait.leading_colon) {
+    const auto flat = trait.tokens.flat();
+    out.token(flat[0]).token(flat[1]);
+  }
+  for (std::size_t i = 0; i < trait.segments.size(); ++i) {
+    if (i > 0) out.punct("::");
+    Token name = trait.segments[i].ident;
+    // An identifier only the compiler can make (`$crate`) goes back as its
+    // own object, whose span carries its meaning.
+    if (name.origin == kNoOrigin) name.span = resolved_at_call_site(name.span);
+    out.token(name);
+  }
+  out.ident("as").ident("_").punct(";");
+}
+
 /// `#[allow(non_camel_case_types)] trait $trait_name $impl_generics
-/// [: Sized + Trait] $impl_where { unsafe fn $inner_name $fn_generics
-/// ( $outer_params ) $ret $fn_where [Self: Sized] ; }`
+/// [: [Sized +] Trait] $impl_where { unsafe fn $inner_name $fn_generics
+/// ( $outer_params ) $ret $fn_where [Self: Sized] ; }`, with `Self` spelt
+/// out in the declaration where it can be.
 void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const ImplContext& impl,
-                      const LocalTrait& trait) {
+                      const LocalTrait& trait, GroupSource* groups) {
   emit_attribute(out, [&] {
     out.ident("allow");
     out.group(Delimiter::Parenthesis, [&] { out.ident("non_camel_case_types"); });
@@ -81,8 +134,14 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
   }
   print_where(out, impl.generics);
   out.group(Delimiter::Brace, [&] {
-    emit_inner_signature(out, pieces, ParamList::Outer);
-    if (trait.sized_declaration) emit_self_sized_predicate(out, pieces.fn.sig.generics);
+    if (trait.self_spelt_out) {
+      TokenBuilder declaration(out.arena(), out.call_site());
+      emit_inner_signature(declaration, pieces, ParamList::Outer, InnerForm::UnsafeFn);
+      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty, groups);
+    } else {
+      emit_inner_signature(out, pieces, ParamList::Outer, InnerForm::UnsafeFn);
+      if (trait.sized_declaration) emit_self_sized_predicate(out, pieces.fn.sig.generics);
+    }
     out.punct(";");
   });
 }
@@ -99,8 +158,8 @@ void emit_local_impl(TokenBuilder& out, const Token& feature, const FunctionPiec
   print(out, impl.self_ty);
   print_where(out, impl.generics);
   out.group(Delimiter::Brace, [&] {
-    emit_inner_attrs(out, feature, pieces);
-    emit_inner_signature(out, pieces, ParamList::Inner);
+    emit_inner_attrs(out, feature, pieces, InnerForm::UnsafeFn);
+    emit_inner_signature(out, pieces, ParamList::Inner, InnerForm::UnsafeFn);
     print_block(out, pieces.fn.body, {});
   });
 }
@@ -121,17 +180,38 @@ void emit_call(TokenBuilder& out, const FunctionPieces& pieces, const ImplContex
 
 }  // namespace
 
+std::optional<Error> unsupported_by_compiler(const Signature& sig, RustcVersion rustc) {
+  if (rustc.has_impl_trait_in_trait_returns() || !sig.output) return std::nullopt;
+  // The local trait declares the method, and before 1.75 a trait method
+  // cannot return `impl Trait` (E0562 at the generated declaration).
+  const TokenStream all = sig.output->ty.tokens.loaded();
+  struct Finder {
+    std::optional<SpanId> found;
+    WalkStep token(const Token& t) {
+      if (!t.is_keyword("impl")) return WalkStep::Continue;
+      found = t.span;
+      return WalkStep::Stop;
+    }
+  };
+  Finder finder;
+  walk(all.flat(), finder);
+  if (!finder.found) return std::nullopt;
+  return Error::at(*finder.found, std::string(kImplTraitReturnNeeds175));
+}
+
 void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
-                 const ImplContext& impl) {
+                 const ImplContext& impl, GroupSource* groups) {
   const Signature& sig = pieces.fn.sig;
   // Only a trait impl has a trait to add, so only then is the body scanned.
   const bool projection = impl.trait_path && (names_self_projection(sig) ||
                                               names_self_projection(pieces.fn.body));
+  const bool spelt_out = !has_anonymous_lifetime(impl.self_ty);
   const LocalTrait trait{
       .name = trait_name_of(out.arena(), sig.name),
-      .sized_declaration = names_self_by_value(sig),
+      .self_spelt_out = spelt_out,
+      .sized_declaration = !spelt_out && names_self_by_value(sig),
       .supertrait = projection ? &*impl.trait_path : nullptr,
-      .sized_supertrait = !is_unsized_as_written(impl.self_ty),
+      .sized_supertrait = proves_self_sized(sig),
   };
   emit_inline_always(out);
   // A `#[test]` method gets no guard: rustc rejects `#[test]` on associated
@@ -143,7 +223,8 @@ void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& 
   // The user's braces, as for a free function: the outer method then spans
   // the user's method, and lints about it land there.
   out.group_like(pieces.fn.body.brace, [&] {
-    emit_local_trait(out, pieces, impl, trait);
+    if (impl.trait_path) emit_trait_import(out, *impl.trait_path);
+    emit_local_trait(out, pieces, impl, trait, groups);
     emit_local_impl(out, feature, pieces, impl, trait);
     emit_call(out, pieces, impl, trait);
   });

@@ -1,18 +1,28 @@
 // The method form: how a method of an `impl` block is rewritten.
 #pragma once
 
+#include <optional>
+
 #include "rewrite/function.hpp"
+#include "rustc_version.hpp"
 #include "syntax/builder.hpp"
+#include "syntax/error.hpp"
 
 namespace tfwrap {
+
+/// An error when the method form cannot be compiled by `rustc`: a return
+/// type holding `impl Trait` before 1.75, at its `impl`.
+[[nodiscard]] std::optional<Error> unsupported_by_compiler(const Signature& sig,
+                                                          RustcVersion rustc);
 
 /// `#[inline(always)] $outer_attrs $vis fn $name ... { $local_trait
 /// $local_impl $call }`: the outer method declares a local trait carrying the
 /// impl's generics, implements it for the self type with the feature-enabled
 /// inner function and the method's body, and calls that function through
 /// `<Self as $trait_name ...>`, so the body sees `self`, `Self` and every
-/// generic parameter of the impl.
+/// generic parameter of the impl. `groups` supplies lazy groups of the
+/// input that the method form looks into.
 void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
-                 const ImplContext& impl);
+                 const ImplContext& impl, GroupSource* groups);
 
 }  // namespace tfwrap

@@ -65,12 +65,19 @@ class TokenBuilder {
                  static_cast<Body&&>(body));
   }
 
+  /// For walks that rebuild a tree (see walk.hpp): opens a new group shaped
+  /// like `like` (delimiter and spans, no origin), which holds what is
+  /// appended until `close_group` is called with the index returned.
+  std::size_t open_group_like(const Token& like) {
+    return open_group(like.delimiter, like.span, like.close_span, like.entire_span);
+  }
+  void close_group(std::size_t head);
+
   [[nodiscard]] bool empty() const { return tokens_.empty(); }
   [[nodiscard]] TokenStream finish() &&;
 
  private:
   std::size_t open_group(Delimiter delim, SpanId open, SpanId close, SpanId entire);
-  void close_group(std::size_t head);
 
   Arena* arena_;
   SpanId call_site_;

@@ -25,14 +25,14 @@ struct Expansion {
 
 using MacroBody = TokenStream (*)(ExpandContext&, const TokenStream&, const TokenStream&);
 
-/// Lexes `args` and `item` and runs `body` on them.
+/// Lexes `args` and `item` and runs `body` on them, for `rustc`.
 inline std::unique_ptr<Expansion> run_macro(MacroBody body, std::string_view args,
-                                            std::string_view item) {
+                                            std::string_view item, RustcVersion rustc = {}) {
   auto e = std::make_unique<Expansion>();
   e->call_site = e->src.call_site();
   const TokenStream a = e->src.lex(args);
   const TokenStream i = e->src.lex(item);
-  ExpandContext cx{e->src.arena(), e->call_site};
+  ExpandContext cx{e->src.arena(), e->call_site, nullptr, rustc};
   e->output = body(cx, a, i);
   return e;
 }

@@ -9,6 +9,7 @@
 #include "bridge/ffi.hpp"
 #include "bridge/flat.hpp"
 #include "bridge/ident_check.hpp"
+#include "rustc_version.hpp"
 #include "syntax/builder.hpp"
 
 namespace tfwrap {
@@ -450,7 +451,7 @@ struct Call {
     const std::string a = sizes + args;
     const std::string i = sizes + item;
     Call c;
-    c.code = tfwrap_expand(which, reinterpret_cast<const std::uint8_t*>(a.data()), a.size(),
+    c.code = tfwrap_expand(which, RustcVersion::kNewest, reinterpret_cast<const std::uint8_t*>(a.data()), a.size(),
                            reinterpret_cast<const std::uint8_t*>(i.data()), i.size(), nullptr,
                            nullptr, &Call::sink, &c);
     return c;
@@ -472,7 +473,7 @@ TEST(FfiEntry, ReportsBadInputAndUnknownMacros) {
   EXPECT_EQ(unknown.code, TFWRAP_UNKNOWN_MACRO);
   EXPECT_EQ(unknown.output, "unknown macro 7");
 
-  EXPECT_EQ(tfwrap_expand(0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(tfwrap_expand(0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr),
             TFWRAP_EXCEPTION);
 }
 

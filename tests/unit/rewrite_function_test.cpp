@@ -47,14 +47,14 @@ const RewriteCase kRewrites[] = {
      .args = R"("avx2")",
      .item = "#[inline] pub fn sum<T: Copy>(xs: &[T], _: u32) -> T where T: Default { xs[0] }",
      .expected = R"(#[inline(always)] pub fn sum<T: Copy>(xs: &[T], __arg_1__: u32) -> T where T: Default {
-         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] #[inline]
-         unsafe fn _impl_sum<T: Copy>(xs: &[T], _: u32) -> T where T: Default { xs[0] }
+         #[target_feature(enable = "avx2")]  #[inline]
+         fn _impl_sum<T: Copy>(xs: &[T], _: u32) -> T where T: Default { xs[0] }
          unsafe { _impl_sum:: <T>(xs, __arg_1__) } })"},
     {.name = "no_parameters",
      .args = R"("avx2")",
      .item = "fn f() { 1 }",
-     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_f() { 1 } unsafe { _impl_f() } })"},
+     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = "avx2")] 
+         fn _impl_f() { 1 } unsafe { _impl_f() } })"},
     {.name = "unsafe_fn_only_gains_attribute",
      .args = R"("avx2")",
      .item = R"(#[must_use] pub const unsafe extern "C" fn f((a, b): (u8, u8), x: ...) {})",
@@ -68,82 +68,82 @@ const RewriteCase kRewrites[] = {
      .args = R"("avx2")",
      .item = "fn f(ref a: u8, mut b: u8, c @ _: u8) -> u8 { b }",
      .expected = R"(#[inline(always)] fn f(a: u8, b: u8, c: u8) -> u8 {
-         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_f(ref a: u8, mut b: u8, c @ _: u8) -> u8 { b }
+         #[target_feature(enable = "avx2")] 
+         fn _impl_f(ref a: u8, mut b: u8, c @ _: u8) -> u8 { b }
          unsafe { _impl_f(a, b, c) } })"},
     {.name = "wildcards_named_by_position",
      .args = R"("avx2")",
      .item = "fn f(_: u8, _: u16) {}",
      .expected = R"(#[inline(always)] fn f(__arg_0__: u8, __arg_1__: u16) {
-         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f(_: u8, _: u16) {}
+         #[target_feature(enable = "avx2")]  fn _impl_f(_: u8, _: u16) {}
          unsafe { _impl_f(__arg_0__, __arg_1__) } })"},
     {.name = "kept_attributes_stay_outside_in_order",
      .args = R"("avx2")",
      .item = "/// Docs.\n#[allow(dead_code)] #[inline(always)] #[deny(unused)] #[cfg(all())] "
              "#[rustfmt::skip] fn f() {}",
      .expected = R"(#[inline(always)] #[doc = " Docs."] #[allow(dead_code)] #[deny(unused)]
-         #[cfg(all())] #[rustfmt::skip] fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] #[inline]
-         unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
+         #[cfg(all())] #[rustfmt::skip] fn f() { #[target_feature(enable = "avx2")]  #[inline]
+         fn _impl_f() {} unsafe { _impl_f() } })"},
     {.name = "test_guard_precedes_kept_attributes",
      .args = R"("avx2")",
      .item = "#[allow(x)] #[test] fn t() {}",
      .expected = R"(#[inline(always)] #[cfg(target_feature = "avx2")] #[allow(x)] #[test] fn t() {
-         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {} unsafe { _impl_t() } })"},
+         #[target_feature(enable = "avx2")]  fn _impl_t() {} unsafe { _impl_t() } })"},
     {.name = "test_guard_with_several_features_tests_each",
      .args = R"("avx2, fma")",
      .item = "#[test] fn t() {}",
      .expected = R"(#[inline(always)] #[cfg(all(target_feature = "avx2", target_feature = "fma"))]
-         #[test] fn t() { #[target_feature(enable = "avx2,fma")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {}
+         #[test] fn t() { #[target_feature(enable = "avx2,fma")]  fn _impl_t() {}
          unsafe { _impl_t() } })"},
     {.name = "inline_always_in_any_delimiter_or_with_leading_colons",
      .args = R"("avx2")",
      .item = "#[inline{always}] #[::inline[always]] #[::rustfmt::skip] fn f() {}",
      .expected = R"(#[inline(always)] #[::rustfmt::skip] fn f() { #[target_feature(enable = "avx2")]
-         #[deny(unsafe_op_in_unsafe_fn)] #[inline] unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
+          #[inline] fn _impl_f() {} unsafe { _impl_f() } })"},
     {.name = "inner_test_attribute_gets_the_guard",
      .args = R"("avx2")",
      .item = "fn t() { #![test] }",
      .expected = R"(#[inline(always)] #[cfg(target_feature = "avx2")] #[test] fn t() {
-         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_t() {}
+         #[target_feature(enable = "avx2")]  fn _impl_t() {}
          unsafe { _impl_t() } })"},
     {.name = "raw_feature_string_kept_as_written",
      .args = R"(r"avx2")",
      .item = "fn f() {}",
-     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = r"avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_f() {} unsafe { _impl_f() } })"},
+     .expected = R"(#[inline(always)] fn f() { #[target_feature(enable = r"avx2")] 
+         fn _impl_f() {} unsafe { _impl_f() } })"},
     {.name = "turbofish_names_type_and_const_parameters_only",
      .args = R"("avx2")",
      .item = "fn f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T { &x[0] }",
      .expected = R"(#[inline(always)] fn f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T {
-         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T { &x[0] }
+         #[target_feature(enable = "avx2")] 
+         fn _impl_f<'a, T: 'a + Copy, const N: usize>(x: &'a [T; N]) -> &'a T { &x[0] }
          unsafe { _impl_f:: <T, N>(x) } })"},
     {.name = "lifetimes_only_give_no_turbofish",
      .args = R"("avx2")",
      .item = "fn f<'a>(x: &'a u8) -> &'a u8 { x }",
      .expected = R"(#[inline(always)] fn f<'a>(x: &'a u8) -> &'a u8 {
-         #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f<'a>(x: &'a u8) -> &'a u8 { x }
+         #[target_feature(enable = "avx2")]  fn _impl_f<'a>(x: &'a u8) -> &'a u8 { x }
          unsafe { _impl_f(x) } })"},
     {.name = "defaults_dropped_lifetimes_first",
      .args = R"("avx2")",
      .item = "fn f<T: Copy = u8, 'a>() {}",
-     .expected = R"(#[inline(always)] fn f<'a, T: Copy>() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_f<'a, T: Copy>() {} unsafe { _impl_f:: <T>() } })"},
+     .expected = R"(#[inline(always)] fn f<'a, T: Copy>() { #[target_feature(enable = "avx2")] 
+         fn _impl_f<'a, T: Copy>() {} unsafe { _impl_f:: <T>() } })"},
     {.name = "raw_name_keeps_prefix_generated_names_drop_it",
      .args = R"("avx2")",
      .item = "pub fn r#try(x: u8) -> u8 { x }",
-     .expected = R"(#[inline(always)] pub fn r#try(x: u8) -> u8 { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_try(x: u8) -> u8 { x } unsafe { _impl_try(x) } })"},
+     .expected = R"(#[inline(always)] pub fn r#try(x: u8) -> u8 { #[target_feature(enable = "avx2")] 
+         fn _impl_try(x: u8) -> u8 { x } unsafe { _impl_try(x) } })"},
     {.name = "kept_inner_attribute_moves_out_in_outer_form",
      .args = R"("avx2")",
      .item = "fn f() { #![allow(unused)] #![inline] 1 }",
-     .expected = R"(#[inline(always)] #[allow(unused)] fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         #[inline] unsafe fn _impl_f() { 1 } unsafe { _impl_f() } })"},
+     .expected = R"(#[inline(always)] #[allow(unused)] fn f() { #[target_feature(enable = "avx2")] 
+         #[inline] fn _impl_f() { 1 } unsafe { _impl_f() } })"},
     {.name = "self_in_body_only_is_a_plain_function",
      .args = R"("avx2")",
      .item = "fn new() -> u8 { impl S { fn s() -> Self { Self } } 1 }",
-     .expected = R"(#[inline(always)] fn new() -> u8 { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-         unsafe fn _impl_new() -> u8 { impl S { fn s() -> Self { Self } } 1 } unsafe { _impl_new() } })"},
+     .expected = R"(#[inline(always)] fn new() -> u8 { #[target_feature(enable = "avx2")] 
+         fn _impl_new() -> u8 { impl S { fn s() -> Self { Self } } 1 } unsafe { _impl_new() } })"},
     {.name = "unsafe_fn_naming_self_has_no_inner_function",
      .args = R"("avx2")",
      .item = "unsafe fn new(x: Self) -> Self { x }",
@@ -152,7 +152,7 @@ const RewriteCase kRewrites[] = {
      .args = R"("sse4.1")",
      .item = "#[inline] #[inline(always)] pub(crate) fn f<T>(t: T) where T: Copy, { }",
      .expected = R"(#[inline(always)] pub(crate) fn f<T>(t: T) where T: Copy, {
-         #[target_feature(enable = "sse4.1")] #[deny(unsafe_op_in_unsafe_fn)] #[inline] unsafe fn _impl_f<T>(t: T) where T: Copy, { }
+         #[target_feature(enable = "sse4.1")]  #[inline] fn _impl_f<T>(t: T) where T: Copy, { }
          unsafe { _impl_f:: <T>(t) } })"},
 };
 
@@ -300,23 +300,21 @@ TEST(RewriteSpans, OuterFunctionIsTheUsersInnerFunctionTheCallSites) {
   ASSERT_TRUE(top[6]->is_group(Delimiter::Brace));
   EXPECT_EQ(column(*top[6]), 28u);
 
-  // Inside the outer body: `#`, `[target_feature(..)]`, `#`,
-  // `[deny(unsafe_op_in_unsafe_fn)]`, `unsafe`, `fn`, `_impl_sum`, `(...)`,
-  // `{}`, `unsafe`, `{...}`.
+  // Inside the outer body: `#`, `[target_feature(..)]`, `fn`, `_impl_sum`,
+  // `(...)`, `{}`, `unsafe`, `{...}`.
   std::vector<const Token*> body;
   const Token* const body_end = top[6] + top[6]->tree_size();
   for (const Token* t = top[6] + 1; t < body_end; t += t->tree_size()) body.push_back(t);
-  ASSERT_EQ(body.size(), 11u) << render(e->output);
-  EXPECT_EQ(body[2]->span, e->call_site);  // the `#` of the deny
-  EXPECT_EQ(body[4]->span, e->call_site);  // unsafe
-  EXPECT_EQ(body[5]->span, e->call_site);  // fn
-  EXPECT_EQ(body[6]->text, "_impl_sum");
-  EXPECT_EQ(body[6]->span, top[4]->span);  // named after the function, at its name
-  ASSERT_TRUE(body[7]->is_group(Delimiter::Parenthesis));
-  EXPECT_EQ(body[7]->span, e->call_site);
-  ASSERT_TRUE(body[8]->is_group(Delimiter::Brace));
-  EXPECT_EQ(column(*body[8]), 28u);  // the body itself, where its errors are
-  EXPECT_EQ(body[9]->span, e->call_site);  // the `unsafe` of the call
+  ASSERT_EQ(body.size(), 8u) << render(e->output);
+  EXPECT_EQ(body[0]->span, e->call_site);  // the `#` of the target_feature
+  EXPECT_EQ(body[2]->span, e->call_site);  // fn
+  EXPECT_EQ(body[3]->text, "_impl_sum");
+  EXPECT_EQ(body[3]->span, top[4]->span);  // named after the function, at its name
+  ASSERT_TRUE(body[4]->is_group(Delimiter::Parenthesis));
+  EXPECT_EQ(body[4]->span, e->call_site);
+  ASSERT_TRUE(body[5]->is_group(Delimiter::Brace));
+  EXPECT_EQ(column(*body[5]), 28u);  // the body itself, where its errors are
+  EXPECT_EQ(body[6]->span, e->call_site);  // the `unsafe` of the call
 
   const Token* wildcard = nullptr;
   for (const Token& t : flat)

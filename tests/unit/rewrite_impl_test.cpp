@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "expand_support.hpp"
+#include "rewrite/messages.hpp"
+#include "rustc_version.hpp"
 
 namespace tfwrap {
 namespace {
@@ -41,7 +43,7 @@ const ImplCase kImpls[] = {
            #[allow(non_camel_case_types)] trait __Impl_get__<T: Copy> where T: Default {
              unsafe fn _impl_get(self, x: u32) -> u32; }
            impl<T: Copy> __Impl_get__<T> for S<T> where T: Default {
-             #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
              unsafe fn _impl_get(self, x: u32) -> u32 { x } }
            unsafe { <Self as __Impl_get__<T> > :: _impl_get(self, x) } } })"},
     {.name = "inherent_impl_gives_the_same_method_form",
@@ -51,7 +53,7 @@ const ImplCase kImpls[] = {
            #[allow(non_camel_case_types)] trait __Impl_get__<T: Copy> where T: Default {
              unsafe fn _impl_get(self, x: u32) -> u32; }
            impl<T: Copy> __Impl_get__<T> for S<T> where T: Default {
-             #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
              unsafe fn _impl_get(self, x: u32) -> u32 { x } }
            unsafe { <Self as __Impl_get__<T> > :: _impl_get(self, x) } } })"},
     {.name = "block_without_generics",
@@ -61,7 +63,7 @@ const ImplCase kImpls[] = {
            #[allow(non_camel_case_types)] trait __Impl_f__ {
              unsafe fn _impl_f(&self, __arg_1__: u8) -> u8; }
            impl __Impl_f__ for S {
-             #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
              unsafe fn _impl_f(&self, _: u8) -> u8 { 1 } }
            unsafe { <Self as __Impl_f__> :: _impl_f(self, __arg_1__) } } })"},
     {.name = "lifetimes_first_and_defaults_dropped",
@@ -71,7 +73,7 @@ const ImplCase kImpls[] = {
            #[allow(non_camel_case_types)] trait __Impl_m__<'a, T: Copy, const N: usize> {
              unsafe fn _impl_m(&'a self) -> &'a T; }
            impl<'a, T: Copy, const N: usize> __Impl_m__<'a, T, N> for V<'a, T, N> {
-             #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
              unsafe fn _impl_m(&'a self) -> &'a T { &self.0 } }
            unsafe { <Self as __Impl_m__<'a, T, N> > :: _impl_m(self) } } })"},
     {.name = "where_clauses_on_block_and_method",
@@ -81,7 +83,7 @@ const ImplCase kImpls[] = {
            #[allow(non_camel_case_types)] trait __Impl_m__<T> where T: Copy {
              unsafe fn _impl_m<U, const K: u8>(&mut self, u: U) -> U where U: Clone; }
            impl<T> __Impl_m__<T> for S<T> where T: Copy {
-             #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
              unsafe fn _impl_m<U, const K: u8>(&mut self, u: U) -> U where U: Clone { u } }
            unsafe { <Self as __Impl_m__<T> > :: _impl_m:: <U, K>(self, u) } } })"},
     {.name = "unsafe_method_only_gains_attribute",
@@ -100,7 +102,7 @@ const ImplCase kImpls[] = {
          #[inline(always)] #[doc = " d"] #[allow(x)] #[deny(y)] fn m() {
            #[allow(non_camel_case_types)] trait __Impl_m__ { unsafe fn _impl_m(); }
            impl __Impl_m__ for S {
-             #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)] #[inline]
+             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)] #[inline]
              unsafe fn _impl_m() {} }
            unsafe { <Self as __Impl_m__> :: _impl_m() } } })"},
     // A #[test] method gets no guard; rustc reports the attribute itself.
@@ -110,7 +112,7 @@ const ImplCase kImpls[] = {
          #[inline(always)] #[test] fn t() {
            #[allow(non_camel_case_types)] trait __Impl_t__ { unsafe fn _impl_t(); }
            impl __Impl_t__ for S {
-             #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
+             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
              unsafe fn _impl_t() {} }
            unsafe { <Self as __Impl_t__> :: _impl_t() } } })"},
 };
@@ -155,19 +157,49 @@ const PartCase kParts[] = {
     {.name = "ref_mut_self_unchanged",
      .item = "impl S { fn m(&mut self) {} }",
      .present = {"fn m(&mut self)", "unsafe fn _impl_m(&mut self);"}},
-    {.name = "self_by_value_in_return_type",
+    // The declaration spells `Self` out as the self type, so the compiler
+    // knows whether it is sized: no `Self: Sized` guess.
+    {.name = "self_by_value_in_return_type_is_spelt_out",
      .item = "impl S { fn new(state: u32) -> Option<Self> { None } }",
-     .present = {"unsafe fn _impl_new(state: u32) -> Option<Self> where Self: Sized;",
-                 "unsafe fn _impl_new(state: u32) -> Option<Self> { None }"}},
-    {.name = "self_by_value_parameter_joins_where_clause",
-     .item = "impl S { fn eq<T>(a: Self, t: T) where T: Copy {} }",
-     .present = {"where T: Copy, Self: Sized;", "where T: Copy {}"}},
-    {.name = "self_by_value_after_trailing_comma",
-     .item = "impl S { fn eq<T>(a: Self, t: T) where T: Copy, {} }",
+     .present = {"unsafe fn _impl_new(state: u32) -> Option<S> ;",
+                 "unsafe fn _impl_new(state: u32) -> Option<Self> { None }"},
+     .absent = {"Sized"}},
+    {.name = "self_by_value_parameter_is_spelt_out",
+     .item = "impl<T> W<T> { fn eq<U>(a: Self, u: U) where U: Copy {} }",
+     .present = {"unsafe fn _impl_eq<U>(a: W<T> , u: U) where U: Copy ;", "where U: Copy {}"},
+     .absent = {"Sized"}},
+    {.name = "boxed_self_on_an_unsized_type_needs_no_bound",
+     .item = "impl Tr for str { fn boxed(b: Box<Self>, r: std::rc::Rc<Self>) -> usize { 0 } }",
+     .present = {"unsafe fn _impl_boxed(b: Box<str>, r: std::rc::Rc<str>) -> usize;"},
+     .absent = {"Sized"}},
+    {.name = "qualified_self_of_another_trait_is_spelt_out",
+     .item = "impl S { fn f(&self) -> <Self as Other>::X { 0 } }",
+     .present = {"unsafe fn _impl_f(&self) -> <S as Other>::X;",
+                 "unsafe fn _impl_f(&self) -> <Self as Other>::X { 0 }"}},
+    {.name = "trait_object_self_type_gets_parentheses",
+     .item = "impl Tr for dyn Any + Send { fn f(x: &Self) {} }",
+     .present = {"unsafe fn _impl_f(x: &(dyn Any + Send));"}},
+    {.name = "generic_unsized_self_type",
+     .item = "impl<T: ?Sized + AsRef<[u8]>> Len for T { fn len(&self) -> usize { Self::N } }",
+     .present = {"trait __Impl_len__<T: ?Sized + AsRef<[u8]>> : Len"},
+     .absent = {": Sized", "Self: Sized"}},
+    // A self type with an anonymous lifetime cannot be spelt out again (each
+    // `&` there would be a new lifetime): `Self` stays, with `Self: Sized`
+    // where it is named by value.
+    {.name = "anonymous_lifetime_keeps_self_with_a_sized_bound",
+     .item = "impl Tr for &S { fn eq<T>(a: Self, t: T) where T: Copy {} }",
+     .present = {"unsafe fn _impl_eq<T>(a: Self, t: T) where T: Copy, Self: Sized;",
+                 "where T: Copy {}"}},
+    {.name = "sized_bound_after_trailing_comma",
+     .item = "impl Tr for Wrap<'_> { fn eq<T>(a: Self, t: T) where T: Copy, {} }",
      .present = {"where T: Copy, Self: Sized;"}},
-    {.name = "self_by_value_after_a_group_ending_in_a_comma",
-     .item = "impl S { fn eq<F>(a: Self, f: F) where F: Fn(u8,) {} }",
+    {.name = "sized_bound_after_a_group_ending_in_a_comma",
+     .item = "impl Tr for &S { fn eq<F>(a: Self, f: F) where F: Fn(u8,) {} }",
      .present = {"where F: Fn(u8,), Self: Sized;"}},
+    {.name = "sized_bound_after_an_empty_where_clause",
+     .item = "impl Tr for &S { fn eq(a: Self) where {} }",
+     .present = {"unsafe fn _impl_eq(a: Self) where Self: Sized;"},
+     .absent = {"where ,"}},
     {.name = "self_behind_references_needs_no_bound",
      .item = "impl SameBytes for [u8] { fn same(&self, a: &Self, b: &mut Self, c: *const Self, "
              "d: *mut Self, e: &'a Self, f: &'a mut Self) {} }",
@@ -175,19 +207,36 @@ const PartCase kParts[] = {
     {.name = "self_projection_is_not_self_by_value",
      .item = "impl S { fn get(&self) -> Self::Item { 0 } }",
      .absent = {"Sized"}},
+    // `Sized +` only where the signature shows `Self` is sized (here `self`
+    // by value): `Add<Rhs = Self>` needs it, an unsized self type forbids it.
     {.name = "trait_impl_projection_gets_supertraits",
      .item = "impl Add<u8> for V { type Output = V; fn add(self, rhs: u8) -> Self::Output { self } }",
-     .present = {"trait __Impl_add__: Sized + Add<u8>"}},
+     .present = {"trait __Impl_add__: Sized + Add<u8>",
+                 "unsafe fn _impl_add(self, rhs: u8) -> Self::Output;"}},
+    {.name = "self_by_value_parameter_proves_sized",
+     .item = "impl AddAssign for V { fn add_assign(&mut self, r: Self) { let _: Self::X; } }",
+     .present = {"trait __Impl_add_assign__: Sized + AddAssign"}},
+    {.name = "self_returned_proves_sized",
+     .item = "impl Sum for V { fn sum<I: Iterator<Item = Self>>(i: I) -> Self { Self::ZERO } }",
+     .present = {"trait __Impl_sum__: Sized + Sum"}},
+    {.name = "user_unsized_type_gets_the_trait_without_sized",
+     .item = "impl Checksum for Bytes { fn digest(&self) -> Self::Digest { let d: Self::Digest; d } }",
+     .present = {"trait __Impl_digest__: Checksum",
+                 "unsafe fn _impl_digest(&self) -> Self::Digest;"},
+     .absent = {"Sized"}},
     {.name = "trait_impl_qualified_self_gets_supertraits",
      .item = "impl<T> ::core::ops::Mul<T> for V<T> { fn mul(self, r: T) -> <Self as Mul<T> >::Output "
              "{ self } }",
-     .present = {"trait __Impl_mul__<T> : Sized + ::core::ops::Mul<T>"}},
+     .present = {"trait __Impl_mul__<T> : Sized + ::core::ops::Mul<T>",
+                 "unsafe fn _impl_mul(self, r: T) -> <V<T> as Mul<T> >::Output;"}},
     {.name = "trait_impl_projection_in_where_clause",
      .item = "impl Iterator for It { fn f<U>(&self) where U: From<Self::Item> {} }",
-     .present = {"trait __Impl_f__: Sized + Iterator"}},
+     .present = {"trait __Impl_f__: Iterator"},
+     .absent = {"Sized"}},
     {.name = "trait_impl_projection_in_the_body",
      .item = "impl Iterator for It { fn next(&mut self) -> Option<u8> { let x: Self::Item = 1; Some(x) } }",
-     .present = {"trait __Impl_next__: Sized + Iterator"}},
+     .present = {"trait __Impl_next__: Iterator"},
+     .absent = {"Sized"}},
     {.name = "unsized_self_type_gets_the_trait_without_sized",
      .item = "impl Tr for [u8] { fn f(&self) -> Self::Out { 0 } }",
      .present = {"trait __Impl_f__: Tr"},
@@ -198,6 +247,20 @@ const PartCase kParts[] = {
     {.name = "trait_impl_without_projection_has_no_supertraits",
      .item = "impl Iterator for It { fn count(self) -> usize { 0 } }",
      .absent = {"Sized"}},
+    // The body moves into the local trait's impl, where the user's trait is
+    // in scope only when imported: a path gets a `use`, without generics.
+    {.name = "trait_named_by_path_is_imported_first",
+     .item = "impl api::Sum<u8> for S { fn total(&self) -> u32 { self.other() } }",
+     .present = {"use api::Sum as _; #[allow(non_camel_case_types)] trait __Impl_total__"}},
+    {.name = "leading_colons_are_kept_in_the_import",
+     .item = "impl ::core::ops::Add<u8> for V { fn add(self, r: u8) -> V { self } }",
+     .present = {"use ::core::ops::Add as _;"}},
+    {.name = "a_single_name_is_in_scope_already",
+     .item = "impl Sum for S { fn total(&self) -> u32 { 0 } }",
+     .absent = {"use"}},
+    {.name = "inherent_impl_imports_nothing",
+     .item = "impl api::S { fn total(&self) -> u32 { 0 } }",
+     .absent = {"use"}},
     {.name = "inherent_impl_projection_has_no_supertraits",
      .item = "impl It { fn f(&self) -> Self::Item { 0 } }",
      .absent = {"Sized"}},
@@ -301,6 +364,103 @@ TEST(ImplSpans, GeneratedNamesAndCallTokens) {
       EXPECT_EQ(e->src.begin(t.span).column, 21u);
     }
   }
+}
+
+// The import's names resolve at the call site while pointing at the user's
+// path: a 2015 `use` then means what the impl header means, and rustc does
+// not call an import of a trait the body never uses unused.
+TEST(ImplSpans, TraitImportResolvesAtTheCallSite) {
+  auto e = expand("impl api::Sum for S { fn total(&self) -> u32 { 0 } }");
+  const auto flat = e->output.flat();
+  std::vector<const Token*> names;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    if (flat[i].is_keyword("use")) {
+      names = {&flat[i + 1], &flat[i + 4]};  // `api`, `::`, `Sum`
+      break;
+    }
+  }
+  ASSERT_EQ(names.size(), 2u) << render(e->output);
+  const Token* header_api = &flat[1];
+  const Token* header_sum = &flat[4];
+  ASSERT_EQ(header_api->text, "api");
+  ASSERT_EQ(header_sum->text, "Sum");
+  EXPECT_EQ(names[0]->text, "api");
+  EXPECT_EQ(names[0]->span, resolved_at_call_site(header_api->span));
+  EXPECT_EQ(names[1]->text, "Sum");
+  EXPECT_EQ(names[1]->span, resolved_at_call_site(header_sum->span));
+}
+
+// The forms that depend on the compiler: a safe `#[target_feature]` inner
+// function from 1.86, `unsafe fn` under `forbid` before it and in every
+// method; `impl Trait` returned from a method needs 1.75.
+struct CompilerCase {
+  const char* name;
+  std::uint32_t minor;
+  const char* item;
+  std::vector<std::string> present = {};
+  std::vector<std::string> absent = {};
+};
+
+class CompilerForms : public ::testing::TestWithParam<CompilerCase> {};
+
+TEST_P(CompilerForms, FollowTheVersion) {
+  const CompilerCase& c = GetParam();
+  auto e = run_macro(unsafe_target_feature, R"("avx2")", c.item, RustcVersion{c.minor});
+  const std::string out = render(e->output);
+  EXPECT_TRUE(find_compile_errors(e->output).empty()) << out;
+  testing::Source pieces;
+  for (const std::string& p : c.present) {
+    EXPECT_NE(out.find(render(pieces.lex(p))), std::string::npos) << "missing: " << p << "\nin: " << out;
+  }
+  for (const std::string& p : c.absent) {
+    EXPECT_EQ(out.find(render(pieces.lex(p))), std::string::npos) << "present: " << p << "\nin: " << out;
+  }
+}
+
+const CompilerCase kCompilerForms[] = {
+    {.name = "safe_inner_function_from_1_86",
+     .minor = 86,
+     .item = "fn f(p: *const u8) -> u8 { 0 }",
+     .present = {"#[target_feature(enable = \"avx2\")] fn _impl_f(p: *const u8) -> u8 { 0 }"},
+     .absent = {"unsafe fn", "unsafe_op_in_unsafe_fn"}},
+    {.name = "unsafe_inner_function_under_forbid_before_1_86",
+     .minor = 85,
+     .item = "fn f(p: *const u8) -> u8 { 0 }",
+     .present = {"#[target_feature(enable = \"avx2\")] #[forbid(unsafe_op_in_unsafe_fn)] "
+                 "unsafe fn _impl_f(p: *const u8) -> u8 { 0 }"}},
+    {.name = "unknown_compiler_takes_the_oldest_form",
+     .minor = 0,
+     .item = "mod m { fn f() {} }",
+     .present = {"#[forbid(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f() {}"}},
+    {.name = "methods_keep_unsafe_fn_under_forbid",
+     .minor = 86,
+     .item = "impl S { fn f(&self) {} }",
+     .present = {"#[forbid(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f(&self) {}"}},
+    {.name = "impl_trait_returned_from_a_method_from_1_75",
+     .minor = 75,
+     .item = "impl S { fn f(&self) -> impl Iterator<Item = u8> { None.into_iter() } }",
+     .present = {"unsafe fn _impl_f(&self) -> impl Iterator<Item = u8> ;"}},
+    {.name = "impl_trait_returned_from_a_free_function_on_any_compiler",
+     .minor = 63,
+     .item = "fn f() -> impl Copy { 0 }",
+     .present = {"unsafe fn _impl_f() -> impl Copy { 0 }"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rustc, CompilerForms, ::testing::ValuesIn(kCompilerForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CompilerForms, ImplTraitReturnedFromAMethodBefore175IsAnErrorAtImpl) {
+  auto e = run_macro(unsafe_target_feature, R"("avx2")",
+                     "impl S {\n fn a(&self) {}\n fn f(&self) -> Option<impl Copy> { None } }",
+                     RustcVersion{74});
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 1u) << render(e->output);
+  EXPECT_EQ(errors[0].message, std::string(kImplTraitReturnNeeds175));
+  const SourcePos pos = e->src.begin(errors[0].first);
+  EXPECT_EQ(pos.line, 3u);
+  EXPECT_EQ(pos.column, 24u);
+  // Only that method is replaced by the error: the one before it is rewritten.
+  EXPECT_NE(render(e->output).find("_impl_a"), std::string::npos);
 }
 
 }  // namespace

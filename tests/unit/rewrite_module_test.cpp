@@ -24,8 +24,8 @@ using testing::run_macro;
 /// `f` rewritten for "avx2" with the body `{}`, as text.
 std::string rewritten_f(const char* vis = "") {
   return std::string("#[inline(always)] ") + vis +
-         R"( fn f() { #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-             unsafe fn _impl_f() {} unsafe { _impl_f() } })";
+         R"( fn f() { #[target_feature(enable = "avx2")] 
+             fn _impl_f() {} unsafe { _impl_f() } })";
 }
 
 TEST(ModuleRewrite, RewritesFunctionsAndImplsAtAnyDepthAndKeepsTheRest) {
@@ -155,8 +155,8 @@ const FilterCase kFilters[] = {
      .module = R"(mod m { #[for_target_feature("sse2")] const A: u32 = 1;
                           #[for_target_feature("avx2")] const A: u32 = 2; fn f() {} })",
      .expected = R"(mod m { const A: u32 = 2; #[inline(always)] fn f() {
-                      #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-                      unsafe fn _impl_f() {} unsafe { _impl_f() } } })"},
+                      #[target_feature(enable = "avx2")] 
+                      fn _impl_f() {} unsafe { _impl_f() } } })"},
     {.name = "keeps_the_matching_item_without_its_marker",
      .filter = {"avx2"},
      .module = R"(mod m { #[for_target_feature("sse2")] const A: u32 = 1;
@@ -204,7 +204,7 @@ const FilterCase kFilters[] = {
      .filter = {"avx2"},
      .module = R"(mod m { #[for_target_feature("sse2")] fn f() {} #[for_target_feature("avx2")] fn f() {} })",
      .expected = R"(mod m { #[inline(always)] fn f() { #[target_feature(enable = "avx2")]
-                      #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f() {} unsafe { _impl_f() } } })"},
+                       fn _impl_f() {} unsafe { _impl_f() } } })"},
     {.name = "module_without_body_ignores_the_filter",
      .filter = {"avx2"},
      .module = "#[for_target_feature(\"x\")] mod m;",

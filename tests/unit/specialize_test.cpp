@@ -160,12 +160,12 @@ TEST(Specialize, WholeCallWithContents) {
   expect_expansion(*e, R"(
       pub mod simd_sse2 { pub const LANES: usize = 4;
         #[inline(always)] pub fn width() -> usize {
-          #[target_feature(enable = "sse2")] #[deny(unsafe_op_in_unsafe_fn)]
-          unsafe fn _impl_width() -> usize { LANES } unsafe { _impl_width() } } }
+          #[target_feature(enable = "sse2")] 
+          fn _impl_width() -> usize { LANES } unsafe { _impl_width() } } }
       #[cfg(nightly)] pub mod simd_avx2 { pub const LANES: usize = 8;
         #[inline(always)] pub fn width() -> usize {
-          #[target_feature(enable = "avx2")] #[deny(unsafe_op_in_unsafe_fn)]
-          unsafe fn _impl_width() -> usize { LANES } unsafe { _impl_width() } } })");
+          #[target_feature(enable = "avx2")] 
+          fn _impl_width() -> usize { LANES } unsafe { _impl_width() } } })");
 }
 
 TEST(Specialize, SpansOfNamesCfgAndFeatureStrings) {
