@@ -1,7 +1,11 @@
 //! AVX2 code under `#[tfwrap::unsafe_target_feature("avx2")]`, compiled by
 //! rustc 1.63. Intrinsic calls sit in `unsafe` blocks: before Rust 1.86 even
 //! the arithmetic intrinsics are unsafe to call.
+//!
+//! The crate forbids `unsafe_op_in_unsafe_fn`, as the macro's own output
+//! does: both must hold together with every form of the macros.
 #![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+#![forbid(unsafe_op_in_unsafe_fn)]
 
 #[cfg(target_arch = "x86")]
 use std::arch::x86::*;
@@ -48,6 +52,44 @@ macro_rules! scaled {
 }
 
 scaled!(times_two_plus_three, 2 + 3);
+
+/// Eight lanes of `i32`, with methods compiled for AVX2.
+pub struct Lanes(pub [i32; 8]);
+
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Lanes {
+    /// The sum of the lanes.
+    pub fn sum(&self) -> i32 {
+        self.0.iter().sum()
+    }
+
+    /// All lanes set to `x`; `None` for a negative one.
+    pub fn splat(x: i32) -> Option<Self> {
+        if x < 0 {
+            None
+        } else {
+            Some(Lanes([x; 8]))
+        }
+    }
+}
+
+/// A module rewritten as a whole.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub mod kernels {
+    /// The number of bytes equal to `b`.
+    pub fn count(bytes: &[u8], b: u8) -> usize {
+        bytes.iter().filter(|&&x| x == b).count()
+    }
+}
+
+/// One copy per feature set: `dot_sse2` and `dot_avx2`.
+#[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
+pub mod dot {
+    /// The dot product of two slices.
+    pub fn dot(a: &[f32], b: &[f32]) -> f32 {
+        a.iter().zip(b).map(|(x, y)| x * y).sum()
+    }
+}
 
 /// Whether the AVX2 versions may be called on this CPU.
 pub fn has_avx2() -> bool {

@@ -1,6 +1,6 @@
 #![cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 
-use tfwrap_debian_rust::{add_lanes, has_avx2, largest, times_two_plus_three};
+use tfwrap_debian_rust::{add_lanes, dot_avx2, dot_sse2, has_avx2, kernels, largest, times_two_plus_three, Lanes};
 
 #[test]
 fn rewritten_functions_compute_the_right_results() {
@@ -14,4 +14,9 @@ fn rewritten_functions_compute_the_right_results() {
     assert_eq!(largest(&[3, 9, 2]), Some(&9));
     assert_eq!(largest::<u8>(&[]), None);
     assert_eq!(times_two_plus_three(10), 50);
+    assert_eq!(Lanes([1; 8]).sum(), 8);
+    assert!(Lanes::splat(-1).is_none());
+    assert_eq!(kernels::count(b"abca", b'a'), 2);
+    assert_eq!(dot_avx2::dot(&[1.0, 2.0], &[3.0, 4.0]), 11.0);
+    assert_eq!(dot_sse2::dot(&[1.0, 2.0], &[3.0, 4.0]), 11.0);
 }

@@ -1,0 +1,90 @@
+//! Trait paths in edition 2015, where a `use` path starts at the crate root
+//! but an impl header's path at the module: the impl's trait must still be
+//! the one the rewritten bodies see.
+#![deny(warnings)]
+#![cfg(target_arch = "x86_64")]
+
+extern crate ext;
+extern crate tfwrap;
+
+pub mod outer {
+    mod api {
+        pub trait Sum {
+            const BASE: u32;
+            fn total(&self) -> u32;
+            fn twice(&self) -> u32;
+        }
+    }
+
+    pub trait Fallback {
+        fn total(&self) -> u32 {
+            0
+        }
+    }
+    impl<T: ?Sized> Fallback for &T {}
+
+    pub struct S(pub u32);
+
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl api::Sum for S {
+        const BASE: u32 = 40;
+        fn total(&self) -> u32 {
+            Self::BASE + self.0
+        }
+        fn twice(&self) -> u32 {
+            self.total() * 2
+        }
+    }
+
+    pub fn twice(s: &S) -> u32 {
+        use self::api::Sum;
+        s.twice()
+    }
+
+    #[derive(Clone, Copy, Debug, PartialEq)]
+    pub struct V(pub i32);
+
+    // `::std` is the crate root's `std` in 2015, and `std` a name in scope.
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl ::std::ops::Add for V {
+        type Output = V;
+        fn add(self, rhs: V) -> Self::Output {
+            V(self.0 + rhs.0)
+        }
+    }
+
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl std::ops::Neg for V {
+        type Output = V;
+        fn neg(self) -> Self::Output {
+            V(-self.0)
+        }
+    }
+
+    pub struct Lanes(pub [u32; 2]);
+
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl ::ext::Sum for Lanes {
+        const BASE: u32 = 100;
+        fn total(&self) -> u32 {
+            self.0[0] + self.0[1]
+        }
+        fn with_base(&self) -> u32 {
+            Self::BASE + self.total()
+        }
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use ext::Sum;
+    use outer::{Lanes, S, V};
+
+    #[test]
+    fn trait_paths_mean_what_they_say() {
+        assert_eq!(::outer::twice(&S(2)), 84);
+        assert_eq!(V(1) + V(2), V(3));
+        assert_eq!(-V(1), V(-1));
+        assert_eq!(Lanes([1, 2]).with_base(), 103);
+    }
+}
