@@ -1,19 +1,10 @@
 //@ edition: 2015 2021 2024
-// The body of a safe function keeps the checks of a safe function after the
-// rewrite moved it into an `unsafe fn`: an unsafe operation needs its own
-// `unsafe` block, in every edition, and with one there is nothing to warn.
+// The body of a safe method keeps the checks of a safe function after the
+// rewrite moved it into an `unsafe fn` of a local trait: an unsafe operation
+// needs its own `unsafe` block, in every edition, an `allow` in the body
+// cannot switch the check off, and with a block there is nothing to warn.
+// (Free functions: safe_fn_bodies.rs.)
 #![deny(warnings)]
-
-#[tfwrap::unsafe_target_feature("avx2")]
-pub fn read(p: *const u8) -> u8 {
-    *p //~ ERROR 5: dereference of raw pointer is unsafe and requires unsafe block
-}
-
-#[tfwrap::unsafe_target_feature("avx2")]
-pub fn read_checked(p: *const u8) -> u8 {
-    // SAFETY: the caller passes a valid pointer.
-    unsafe { *p }
-}
 
 pub struct Buffer(*const u8);
 
@@ -21,6 +12,12 @@ pub struct Buffer(*const u8);
 impl Buffer {
     pub fn first(&self) -> u8 {
         *self.0 //~ ERROR 9: dereference of raw pointer is unsafe and requires unsafe block
+    }
+
+    pub fn first_allowed(&self) -> u8 {
+        #[allow(unsafe_op_in_unsafe_fn)] //~ ERROR 17: allow(unsafe_op_in_unsafe_fn) incompatible with previous forbid
+        let v = *self.0;
+        v
     }
 
     pub fn first_checked(&self) -> u8 {

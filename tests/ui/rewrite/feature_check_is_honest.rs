@@ -18,5 +18,5 @@ pub unsafe fn unsafe_without_feature(a: __m256i, b: __m256i) -> __m256i {
 // The feature string is what counts: "sse2" does not allow an avx2 call.
 #[tfwrap::unsafe_target_feature("sse2")]
 pub fn other_feature(a: __m256i, b: __m256i) -> __m256i {
-    _mm256_add_epi32(a, b) //~ ERROR 5: call to function `std::arch::x86_64::_mm256_add_epi32` with `#[target_feature]` is unsafe and requires unsafe block
+    _mm256_add_epi32(a, b) //~ ERROR 5: call to function `_mm256_add_epi32` with `#[target_feature]` is unsafe and requires unsafe block
 }
