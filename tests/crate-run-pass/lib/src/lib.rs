@@ -103,7 +103,7 @@ macro_rules! stamp {
             pub struct Wrapped(pub $crate::Acc);
 
             pub fn make(x: u32) -> Acc {
-                Acc(BASE + x + helpers::seven())
+                Acc(BASE + x + helpers::seven() + Acc(0).get())
             }
 
             pub fn through(x: &dyn $crate::Tr) -> $crate::Acc {
@@ -129,7 +129,7 @@ macro_rules! stamp {
             $crate::constant!(BASE = 200);
 
             pub fn make(x: u32) -> Acc {
-                Acc(BASE + x + helpers::seven())
+                Acc(BASE + x + helpers::seven() + Acc(0).get())
             }
 
             pub fn through(x: &dyn $crate::Tr) -> $crate::Acc {
@@ -164,11 +164,11 @@ mod tests {
         assert_eq!(unsafe { unsafe_acc(Acc(2), &Local(0)) }, Acc(6));
         assert_eq!(Local(2).get(), 20);
         assert_eq!(Local(2).acc(Acc(1)), Acc(21));
-        assert_eq!(plain::make(1), Acc(108));
+        assert_eq!(plain::make(1), Acc(109));
         assert_eq!(plain::through(&Acc(1)), Acc(2));
         assert_eq!(plain::Wrapped(Acc(1)).get(), 6);
         assert_eq!(unsafe { plain::unsafe_make(Acc(1)) }, Acc(2));
-        assert_eq!(spec_sse2::make(1), Acc(208));
+        assert_eq!(spec_sse2::make(1), Acc(209));
         assert_eq!(spec_sse2::through(&Local(1)), Acc(10));
         assert_eq!(unsafe { spec_sse2::unsafe_make(Acc(1)) }, Acc(3));
     }

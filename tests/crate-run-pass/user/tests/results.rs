@@ -12,11 +12,11 @@ fn stamped_in_another_crate() {
     assert_eq!(unsafe { unsafe_acc(Acc(2), &Local(0)) }, Acc(6));
     assert_eq!(Local(2).get(), 20);
     assert_eq!(Local(2).acc(Acc(1)), Acc(21));
-    assert_eq!(plain::make(1), Acc(108));
+    assert_eq!(plain::make(1), Acc(109));
     assert_eq!(plain::through(&Local(1)), Acc(10));
     assert_eq!(plain::Wrapped(Acc(1)).get(), 6);
     assert_eq!(unsafe { plain::unsafe_make(Acc(1)) }, Acc(2));
-    assert_eq!(spec_sse2::make(1), Acc(208));
+    assert_eq!(spec_sse2::make(1), Acc(209));
     assert_eq!(spec_sse2::through(&Local(1)), Acc(10));
     assert_eq!(unsafe { spec_sse2::unsafe_make(Acc(1)) }, Acc(3));
 }
