@@ -214,6 +214,29 @@ TEST(FlatBuffer, IdentifiersWithAnOriginHaveARecordOfTheirOwn) {
   EXPECT_EQ(kept->flat()[0].text, "r#x");
 }
 
+// docs/bridge.md's `$crate::Acc`, an input buffer byte for byte.
+TEST(FlatBuffer, MatchesTheDocumentedDollarCrateInput) {
+  const std::uint8_t doc[] = {
+      5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,  // 5 spans, 0, 0, 1 identifier
+      4, 0, 0, 0,                                      // count
+      0x6F, 1, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0x24, 0x63, 0x72, 0x61, 0x74, 0x65,
+      0x6A, 0x3A, 2, 0, 0, 0, 0x70, 0x3A, 3, 0, 0, 0,
+      0x69, 4, 0, 0, 0, 3, 0, 0, 0, 0x41, 0x63, 0x63,
+  };
+  auto input = flat::decode_input(doc, {});
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  EXPECT_EQ(input->limits.ident_count, 1u);
+  Arena arena;
+  TokenBuilder b(arena, kBridgeCallSite);
+  b.token(dollar_crate(sp(1), 0)).punct(":", sp(2));
+  b.punct(":", sp(3)).ident("Acc", sp(4));
+  TokenStream want = std::move(b).finish();
+  std::vector<Token> tokens(want.flat().begin(), want.flat().end());
+  tokens[1].spacing = Spacing::Joint;
+  expect_same_tokens(input->stream.flat(), tokens);
+  EXPECT_EQ(input->stream.flat()[1].spacing, Spacing::Joint);
+}
+
 // Input buffers carry the identifier table's size, the fourth count; it
 // bounds the origins and may not shrink.
 TEST(FlatBuffer, InputBuffersCountTheIdentifierTable) {
