@@ -29,6 +29,10 @@ std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream, std::uint32
   for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done() && max_trees > 0;
        it.next(), --max_trees) {
     Token tok = *it;
+    if (tok.is_ident() && tok.origin != kNoOrigin) {
+      tok.origin = ident_count();
+      idents_.push_back(it.get());
+    }
     if (tok.is_group()) {
       tok.origin = static_cast<std::uint32_t>(groups_.size());
       tok.lazy = true;
@@ -37,7 +41,8 @@ std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream, std::uint32
     }
     level.push_back(tok);
   }
-  return input_buffer(TokenStream(std::move(level)), {span_count_, 0, group_count()})
+  return input_buffer(TokenStream(std::move(level)),
+                      {span_count_, 0, group_count(), ident_count()})
       .value_or(std::vector<std::uint8_t>{});
 }
 
@@ -49,6 +54,7 @@ std::optional<std::vector<std::uint8_t>> input_buffer(const TokenStream& stream,
   put_u32(out, limits.span_count);
   put_u32(out, limits.literal_count);
   put_u32(out, limits.group_count);
+  put_u32(out, limits.ident_count);
   out.insert(out.end(), records->begin(), records->end());
   return out;
 }
@@ -75,8 +81,9 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
   const TokenStream content = groups_[origin].content;
   std::vector<std::uint8_t> bytes = input(content, max_trees);
   if (spoil) {
-    // The header is 12 bytes and the record count 4; records follow.
-    constexpr std::size_t kFirstRecord = 16;
+    // The header is 16 bytes and the record count 4; records follow.
+    constexpr std::size_t kCount = 16;
+    constexpr std::size_t kFirstRecord = kCount + 4;
     switch (fault_) {
       case Fault::Truncate:
         bytes.pop_back();
@@ -85,7 +92,7 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
         if (bytes.size() > kFirstRecord) {
           bytes[kFirstRecord] = 0xFF;
         } else {
-          bytes[12] = 1;  // an empty answer claims a record it lacks
+          bytes[kCount] = 1;  // an empty answer claims a record it lacks
         }
         break;
       case Fault::ShrinkTables:
@@ -99,12 +106,14 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
       case Fault::LazyContent:
       case Fault::StaleOrigin: {
         // Appends a lazy parenthesis group as one more record.
-        const std::uint32_t count = static_cast<std::uint32_t>(bytes[12]) |
-                                    static_cast<std::uint32_t>(bytes[13]) << 8 |
-                                    static_cast<std::uint32_t>(bytes[14]) << 16 |
-                                    static_cast<std::uint32_t>(bytes[15]) << 24;
+        const std::uint32_t count = static_cast<std::uint32_t>(bytes[kCount]) |
+                                    static_cast<std::uint32_t>(bytes[kCount + 1]) << 8 |
+                                    static_cast<std::uint32_t>(bytes[kCount + 2]) << 16 |
+                                    static_cast<std::uint32_t>(bytes[kCount + 3]) << 24;
         const std::uint32_t next = count + 1;
-        for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(next >> (8 * i));
+        for (int i = 0; i < 4; ++i) {
+          bytes[kCount + i] = static_cast<std::uint8_t>(next >> (8 * i));
+        }
         bytes.push_back(static_cast<std::uint8_t>(flat::Tag::LazyParen));
         for (int i = 0; i < 3; ++i) put_u32(bytes, 0);  // spans: the call site
         put_u32(bytes, fault_ == Fault::BadOrigin     ? group_count() + 7
@@ -135,10 +144,13 @@ FakeShim::Call FakeShim::expand(std::uint32_t which, const TokenStream& args,
 }
 
 std::vector<Token> with_origins_resolved(std::span<const Token> output, const TokenStream& all,
-                                         std::span<const Token* const> heads) {
+                                         std::span<const Token* const> heads,
+                                         std::span<const Token* const> idents) {
   struct Resolver {
     const Token* whole;  // the first entry of `all`
+    std::uint32_t whole_size;
     std::span<const Token* const> heads;
+    std::span<const Token* const> idents;
     std::vector<Token> out;
     std::vector<std::size_t> open;  // copied heads whose size is still to come
 
@@ -166,6 +178,12 @@ std::vector<Token> with_origins_resolved(std::span<const Token> output, const To
       open.push_back(out.size() - 1);
       return WalkStep::Continue;
     }
+    void token(Token tok) {
+      if (tok.is_ident() && tok.origin != kNoOrigin) {
+        tok.origin = tok.origin < idents.size() ? index_of(idents[tok.origin]) : whole_size;
+      }
+      out.push_back(tok);
+    }
     void close_group(const Token& head) {
       if (head.lazy && original(head) != nullptr) return;
       out[open.back()].size = static_cast<std::uint32_t>(out.size() - open.back() - 1);
@@ -176,11 +194,41 @@ std::vector<Token> with_origins_resolved(std::span<const Token> output, const To
     Resolver& r;
     WalkStep open(const Token& head) { return r.open_group(head); }
     void close(const Token& head) { r.close_group(head); }
-    void token(const Token& tok) { r.out.push_back(tok); }
+    void token(const Token& tok) { r.token(tok); }
   };
-  Resolver resolver{all.flat().data(), heads, {}, {}};
+  Resolver resolver{all.flat().data(), static_cast<std::uint32_t>(all.flat_size()), heads, idents,
+                    {}, {}};
   walk(output, Visitor{resolver});
   return std::move(resolver.out);
+}
+
+TokenStream with_compiler_idents(const TokenStream& stream, std::uint32_t origin_base) {
+  const auto flat = stream.flat();
+  std::vector<Token> out;
+  out.reserve(flat.size());
+  std::vector<std::size_t> open;  // heads in `out` whose content is still being copied
+  std::vector<const Token*> ends;  // where each open group's content ends in `flat`
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    for (; !ends.empty() && ends.back() == &flat[i]; ends.pop_back(), open.pop_back()) {
+      out[open.back()].size = static_cast<std::uint32_t>(out.size() - open.back() - 1);
+    }
+    Token tok = flat[i];
+    const bool in_level = ends.empty() || &flat[i + 1] < ends.back();
+    if (tok.is_punct('$') && i + 1 < flat.size() && in_level && flat[i + 1].is_keyword("crate")) {
+      tok = renamed(tok, "$crate");
+      tok.origin = origin_base + static_cast<std::uint32_t>(out.size());
+      ++i;
+    }
+    out.push_back(tok);
+    if (tok.is_group()) {
+      open.push_back(out.size() - 1);
+      ends.push_back(&flat[i] + 1 + tok.size);
+    }
+  }
+  for (; !open.empty(); open.pop_back()) {
+    out[open.back()].size = static_cast<std::uint32_t>(out.size() - open.back() - 1);
+  }
+  return TokenStream(std::move(out));
 }
 
 }  // namespace tfwrap::fuzz

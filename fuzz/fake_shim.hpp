@@ -1,6 +1,9 @@
 // The Rust shim's side of the bridge, played by C++ for tests and the
 // fuzzer: it sends lexed streams one level deep, numbering groups as it
 // meets them, and answers the core's content requests from the lexed trees.
+// An identifier that comes with an origin stands for one only the compiler
+// can make (`$crate`, see `with_compiler_idents`): it is sent with an origin
+// of the shim's own numbering, as the Rust shim sends it.
 // It can also misbehave in chosen ways, to check that the core turns every
 // bad answer into an error.
 #pragma once
@@ -71,6 +74,14 @@ class FakeShim {
   /// True once the fault was injected.
   [[nodiscard]] bool faulted() const { return faulted_; }
 
+  /// The identifier the shim numbered `origin`: a token in a stream it sent.
+  [[nodiscard]] const Token* ident(std::uint32_t origin) const {
+    return origin < idents_.size() ? idents_[origin] : nullptr;
+  }
+  [[nodiscard]] std::uint32_t ident_count() const {
+    return static_cast<std::uint32_t>(idents_.size());
+  }
+
   /// `tfwrap_expand` through this shim: the return code and what the sink got.
   struct Call {
     int code = 0;
@@ -91,6 +102,7 @@ class FakeShim {
   Fault fault_;
   std::uint32_t fault_at_;
   std::vector<Sent> groups_;
+  std::vector<const Token*> idents_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, bool> answered_;  // origin, trees
   std::uint32_t requests_ = 0;
   bool asked_twice_ = false;
@@ -105,12 +117,23 @@ class FakeShim {
 /// `output` with every group that has an origin replaced by the input group
 /// it names, whole (`heads[origin]`, a head in `all`, the lexed stream every
 /// input is a slice of), and every origin replaced by the input group's index
-/// in `all`; inside the copied trees each group gets its own index. Two
-/// outputs that agree after this carry the same tokens and re-emit the same
-/// input groups, however each side numbered them and whether their content
-/// was sent.
+/// in `all`; inside the copied trees each group gets its own index. An
+/// identifier's origin becomes the index in `all` of `idents[origin]` (an
+/// origin `idents` lacks is kept as the size of `all`); identifiers copied
+/// inside a group keep theirs, which must be that index already (as
+/// `with_compiler_idents` numbers them). Two outputs that agree after this
+/// carry the same tokens and re-emit the same input groups and identifiers,
+/// however each side numbered them and whether their content was sent.
 [[nodiscard]] std::vector<Token> with_origins_resolved(std::span<const Token> output,
                                                        const TokenStream& all,
-                                                       std::span<const Token* const> heads);
+                                                       std::span<const Token* const> heads,
+                                                       std::span<const Token* const> idents);
+
+/// `stream` with each `$` followed by the identifier `crate` (at the same
+/// level) made into one identifier `$crate` at the `$`'s span, as the
+/// compiler hands `$crate` to a proc macro, with `origin_base` plus its flat
+/// index in the result as origin. The lexer cannot make such a token.
+[[nodiscard]] TokenStream with_compiler_idents(const TokenStream& stream,
+                                               std::uint32_t origin_base = 0);
 
 }  // namespace tfwrap::fuzz

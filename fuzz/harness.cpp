@@ -85,7 +85,9 @@ Outcome compare_exact(std::span<const Token> want, std::span<const Token> got,
     const Token& b = got[i];
     const bool same = a.kind == b.kind && a.span == b.span && [&] {
       switch (a.kind) {
-        case TokenKind::Ident: return a.text == b.text && a.raw == b.raw;
+        case TokenKind::Ident:
+          return a.text == b.text && a.raw == b.raw &&
+                 (origins == GroupOrigins::Ignore || a.origin == b.origin);
         case TokenKind::Punct: return a.punct == b.punct && a.spacing == b.spacing;
         case TokenKind::Literal: return a.text == b.text && a.origin == b.origin;
         case TokenKind::Group:
@@ -417,6 +419,7 @@ Outcome check_same_through_bridge(const Macro& macro, const TokenStream& args,
                                   const TokenStream& item, const TokenStream& all,
                                   FakeShim& shim, const TokenStream& direct,
                                   std::span<const Token* const> direct_heads,
+                                  std::span<const Token* const> direct_idents,
                                   std::string_view what) {
   const FakeShim::Call call = shim.expand(macro.entry, args, item);
   if (shim.asked_twice()) return std::string(what) + ": a group's content was asked for twice";
@@ -432,20 +435,23 @@ Outcome check_same_through_bridge(const Macro& macro, const TokenStream& args,
            std::string(call.output.begin(), call.output.end());
   }
   const flat::Limits limits{std::numeric_limits<std::uint32_t>::max() >> 2, 0,
-                            shim.group_count()};
+                            shim.group_count(), shim.ident_count()};
   auto bridged = flat::decode_output(call.output, limits);
   if (!bridged) {
     return std::string(what) + ": bridge output does not decode: " + bridged.error().message;
   }
   std::vector<const Token*> shim_heads;
   for (std::uint32_t o = 0; o < shim.group_count(); ++o) shim_heads.push_back(shim.group(o));
-  std::vector<Token> want = with_origins_resolved(direct.flat(), all, direct_heads);
+  std::vector<const Token*> shim_idents;
+  for (std::uint32_t o = 0; o < shim.ident_count(); ++o) shim_idents.push_back(shim.ident(o));
+  std::vector<Token> want = with_origins_resolved(direct.flat(), all, direct_heads, direct_idents);
   // The output carries only the whole span of a group the core built: the
   // shim has no way to give its delimiters spans of their own.
   for (Token& t : want) {
     if (t.is_group() && t.origin == kNoOrigin) t.span = t.close_span = t.entire_span;
   }
-  const std::vector<Token> got = with_origins_resolved(bridged->flat(), all, shim_heads);
+  const std::vector<Token> got =
+      with_origins_resolved(bridged->flat(), all, shim_heads, shim_idents);
   return compare_exact(want, got, std::string(what) + " through the bridge",
                        GroupOrigins::Compare);
 }
@@ -490,7 +496,7 @@ Outcome check_body(std::string_view source, Edition edition, std::size_t arg_tre
 // ---------------------------------------------------------------- bridge
 
 /// Header: byte 0 bits 0-3 = top-level trees given as arguments, bit 4 =
-/// which macro; byte 1 = span count - 1; byte 2 = literal count; byte 3 =
+/// which macro, bits 5-7 = identifier count; byte 1 = span count - 1; byte 2 = literal count; byte 3 =
 /// group count. The rest is a flat buffer. A buffer that decodes must
 /// re-encode to the same bytes, and its two halves must expand through the
 /// real entry point.
@@ -498,7 +504,8 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
   if (data.size() < 4) return std::nullopt;
   const std::uint32_t arg_trees = data[0] & 0x0f;
   const std::uint32_t which = (data[0] >> 4) & 1;
-  const flat::Limits limits{std::uint32_t{data[1]} + 1, data[2], data[3]};
+  const flat::Limits limits{std::uint32_t{data[1]} + 1, data[2], data[3],
+                            std::uint32_t{data[0]} >> 5};
   const auto bytes = data.subspan(4);
 
   auto decoded = flat::decode(bytes, limits);
@@ -540,9 +547,18 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-Outcome check_bridge_agrees(std::uint32_t which, const TokenStream& all, std::uint32_t split,
+Outcome check_bridge_agrees(std::uint32_t which, const TokenStream& lexed, std::uint32_t split,
                             std::uint32_t span_count, Fault fault, std::uint32_t fault_at) {
   const Macro& macro = which == kSpecialize.entry ? kSpecialize : kFeature;
+  // Each `$ crate` becomes the compiler's `$crate`, an identifier with an
+  // origin (its index in `all`), which must go back by origin.
+  const TokenStream args_part = with_compiler_idents(lexed.slice(0, split));
+  const TokenStream item_part = with_compiler_idents(lexed.slice(split, lexed.flat_size()),
+                                                     args_part.flat_size());
+  std::vector<Token> joined(args_part.flat().begin(), args_part.flat().end());
+  joined.insert(joined.end(), item_part.flat().begin(), item_part.flat().end());
+  split = args_part.flat_size();
+  const TokenStream all(std::move(joined));
   // The direct call numbers groups as a shim sending everything would:
   // depth first, the arguments and then the item, so `heads[origin]` is
   // the origin-th group head of `all`.
@@ -550,15 +566,17 @@ Outcome check_bridge_agrees(std::uint32_t which, const TokenStream& all, std::ui
   const TokenStream args = with_group_origins(all.slice(0, split), group_count);
   const TokenStream item = with_group_origins(all.slice(split, all.flat_size()), group_count);
   std::vector<const Token*> heads;
+  std::vector<const Token*> idents;
   for (const Token& t : all.flat()) {
     if (t.is_group()) heads.push_back(&t);
+    idents.push_back(&t);  // an identifier's origin is its index
   }
   Arena arena;
   ExpandContext cx{arena, kBridgeCallSite};
   const TokenStream direct = macro.body(cx, args, item);
   FakeShim shim(span_count, fault, fault_at);
   return check_same_through_bridge(macro, all.slice(0, split), all.slice(split, all.flat_size()),
-                                   all, shim, direct, heads, macro.name);
+                                   all, shim, direct, heads, idents, macro.name);
 }
 
 // ---------------------------------------------------------------- dispatch

@@ -46,7 +46,9 @@ using Outcome = std::optional<std::string>;
 /// with `fault`. Both must give the same tokens, spans and re-emitted input
 /// groups, no group may be asked for twice, and a spoilt answer that was
 /// asked for must end in `TFWRAP_BAD_INPUT`. Span ids must be below
-/// `span_count`.
+/// `span_count`. Each `$` `crate` of `all` is first made the compiler's
+/// `$crate` (`with_compiler_idents`), which both sides must give back with
+/// its origin.
 [[nodiscard]] Outcome check_bridge_agrees(std::uint32_t which, const TokenStream& all,
                                           std::uint32_t split, std::uint32_t span_count,
                                           Fault fault = Fault::None, std::uint32_t fault_at = 0);

@@ -150,6 +150,11 @@ def main() -> None:
         write(f"roundtrip2024_{name}", mode(4, "2024") + src.encode())
     write("expand_mod_items", mode(2) + b"\x01" + b'"avx2" mod m {' + FILES["items"].encode() + b"}")
     write("expand_bad_args", mode(2) + b"\x02" + b'"avx2" , fn f() {}')
+    # `$ crate` is sent as the compiler's `$crate` (fake_shim.hpp).
+    dollar_crate = (b"mod m { use $crate::Acc; pub(in $crate::m) fn f(x: $crate::A) -> $crate::B { x } "
+                    b"impl $crate::Tr for $crate::S { fn g(&self) {} } $crate::mac!(); }")
+    write("expand_dollar_crate", mode(2) + b"\x01" + b'"avx2" ' + dollar_crate)
+    write("specialize_dollar_crate", mode(3) + b"\x01" + b'"avx2" ' + dollar_crate)
     for name, (args, trees, item) in SPECIALIZE.items():
         write(f"specialize_{name}", mode(3) + bytes([trees]) + f"{args} {item}".encode())
     # The shim's first content answer spoilt, one seed per fault (byte 1:

@@ -12,9 +12,10 @@
 //! never cross.
 //!
 //! Spans, literals and groups cross the bridge as indexes into tables kept
-//! here for one call; span id 0 is `Span::call_site()`. An output literal or
-//! group that carries the index of an input one is re-emitted as that
-//! original object, so a group the core copied keeps its delimiter spans and
+//! here for one call; span id 0 is `Span::call_site()`, and so does an
+//! identifier that `Ident::new` cannot make (`$crate`). An output literal,
+//! group or such identifier that carries the index of an input one is
+//! re-emitted as that original object, so a group the core copied keeps its delimiter spans and
 //! its content stays the compiler's own stream (where an undelimited
 //! `macro_rules!` fragment keeps its meaning). Any other output group gets
 //! its entire span through `Group::set_span`; `proc_macro` offers no way to
@@ -198,7 +199,9 @@ extern "C" fn send_content(
 }
 
 fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
-    let mut table = Table { spans: vec![Span::call_site()], literals: Vec::new(), groups: Vec::new() };
+    let mut table = Table {
+        spans: vec![Span::call_site()], literals: Vec::new(), groups: Vec::new(), idents: Vec::new(),
+    };
     let (args, item) = (table.encode(args, u32::MAX), table.encode(item, u32::MAX));
     let mut output = Vec::new();
     let table_ptr = &mut table as *mut Table as *mut c_void;
@@ -235,6 +238,7 @@ const PUNCT_ALONE: u8 = b'p';
 const PUNCT_JOINT: u8 = b'j';
 const LITERAL: u8 = b'l';
 const ORIGINAL: u8 = b'g';
+const ORIGINAL_IDENT: u8 = b'o';
 /// The origin of a literal or group the core made itself (`kNoOrigin`).
 const NO_ORIGIN: u32 = u32::MAX;
 /// The bits of a span id that index the span table.
@@ -242,12 +246,15 @@ const SPAN_INDEX: u32 = (1 << 30) - 1;
 /// A span id flag: `Span::call_site().located_at(span)`.
 const AT_CALL_SITE: u32 = 1 << 31;
 
-/// The spans, literals and groups of one call's input, indexed by the ids
-/// and origins the buffers carry.
+/// The spans, literals, groups and `$crate`s of one call's input, indexed by
+/// the ids and origins the buffers carry.
 struct Table {
     spans: Vec<Span>,
     literals: Vec<Literal>,
     groups: Vec<Group>,
+    /// Identifiers whose text `Ident::new` refuses: only the compiler makes
+    /// `$crate`, so it goes back as the original.
+    idents: Vec<Ident>,
 }
 
 impl Table {
@@ -263,18 +270,22 @@ impl Table {
     /// fixed part is written with plain stores into space taken at once: this
     /// runs per token, unoptimised in debug builds.
     fn encode(&mut self, stream: TokenStream, max_trees: u32) -> Vec<u8> {
-        let mut out = Out { bytes: vec![0u8; 256], len: 16 };
+        let mut out = Out { bytes: vec![0u8; 256], len: 20 };
         let mut count: u32 = 0;
         for tree in stream.into_iter().take(max_trees as usize) {
             count += 1;
             match tree {
                 TokenTree::Ident(ident) => {
                     let span = self.id(ident.span());
+                    let at = out.len;
                     if let [tag, rest @ ..] = out.room(5) {
                         *tag = IDENT;
                         put(rest, span);
                     }
-                    out.text(&ident);
+                    // No identifier `Ident::new` makes starts with `$`.
+                    if out.text(&ident) == b'$' {
+                        self.original_ident(&mut out, at, ident);
+                    }
                 }
                 TokenTree::Punct(punct) => {
                     let (joint, c) = (punct.spacing() == Spacing::Joint, punct.as_char());
@@ -312,12 +323,28 @@ impl Table {
                 }
             }
         }
-        let sizes = [self.spans.len(), self.literals.len(), self.groups.len()];
-        let [spans, literals, groups] = sizes.map(|n| u32::try_from(n).unwrap_or(u32::MAX));
+        let sizes = [self.spans.len(), self.literals.len(), self.groups.len(), self.idents.len()];
+        let [spans, literals, groups, idents] = sizes.map(|n| u32::try_from(n).unwrap_or(u32::MAX));
         let mut bytes = out.bytes;
         bytes.truncate(out.len);
-        put(put(put(put(&mut bytes[..], spans), literals), groups), count);
+        put(put(put(put(put(&mut bytes[..], spans), literals), groups), idents), count);
         bytes
+    }
+
+    /// Turns the identifier record written at `at` into an `o` record, which
+    /// has an origin after the span, and keeps `ident` under that origin.
+    /// Rare (`$crate` only), so it may move the text.
+    #[cold]
+    fn original_ident(&mut self, out: &mut Out, at: usize, ident: Ident) {
+        let origin = self.idents.len() as u32;
+        let end = out.len;
+        out.room(4);
+        out.bytes.copy_within(at + 5..end, at + 9);
+        if let Some([tag, _, _, _, _, slot @ ..]) = out.bytes.get_mut(at..at + 9) {
+            *tag = ORIGINAL_IDENT;
+            put(slot, origin);
+        }
+        self.idents.push(ident);
     }
 
     /// Rebuilds the core's output, checking every record on the way. Each
@@ -351,6 +378,15 @@ impl Table {
                     let mut punct = Punct::new(char::from(b), spacing);
                     punct.set_span(span);
                     TokenTree::Punct(punct)
+                }
+                ORIGINAL_IDENT => {
+                    // The span stays the original's: `$crate` resolves by it.
+                    self.span(input.u32()?)?;
+                    let (origin, _) = input.span_text()?;
+                    match self.idents.get(origin as usize) {
+                        Some(original) => TokenTree::Ident(original.clone()),
+                        None => return Err(format!("identifier origin {origin} out of range")),
+                    }
                 }
                 LITERAL => {
                     let span = self.span(input.u32()?)?;
@@ -439,13 +475,17 @@ impl Out {
         self.bytes.get_mut(start..end).unwrap_or_default()
     }
 
-    /// Writes `len:u32 text`, the text printed straight into the buffer.
-    fn text(&mut self, value: &impl std::fmt::Display) {
+    /// Writes `len:u32 text`, the text printed straight into the buffer;
+    /// returns the text's first byte (0 for none).
+    fn text(&mut self, value: &impl std::fmt::Display) -> u8 {
         let len_at = self.len;
         self.room(4);
         let _ = std::fmt::Write::write_fmt(self, format_args!("{value}"));
         let len = (self.len - len_at - 4) as u32;
-        put(self.bytes.get_mut(len_at..).unwrap_or_default(), len);
+        match put(self.bytes.get_mut(len_at..).unwrap_or_default(), len) {
+            [first, ..] => *first,
+            [] => 0,
+        }
     }
 }
 

@@ -111,6 +111,15 @@ class RecordDecoder {
           tok.text.remove_prefix(2);
         }
         return ok_status();
+      case Tag::OriginalIdent:
+        // Its text is kept as the compiler printed it; it is never raw.
+        tok.kind = TokenKind::Ident;
+        TFW_CHECK(span(tok.span, at));
+        if (!in_.u32(tok.origin)) return truncated(at);
+        if (tok.origin == kNoOrigin || tok.origin >= limits_.ident_count) {
+          return fail({"identifier origin ", num(tok.origin), " out of range at offset ", num(at)});
+        }
+        return text(tok.text, at);
       case Tag::PunctAlone:
       case Tag::PunctJoint: {
         tok.kind = TokenKind::Punct;
@@ -291,11 +300,11 @@ Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
   Reader in(bytes);
   Limits limits;
   if (!in.u32(limits.span_count) || !in.u32(limits.literal_count) ||
-      !in.u32(limits.group_count)) {
+      !in.u32(limits.group_count) || !in.u32(limits.ident_count)) {
     return fail({"missing table sizes"});
   }
   if (limits.span_count < before.span_count || limits.literal_count < before.literal_count ||
-      limits.group_count < before.group_count) {
+      limits.group_count < before.group_count || limits.ident_count < before.ident_count) {
     return fail({"table sizes shrank"});
   }
   if (limits.span_count > kSpanIndexBits + 1) {
@@ -337,6 +346,17 @@ class Encoder {
       case TokenKind::Ident:
         if (!span_ok(tok.span)) return failed(tok, "span id out of range");
         if (tok.text.empty() || !is_utf8(tok.text)) return failed(tok, "invalid identifier text");
+        if (tok.origin != kNoOrigin) {
+          // The compiler's own identifier, re-emitted by the shim as it came.
+          if (tok.origin >= limits_.ident_count || tok.raw) {
+            return failed(tok, "identifier origin out of range, or on a raw identifier");
+          }
+          out_.byte(static_cast<std::uint8_t>(Tag::OriginalIdent));
+          out_.u32(static_cast<std::uint32_t>(tok.span));
+          out_.u32(tok.origin);
+          out_.text(tok.text);
+          return WalkStep::Continue;
+        }
         out_.byte(static_cast<std::uint8_t>(tok.raw ? Tag::RawIdent : Tag::Ident));
         out_.u32(static_cast<std::uint32_t>(tok.span));
         out_.text(tok.text);

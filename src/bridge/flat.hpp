@@ -24,6 +24,9 @@ enum class Tag : std::uint8_t {
   PunctAlone = 'p',  // char, span
   PunctJoint = 'j',  // char, span
   Literal = 'l',     // span, origin, len, text
+  // An identifier only the compiler can make (`$crate`): `Ident::new`
+  // refuses its text, so it goes back as the original of this origin.
+  OriginalIdent = 'o',  // span, origin, len, text
   Paren = '(',       // open, close, entire, origin, size, bytes
   Bracket = '[',
   Brace = '{',
@@ -39,12 +42,13 @@ enum class Tag : std::uint8_t {
 };
 
 /// What the ids of one expansion may refer to: the shim's span table and its
-/// tables of original literals and groups. An origin is an index below the
-/// count, or `kNoOrigin`.
+/// tables of original literals, groups and identifiers. An origin is an
+/// index below the count, or `kNoOrigin`.
 struct Limits {
   std::uint32_t span_count = 1;
   std::uint32_t literal_count = 0;
   std::uint32_t group_count = 0;
+  std::uint32_t ident_count = 0;
 };
 
 /// Decodes and validates `bytes`. Texts of the result are views into `bytes`,
@@ -56,15 +60,15 @@ struct Limits {
                                          GroupSource* source = nullptr,
                                          const Token* head = nullptr);
 
-/// An input buffer: the sizes of the shim's tables once it had written the
-/// buffer, then the stream.
+/// An input buffer: the sizes of the shim's four tables once it had written
+/// the buffer, then the stream.
 struct Input {
   Limits limits;
   TokenStream stream;
 };
 
 /// Decodes an input buffer: `span_count:u32 literal_count:u32
-/// group_count:u32` and then a buffer as `decode` reads it, whose ids must
+/// group_count:u32 ident_count:u32` and then a buffer as `decode` reads it, whose ids must
 /// lie within those counts. The shim's tables only grow, so counts below
 /// `before` (what an earlier buffer claimed) are refused, as is a span table
 /// larger than span ids can index.

@@ -12,7 +12,9 @@
 namespace tfwrap {
 
 /// The first identifier of `stream` the compiler would refuse, as an error
-/// at that identifier's span.
+/// at that identifier's span. An identifier with an origin is the
+/// compiler's own, re-emitted as it came (`$crate`), and passes; the same
+/// text without one, which the shim would have to make, does not.
 [[nodiscard]] Status check_identifiers(const TokenStream& stream);
 
 }  // namespace tfwrap

@@ -27,10 +27,7 @@ std::optional<Error> unsupported_qualifier(const Signature& sig) {
 
 /// "_impl_" + the name; a raw name contributes its text without `r#`.
 Token inner_name_of(Arena& arena, const Token& name) {
-  Token inner = name;
-  inner.raw = false;
-  inner.text = arena.store("_impl_" + std::string(name.text));
-  return inner;
+  return renamed(name, arena.store("_impl_" + std::string(name.text)));
 }
 
 /// `( $list )` in the user's parentheses `parens` (the outer signature), or in

@@ -17,10 +17,7 @@ namespace {
 /// "__Impl_" + the method's name + "__", at the name's span; a raw name
 /// contributes its text without `r#`.
 Token trait_name_of(Arena& arena, const Token& name) {
-  Token trait = name;
-  trait.raw = false;
-  trait.text = arena.store("__Impl_" + std::string(name.text) + "__");
-  return trait;
+  return renamed(name, arena.store("__Impl_" + std::string(name.text) + "__"));
 }
 
 /// `Self: Sized` as the last predicate of the declaration's where clause, or

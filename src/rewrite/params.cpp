@@ -24,11 +24,8 @@ Result<Token> typed_name(Arena& arena, const TypedParam& param, std::size_t posi
     case Pattern::Kind::Ident:
       return param.pat.ident;
     case Pattern::Kind::Wild: {
-      Token name = param.pat.ident;  // the `_`, for its span
-      name.kind = TokenKind::Ident;
-      name.raw = false;
-      name.text = arena.store("__arg_" + std::to_string(position) + "__");
-      return name;
+      // At the `_`'s span.
+      return renamed(param.pat.ident, arena.store("__arg_" + std::to_string(position) + "__"));
     }
     case Pattern::Kind::Other:
       break;

@@ -58,8 +58,7 @@ Attribute cfg_attribute(ExpandContext& cx, const Token& lit, const TokenStream& 
 
 TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& plan) {
   ModItem copy = module;
-  copy.name.raw = false;
-  copy.name.text = cx.arena.store(plan.name);
+  copy.name = renamed(copy.name, cx.arena.store(plan.name));
   if (const TokenStream* predicate = plan.arg->condition()) {
     copy.attrs.push_back(cfg_attribute(cx, plan.arg->lit(), *predicate));
   }

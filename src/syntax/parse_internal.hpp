@@ -39,6 +39,10 @@ enum class PathStyle : unsigned char { Type, Mod };
 [[nodiscard]] Result<PathSegment> parse_path_segment(ParseInput& in, PathStyle style);
 /// A whole path, qualified paths (`<T as Tr>::A`) included for type style.
 [[nodiscard]] Result<Path> parse_path_styled(ParseInput& in, PathStyle style);
+/// `$crate` (one identifier, as `macro_rules!` hands it over) may only
+/// start a path: an error when the next token is one, at a place that is
+/// not the start (after `::`, after `<T>::`, inside `use a::{...}`).
+[[nodiscard]] Status not_dollar_crate(const ParseInput& in);
 /// Continues a path after segments already parsed from `start`: more
 /// `::segment`s, then fills `path.tokens` from `start`.
 [[nodiscard]] Status finish_path(ParseInput& in, PathStyle style, std::uint32_t start, Path& path);

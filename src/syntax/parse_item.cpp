@@ -108,26 +108,30 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
 }
 
 // use tree: `::`? (ident `::`)* (ident (`as` name)? | `*` | `{` trees `}`)
-Status parse_use_tree(ParseInput& in) {
+// `$crate` only as the very first identifier of the item's tree.
+Status parse_use_tree(ParseInput& in, bool at_start = true) {
   TFW_CHECK(in.check_depth());
   if (in.at_puncts("::")) {
     in.bump();
     in.bump();
+    at_start = false;
   }
   for (;;) {
     if (in.eat_punct('*')) return ok_status();
     if (const Token* t = in.peek(); t && t->is_group(Delimiter::Brace)) {
       ParseInput trees = in.nested(in.bump());
       while (!trees.at_end()) {
-        TFW_CHECK(parse_use_tree(trees));
+        TFW_CHECK(parse_use_tree(trees, false));
         if (!trees.eat_punct(',')) break;
       }
       return trees.expect_end();
     }
+    if (!at_start) TFW_CHECK(not_dollar_crate(in));
     TFW_CHECK(in.expect_ident());
     if (in.at_puncts("::")) {
       in.bump();
       in.bump();
+      at_start = false;
       continue;
     }
     if (in.eat_keyword("as")) TFW_CHECK(in.expect_ident());

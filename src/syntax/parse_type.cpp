@@ -196,10 +196,18 @@ Result<PathSegment> parse_path_segment(ParseInput& in, PathStyle style) {
   return seg;
 }
 
+Status not_dollar_crate(const ParseInput& in) {
+  if (const Token* t = in.peek(); t && t->is_keyword("$crate")) {
+    return Error::at(t->span, "`$crate` in paths can only be used in start position");
+  }
+  return ok_status();
+}
+
 Status finish_path(ParseInput& in, PathStyle style, std::uint32_t start, Path& path) {
   while (in.at_puncts("::") && in.at_ident(2)) {
     in.bump();
     in.bump();
+    TFW_CHECK(not_dollar_crate(in));
     TFW_TRY(seg, parse_path_segment(in, style));
     path.segments.push_back(std::move(seg));
   }
@@ -240,10 +248,12 @@ Result<Path> parse_path_styled(ParseInput& in, PathStyle style) {
     // `tokens` only.
     in.bump();
     in.bump();
+    TFW_CHECK(not_dollar_crate(in));
   } else if (in.at_puncts("::")) {
     path.leading_colon = true;
     in.bump();
     in.bump();
+    TFW_CHECK(not_dollar_crate(in));
   }
   TFW_TRY(first, parse_path_segment(in, style));
   path.segments.push_back(std::move(first));

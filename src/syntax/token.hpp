@@ -76,8 +76,8 @@ enum class Delimiter : std::uint8_t { Parenthesis, Bracket, Brace, None };
 
 enum class Spacing : std::uint8_t { Alone, Joint };
 
-/// The origin of a literal or group the core made itself: there is no
-/// original compiler object to re-emit (the shim's `NO_ORIGIN`).
+/// The origin of a token the core made itself: there is no original
+/// compiler object to re-emit (the shim's `NO_ORIGIN`).
 inline constexpr std::uint32_t kNoOrigin = UINT32_MAX;
 
 /// One token, or the head of a group. Trivially copyable; texts point into
@@ -103,6 +103,10 @@ struct Token {
   /// group table. Copying a token or a whole tree keeps it, so the shim
   /// re-emits an unchanged group as the compiler's own object; a group the
   /// builder makes has none.
+  /// Ident: the index in the bridge's table of identifiers only the compiler
+  /// can make (`$crate`; `proc_macro::Ident::new` refuses the text), which
+  /// the shim re-emits as they came; ordinary identifiers have none. Code
+  /// that renames a copied identifier must drop it (`renamed`).
   std::uint32_t origin = kNoOrigin;
 
   [[nodiscard]] bool is_ident() const { return kind == TokenKind::Ident; }
@@ -132,6 +136,18 @@ struct Token {
     return kind == TokenKind::Group ? size + 1 : 1;
   }
 };
+
+/// `name` with the text `text`: a new identifier at the same span, without
+/// the origin of the one it copies (a renamed token must never go back to
+/// the compiler as the original) and never raw.
+[[nodiscard]] inline Token renamed(const Token& name, std::string_view text) {
+  Token out = name;
+  out.kind = TokenKind::Ident;
+  out.raw = false;
+  out.text = text;
+  out.origin = kNoOrigin;
+  return out;
+}
 
 /// The characters a punctuation token may hold (those `proc_macro::Punct`
 /// accepts; `'` only as the joint half of a lifetime).

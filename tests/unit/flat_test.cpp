@@ -26,6 +26,10 @@ std::string punct(char c, std::uint32_t span) { return std::string("p") + c + u3
 std::string literal(std::uint32_t span, std::uint32_t origin, std::string_view src) {
   return "l" + u32le(span) + u32le(origin) + text(src);
 }
+// An identifier only the compiler makes, sent with its origin.
+std::string original_ident(std::uint32_t span, std::uint32_t origin, std::string_view name) {
+  return "o" + u32le(span) + u32le(origin) + text(name);
+}
 // A group record; `bytes` is the byte length of the `size` records after it.
 std::string group(char tag, std::uint32_t span, std::uint32_t size, std::uint32_t bytes = 0,
                   std::uint32_t origin = kNoOrigin) {
@@ -37,7 +41,8 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-constexpr flat::Limits kLimits{.span_count = 10, .literal_count = 2, .group_count = 3};
+constexpr flat::Limits kLimits{
+    .span_count = 10, .literal_count = 2, .group_count = 3, .ident_count = 2};
 
 void expect_same_tokens(std::span<const Token> got, std::span<const Token> want) {
   ASSERT_EQ(got.size(), want.size());
@@ -49,7 +54,10 @@ void expect_same_tokens(std::span<const Token> got, std::span<const Token> want)
     EXPECT_EQ(a.text, b.text);
     EXPECT_EQ(a.span, b.span);
     switch (b.kind) {
-      case TokenKind::Ident: EXPECT_EQ(a.raw, b.raw); break;
+      case TokenKind::Ident:
+        EXPECT_EQ(a.raw, b.raw);
+        EXPECT_EQ(a.origin, b.origin);
+        break;
       case TokenKind::Punct:
         EXPECT_EQ(a.punct, b.punct);
         EXPECT_EQ(a.spacing, b.spacing);
@@ -68,12 +76,23 @@ void expect_same_tokens(std::span<const Token> got, std::span<const Token> want)
 
 SpanId sp(std::uint32_t id) { return SpanId{id}; }
 
+/// `$crate` as the compiler hands it over: an identifier with an origin.
+Token dollar_crate(SpanId span, std::uint32_t origin) {
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.text = "$crate";
+  t.span = span;
+  t.origin = origin;
+  return t;
+}
+
 // Every kind of record: plain, raw and non-ASCII identifiers, both spacings,
 // original and new literals, all four delimiters, empty and nested groups,
 // original groups (copied with `tree`) and new ones.
 TokenStream sample_stream(Arena& arena) {
   TokenBuilder b(arena, kBridgeCallSite);
   b.ident("fn", sp(1)).ident("try", sp(2), IdentForm::Raw).ident("café", sp(3));
+  b.token(dollar_crate(sp(4), 1));
   b.punct(">>=", sp(4)).punct("::", resolved_at_call_site(sp(9)));
   Token lit;
   lit.kind = TokenKind::Literal;
@@ -160,6 +179,82 @@ TEST(FlatBuffer, MatchesTheDocumentedLayout) {
   expect_same_tokens(decoded->flat(), stream.flat());
 }
 
+// An identifier only the compiler makes (`$crate`) travels with its origin
+// in a record of its own, laid out as a literal's; docs/bridge.md's example.
+TEST(FlatBuffer, IdentifiersWithAnOriginHaveARecordOfTheirOwn) {
+  const std::uint8_t doc[] = {
+      0x02, 0, 0, 0,                                           // count
+      0x6F, 1, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0,                // o span=1 origin=0
+      0x24, 0x63, 0x72, 0x61, 0x74, 0x65,                      //   "$crate"
+      0x69, 2, 0, 0, 0, 6, 0, 0, 0, 0x63, 0x72, 0x61, 0x74, 0x65, 0x73,  // i 2 "crates"
+  };
+  Arena arena;
+  TokenBuilder b(arena, kBridgeCallSite);
+  b.token(dollar_crate(sp(1), 0)).ident("crates", sp(2));
+  const TokenStream stream = std::move(b).finish();
+  auto bytes = flat::encode(stream, kLimits);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
+  EXPECT_EQ(*bytes, std::vector<std::uint8_t>(std::begin(doc), std::end(doc)));
+  auto decoded = flat::decode(doc, kLimits);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  expect_same_tokens(decoded->flat(), stream.flat());
+  EXPECT_EQ(decoded->flat()[1].origin, kNoOrigin) << "an ordinary identifier has no origin";
+
+  // The output writes the same record, and reads back with the origin.
+  auto out = flat::encode_output(stream, kLimits);
+  ASSERT_TRUE(out.ok()) << out.error().message;
+  EXPECT_EQ(*out, std::vector<std::uint8_t>(std::begin(doc) + 4, std::end(doc)));
+  auto back = flat::decode_output(*out, kLimits);
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  expect_same_tokens(back->flat(), stream.flat());
+
+  // `r#` in an original identifier's text is text, not a raw marker.
+  auto kept = flat::decode(as_bytes(u32le(1) + original_ident(1, 1, "r#x")), kLimits);
+  ASSERT_TRUE(kept.ok()) << kept.error().message;
+  EXPECT_FALSE(kept->flat()[0].raw);
+  EXPECT_EQ(kept->flat()[0].text, "r#x");
+}
+
+// docs/bridge.md's `$crate::Acc`, an input buffer byte for byte.
+TEST(FlatBuffer, MatchesTheDocumentedDollarCrateInput) {
+  const std::uint8_t doc[] = {
+      5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,  // 5 spans, 0, 0, 1 identifier
+      4, 0, 0, 0,                                      // count
+      0x6F, 1, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0x24, 0x63, 0x72, 0x61, 0x74, 0x65,
+      0x6A, 0x3A, 2, 0, 0, 0, 0x70, 0x3A, 3, 0, 0, 0,
+      0x69, 4, 0, 0, 0, 3, 0, 0, 0, 0x41, 0x63, 0x63,
+  };
+  auto input = flat::decode_input(doc, {});
+  ASSERT_TRUE(input.ok()) << input.error().message;
+  EXPECT_EQ(input->limits.ident_count, 1u);
+  Arena arena;
+  TokenBuilder b(arena, kBridgeCallSite);
+  b.token(dollar_crate(sp(1), 0)).punct(":", sp(2));
+  b.punct(":", sp(3)).ident("Acc", sp(4));
+  TokenStream want = std::move(b).finish();
+  std::vector<Token> tokens(want.flat().begin(), want.flat().end());
+  tokens[1].spacing = Spacing::Joint;
+  expect_same_tokens(input->stream.flat(), tokens);
+  EXPECT_EQ(input->stream.flat()[1].spacing, Spacing::Joint);
+}
+
+// Input buffers carry the identifier table's size, the fourth count; it
+// bounds the origins and may not shrink.
+TEST(FlatBuffer, InputBuffersCountTheIdentifierTable) {
+  const std::string record = u32le(1) + original_ident(0, 1, "$crate");
+  const std::string header = u32le(1) + u32le(0) + u32le(0);
+  auto two = flat::decode_input(as_bytes(header + u32le(2) + record), {});
+  ASSERT_TRUE(two.ok()) << two.error().message;
+  EXPECT_EQ(two->limits.ident_count, 2u);
+  EXPECT_EQ(two->stream.flat()[0].origin, 1u);
+  auto one = flat::decode_input(as_bytes(header + u32le(1) + record), {});
+  ASSERT_FALSE(one.ok());
+  EXPECT_NE(one.error().message.find("identifier origin 1 out of range"), std::string::npos);
+  auto shrank = flat::decode_input(as_bytes(header + u32le(1) + u32le(0)), two->limits);
+  ASSERT_FALSE(shrank.ok());
+  EXPECT_NE(shrank.error().message.find("table sizes shrank"), std::string::npos);
+}
+
 struct MalformedCase {
   const char* name;
   std::string bytes;
@@ -187,6 +282,11 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
       {.name = "group bytes past content", .bytes = u32le(3) + group('(', 0, 1, 12) + punct(',', 0) + punct(',', 0), .message = "byte length does not match"},
       {.name = "nested group bytes", .bytes = u32le(3) + group('(', 0, 2, 31) + group('[', 0, 1, 0) + punct(',', 0), .message = "byte length does not match"},
       {.name = "literal origin out of range", .bytes = u32le(1) + literal(0, 2, "1"), .message = "origin 2 out of range"},
+      {.name = "ident origin out of range", .bytes = u32le(1) + original_ident(0, 2, "$crate"), .message = "identifier origin 2 out of range"},
+      {.name = "ident without origin", .bytes = u32le(1) + original_ident(0, kNoOrigin, "$crate"), .message = "identifier origin 4294967295 out of range"},
+      {.name = "ident origin span", .bytes = u32le(1) + original_ident(10, 0, "$crate"), .message = "span id 10 out of range"},
+      {.name = "ident origin empty", .bytes = u32le(1) + original_ident(0, 0, ""), .message = "empty text"},
+      {.name = "ident origin truncated", .bytes = u32le(1) + "o" + u32le(0) + "\x01", .message = "truncated"},
       {.name = "letter as punct", .bytes = u32le(1) + punct('a', 0), .message = "invalid punctuation"},
       {.name = "nul as punct", .bytes = u32le(1) + punct('\0', 0), .message = "invalid punctuation"},
       {.name = "empty ident", .bytes = u32le(1) + ident(0, ""), .message = "empty text"},
@@ -359,12 +459,17 @@ TEST(FlatBuffer, EncodeRejectsWhatTheShimCannotRebuild) {
   bad_close.close_span = SpanId{77};
   Token bad_group_origin = tok(TokenKind::Group, "", 0);
   bad_group_origin.origin = 3;
+  const Token bad_ident_origin = dollar_crate(sp(0), 2);
+  Token raw_ident_origin = dollar_crate(sp(0), 0);
+  raw_ident_origin.raw = true;
   const EncodeCase cases[] = {
       {.name = "ident span", .token = tok(TokenKind::Ident, "a", 10), .message = "span id out of range"},
       {.name = "punct span", .token = tok(TokenKind::Punct, ",", 11), .message = "span id out of range"},
       {.name = "close span", .token = bad_close, .message = "span id out of range"},
       {.name = "origin", .token = bad_origin, .message = "origin out of range"},
       {.name = "group origin", .token = bad_group_origin, .message = "group origin out of range"},
+      {.name = "ident origin", .token = bad_ident_origin, .message = "identifier origin out of range"},
+      {.name = "raw ident origin", .token = raw_ident_origin, .message = "on a raw identifier"},
       {.name = "punct char", .token = tok(TokenKind::Punct, "a", 0), .message = "invalid punctuation"},
       {.name = "empty ident", .token = tok(TokenKind::Ident, "", 0), .message = "invalid identifier text"},
       {.name = "literal bytes", .token = tok(TokenKind::Literal, "\"\xFF\"", 0), .message = "invalid literal text"},
@@ -435,6 +540,28 @@ TEST(IdentCheck, ReportsTheFirstBadIdentifierAtItsSpan) {
   EXPECT_TRUE(check_identifiers(sample_stream(arena)).ok());
 }
 
+// `$crate` is no identifier `Ident::new` makes: with an origin it is the
+// compiler's own and passes; without one (the core made it) it is refused.
+TEST(IdentCheck, AcceptsCompilerIdentifiersOnlyWithTheirOrigin) {
+  Arena arena;
+  TokenBuilder with(arena, kBridgeCallSite);
+  with.token(dollar_crate(sp(1), 0)).punct("::", sp(2)).ident("Acc", sp(3));
+  EXPECT_TRUE(check_identifiers(std::move(with).finish()).ok());
+
+  TokenBuilder without(arena, kBridgeCallSite);
+  without.ident("x", sp(1)).ident("$crate", sp(2)).punct("::", sp(3)).ident("Acc", sp(4));
+  auto status = check_identifiers(std::move(without).finish());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message, "`$crate` is not a valid identifier");
+  EXPECT_EQ(status.error().first, sp(2));
+
+  // A renamed copy is the core's own token: it loses the origin.
+  const Token copy = renamed(dollar_crate(sp(5), 0), "$crate_sse2");
+  EXPECT_EQ(copy.origin, kNoOrigin);
+  EXPECT_EQ(copy.span, sp(5));
+  EXPECT_FALSE(check_identifiers(TokenStream(std::vector<Token>{copy})).ok());
+}
+
 // The extern "C" entry, driven as the shim drives it.
 struct Call {
   int code = -1;
@@ -446,8 +573,8 @@ struct Call {
   /// `args` and `item` are buffers of full groups; each gets the table
   /// sizes in front, as an input buffer has them.
   static Call run(std::uint32_t which, const std::string& args, const std::string& item,
-                  std::uint32_t spans = 4, std::uint32_t groups = 0) {
-    const std::string sizes = u32le(spans) + u32le(0) + u32le(groups);
+                  std::uint32_t spans = 4, std::uint32_t groups = 0, std::uint32_t idents = 0) {
+    const std::string sizes = u32le(spans) + u32le(0) + u32le(groups) + u32le(idents);
     const std::string a = sizes + args;
     const std::string i = sizes + item;
     Call c;

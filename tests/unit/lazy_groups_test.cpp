@@ -114,6 +114,20 @@ const BridgeCase kBridgeCases[] = {
      TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 4,
      R"("sse2", conditional($0, $1) mod m { #[for_target_feature($0)] fn f() -> u8 { 3 * $2 } })",
      {R"("avx2")", R"(target_feature = "avx2")", "1 + 1"}},
+    // `$ crate` goes as the compiler's `$crate`, an identifier with an
+    // origin, and must come back by it wherever the core copies it.
+    {"dollar_crate_in_a_signature", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" pub(in $crate::m) fn f(_: $crate::A, y: $0) -> $crate::B<$crate::C> { $crate::g() })",
+     {"$crate::D"}},
+    {"dollar_crate_in_an_unsafe_fn", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" unsafe fn f(x: $crate::A) -> $crate::B { x })", {}},
+    {"dollar_crate_in_impl_headers", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl $crate::Tr for $crate::S { fn f(&self, _: $crate::A) -> Self { *self } })", {}},
+    {"dollar_crate_in_a_module", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" mod m { use $crate::{a, b::c}; #[$crate::attr] fn f() -> $crate::A { 0 }
+        $crate::mac!(); impl $crate::Tr for S { fn g(_: u8) {} } })", {}},
+    {"dollar_crate_in_a_specialised_module", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 1,
+     R"("avx2" pub mod m { use $crate::Acc; pub fn f(_: Acc) -> $crate::Acc { Acc } })", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(LazyGroups, ThroughTheBridge, ::testing::ValuesIn(kBridgeCases),

@@ -5,6 +5,7 @@
 // (the compiler itself reports generic arguments there).
 #include <gtest/gtest.h>
 
+#include "fake_shim.hpp"
 #include "parse_support.hpp"
 #include "syntax/parse.hpp"
 
@@ -45,7 +46,45 @@ const PathForm kForms[] = {
     {"turbofish", "a::B::<u8>::C", kType | kTrait | kMod},
     {"global_generic_args", "::a::B<::c::D>", kType | kTrait},
     {"fn_sugar", "::a::Fn(u8) -> (u8)", kType | kTrait},
+    // `$crate` as `macro_rules!` hands it over: one identifier, which only
+    // the compiler makes (the tests make it with `with_compiler_idents`).
+    {"dollar_crate", "$crate::a::B", kAll},
+    {"dollar_crate_one_segment", "$crate::B", kAll},
+    {"dollar_crate_generic_args", "$crate::a::B<$crate::C>", kType | kTrait},
+    {"dollar_crate_turbofish", "$crate::a::B::<u8>::C", kType | kTrait | kMod},
+    {"dollar_crate_fn_sugar", "$crate::Fn(u8) -> ($crate::C)", kType | kTrait},
+    {"qualified_dollar_crate", "<$crate::T as $crate::Tr>::B", kType},
+    // Only the first segment may be `$crate`, and never after `::`.
+    {"dollar_crate_later", "a::$crate::B", 0},
+    {"global_dollar_crate", "::$crate::B", 0},
+    {"qualified_then_dollar_crate", "<T as Tr>::$crate::B", 0},
 };
+
+// `$crate` starts a `use` tree, and only the whole tree.
+TEST(DollarCratePaths, OnlyStartUseTrees) {
+  const std::pair<const char*, bool> cases[] = {
+      {"use $crate::Acc;", true},
+      {"use $crate::{a, b::{c, d as e}, f::*};", true},
+      {"use $crate::a as b;", true},
+      {"pub(in $crate::m) use $crate::a::*;", true},
+      {"use a::$crate::b;", false},
+      {"use ::$crate::b;", false},
+      {"use a::{$crate::b};", false},
+      {"use $crate::{$crate::b};", false},
+  };
+  for (const auto& [text, valid] : cases) {
+    Source src;
+    const TokenStream tokens = fuzz::with_compiler_idents(src.lex(text));
+    auto file = parse_file(tokens, src.call_site());
+    EXPECT_EQ(file.ok(), valid) << text;
+    if (file.ok()) {
+      EXPECT_EQ(token_difference(tokens, printed(src, *file)), "") << text;
+    } else {
+      EXPECT_EQ(file.error().message, "`$crate` in paths can only be used in start position")
+          << text;
+    }
+  }
+}
 
 struct PathPosition {
   const char* name;
@@ -85,6 +124,8 @@ const PathPosition kPositions[] = {
     {"macro_type", "type A = ", "!(x);", kName},
     {"use", "use ", ";", kName},
     {"use_group", "use ", "::{x, y::*};", kName},
+    {"use_renamed", "use ", " as z;", kName},
+    {"pub_in_module", "mod m { pub(in ", ") fn f() {} }", kMod},
 };
 
 struct PathCase {
@@ -111,7 +152,7 @@ class PathForms : public ::testing::TestWithParam<PathCase> {};
 TEST_P(PathForms, ParseWhereValidAndPrintBack) {
   const PathCase& c = GetParam();
   Source src;
-  const TokenStream tokens = src.lex(c.source);
+  const TokenStream tokens = fuzz::with_compiler_idents(src.lex(c.source));
   auto file = parse_file(tokens, src.call_site());
   if (!c.valid) {
     EXPECT_FALSE(file.ok()) << c.source << " parsed";

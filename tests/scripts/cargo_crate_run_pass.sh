@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Run-pass for `$crate`: a macro_rules! library stamps out functions, impls,
+# modules and specialised modules with `$crate` paths under the attributes,
+# in its own crate and in a second one (tests/crate-run-pass), and the
+# results are checked. With Debian 12's Rust installed (/usr/bin/cargo and
+# /usr/bin/rustc 1.63), the same again with it, as
+# tests/scripts/cargo_debian_rust.sh builds: in a scratch copy, with its own
+# CARGO_HOME and target directory.
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands cargo
+CARGO_TARGET_DIR="$root/target/crate-run-pass" \
+  cargo test --offline -q --manifest-path "$root/tests/crate-run-pass/Cargo.toml" --workspace
+echo "crate run-pass: ok"
+
+if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
+  echo "crate run-pass with Debian's Rust: skipped, /usr/bin/cargo or /usr/bin/rustc missing"
+  exit 0
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$root/tests/crate-run-pass" "$work/crate"
+# Debian's cargo 1.65 reads no lock file of format 4; it writes its own.
+rm -f "$work/crate/Cargo.lock"
+sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/lib/Cargo.toml"
+grep -q "path = \"$root\"" "$work/crate/lib/Cargo.toml"
+(
+  export PATH=/usr/bin:/bin RUSTC=/usr/bin/rustc CARGO_HOME="$work/cargo-home"
+  export CARGO_TARGET_DIR="$work/target"
+  unset RUSTFLAGS RUSTUP_TOOLCHAIN
+  cd "$work/crate"
+  echo "== $(/usr/bin/rustc --version), $(/usr/bin/cargo --version)"
+  /usr/bin/cargo test --offline -q --workspace
+)
+echo "crate run-pass with Debian's Rust: ok"
