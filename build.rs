@@ -7,10 +7,18 @@
 //! unoptimised core would slow every expansion down. `-O1` compiles in about
 //! 60 % of the time `-O2` takes and expands about 15 % slower
 //! (docs/benchmarks.md has the figures); `CXXFLAGS` is appended, so
-//! `CXXFLAGS=-O2` restores the faster, slower-to-build core. `CXX` (default
-//! `c++`; a value with spaces such as `ccache c++` is a wrapper followed by
-//! the compiler, unless the whole value names a file), `CXXFLAGS` and `AR`
-//! (default `ar`) choose the tools.
+//! `CXXFLAGS=-O2` restores the faster, slower-to-build core. The compiler
+//! (default `c++`; a value with spaces such as `ccache c++` is a wrapper
+//! followed by the compiler, unless the whole value names a file), the extra
+//! flags and the archiver (default `ar`) are read from the variables C and
+//! C++ builds already use (the `cc` crate's, read by most `-sys` crates), the
+//! first one set and not blank: `CXX_<host>`, `CXX_<host with underscores>`
+//! (`CXX_x86_64-unknown-linux-gnu`, `CXX_x86_64_unknown_linux_gnu`),
+//! `HOST_CXX`, `CXX`; the same for `CXXFLAGS` and `AR`. A proc macro runs in
+//! the compiler, so `<host>` is cargo's `HOST`: a user cross-compiling with
+//! `--target` keeps `CXX_<target>` and `TARGET_CXX` for the target's C++ code,
+//! and this script never reads them (cargo also gives a proc macro's build
+//! script the host as `TARGET`).
 //!
 //! The sources are compiled as a few unity units (each `#include`s a share
 //! of the `.cpp` files): every unit parses the standard and core headers
@@ -146,20 +154,21 @@ fn run() -> Result<(), String> {
     let src = manifest.join("src");
 
     println!("cargo:rustc-env=TFWRAP_RUSTC_MINOR={}", rustc_minor());
-    println!("cargo:rerun-if-env-changed=CXX");
-    println!("cargo:rerun-if-env-changed=CXXFLAGS");
-    println!("cargo:rerun-if-env-changed=AR");
+    let host = env::var("HOST").unwrap_or_default();
+    let cxx_var = tool_var("CXX", &host);
+    let flags_var = tool_var("CXXFLAGS", &host);
+    let ar_var = tool_var("AR", &host);
     let mut sources = Vec::new();
     collect(&src, &src.join(NOT_IN_THE_MACRO), &mut sources)?;
     sort_stable(&mut sources, &|a: &PathBuf, b: &PathBuf| a < b);
 
-    let (cxx, mut flags) = compiler();
+    let (cxx, mut flags) = compiler(&cxx_var);
     for flag in ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG"] {
         flags.push(flag.to_string());
     }
     flags.push(format!("-I{}", src.display()));
-    if let Ok(extra) = env::var("CXXFLAGS") {
-        push_words(&extra, &mut flags);
+    if let Some((_, extra)) = &flags_var {
+        push_words(extra, &mut flags);
     }
 
     let obj_dir = out_dir.join("obj");
@@ -167,11 +176,14 @@ fn run() -> Result<(), String> {
         .map_err(|e| format!("cannot create {}: {}", obj_dir.display(), e))?;
     let jobs = jobs();
     let units = unity_units(&src, &sources, jobs.min(MAX_UNITS), &obj_dir)?;
-    compile_all(&cxx, &flags, &units, jobs)?;
+    compile_all(&cxx, &cxx_var, &flags, &units, jobs)?;
 
     let lib = out_dir.join("libtfwrap_core.a");
     let _ = fs::remove_file(&lib);
-    let ar = env::var("AR").unwrap_or_else(|_| "ar".to_string());
+    let ar = match &ar_var {
+        Some((_, value)) => value.trim().to_string(),
+        None => "ar".to_string(),
+    };
     let mut archive = Command::new(&ar);
     archive.arg("crs").arg(&lib);
     for unit in &units {
@@ -179,8 +191,10 @@ fn run() -> Result<(), String> {
     }
     let output = archive.output().map_err(|e| {
         format!(
-            "could not run the archiver `{}`: {}\nset AR to an archiver",
-            ar, e
+            "could not run the archiver `{}`{}: {}\nset AR to an archiver",
+            ar,
+            from_var(&ar_var),
+            e
         )
     })?;
     if !output.status.success() {
@@ -203,13 +217,55 @@ fn run() -> Result<(), String> {
     Ok(())
 }
 
-/// The compiler and the arguments that come before the flags: `CXX` is
-/// either a path to the compiler (kept whole when a file of that name
-/// exists, spaces and all) or words split at whitespace, such as
+/// A tool variable that was set: its name and its value.
+type ToolVar = Option<(String, String)>;
+
+/// The first of `NAME_<host>`, `NAME_<host with underscores>`, `HOST_NAME`
+/// and `NAME` that is set to something other than blanks, as the `cc` crate
+/// reads them for the host; cargo is told about all of them.
+fn tool_var(name: &str, host: &str) -> ToolVar {
+    let mut names = Vec::with_capacity(4);
+    if !host.is_empty() {
+        names.push(format!("{}_{}", name, host));
+        let underscored = format!("{}_{}", name, host.replace('-', "_"));
+        if underscored != names[0] {
+            names.push(underscored);
+        }
+    }
+    names.push(format!("HOST_{}", name));
+    names.push(name.to_string());
+    let mut found = None;
+    for var in names {
+        println!("cargo:rerun-if-env-changed={}", var);
+        if found.is_some() {
+            continue;
+        }
+        if let Ok(value) = env::var(&var) {
+            if !value.trim().is_empty() {
+                found = Some((var, value));
+            }
+        }
+    }
+    found
+}
+
+/// " (from NAME)" for a tool a variable chose, for the error messages.
+fn from_var(var: &ToolVar) -> String {
+    match var {
+        Some((name, _)) => format!(" (from {})", name),
+        None => String::new(),
+    }
+}
+
+/// The compiler and the arguments that come before the flags: the variable's
+/// value is either a path to the compiler (kept whole when a file of that
+/// name exists, spaces and all) or words split at whitespace, such as
 /// `ccache c++` or `sccache clang++ -stdlib=libc++`.
-fn compiler() -> (String, Vec<String>) {
-    let value = env::var("CXX").unwrap_or_default();
-    let value = value.trim();
+fn compiler(var: &ToolVar) -> (String, Vec<String>) {
+    let value = match var {
+        Some((_, value)) => value.trim(),
+        None => "",
+    };
     if value.is_empty() {
         return ("c++".to_string(), Vec::new());
     }
@@ -384,18 +440,26 @@ fn jobs() -> usize {
     }
 }
 
-fn no_compiler(cxx: &str, e: std::io::Error) -> String {
+fn no_compiler(cxx: &str, var: &ToolVar, e: std::io::Error) -> String {
     format!(
-        "could not run the C++ compiler `{}`: {}\n\
+        "could not run the C++ compiler `{}`{}: {}\n\
          tfwrap needs a C++20 compiler: install one (g++ 11 or clang 13 or newer) \
          or set CXX to its path",
-        cxx, e
+        cxx,
+        from_var(var),
+        e
     )
 }
 
 /// Runs up to `jobs` compiler processes at a time and waits for all of them;
 /// reports every failed unit with the compiler's own messages.
-fn compile_all(cxx: &str, flags: &[String], units: &[Unit], jobs: usize) -> Result<(), String> {
+fn compile_all(
+    cxx: &str,
+    cxx_var: &ToolVar,
+    flags: &[String],
+    units: &[Unit],
+    jobs: usize,
+) -> Result<(), String> {
     let mut running: Vec<(&Unit, Child)> = Vec::new();
     let mut failures = Vec::new();
     let mut pending = units.iter();
@@ -421,7 +485,7 @@ fn compile_all(cxx: &str, flags: &[String], units: &[Unit], jobs: usize) -> Resu
                     for (_, child) in running {
                         let _ = child.wait_with_output();
                     }
-                    return Err(no_compiler(cxx, e));
+                    return Err(no_compiler(cxx, cxx_var, e));
                 }
             }
         }

@@ -3,7 +3,8 @@
 
   gen.py crate FORM N OUT.rs   a crate root of N functions, FORM being
                                expanded (written out as tfwrap expands them),
-                               tfwrap (with #[tfwrap::unsafe_target_feature])
+                               tfwrap (with #[tfwrap::unsafe_target_feature]),
+                               floor (with #[floorwrap::unsafe_target_feature])
                                or syn (with #[synwrap::unsafe_target_feature])
   gen.py big N OUT.rs          one file of N functions with the attribute,
                                as input of tfwrap-expand --check and syn
@@ -78,9 +79,8 @@ def expanded(i):
     out.append(f"{vis(s)}fn {s['name']}{head}({s['outer_params']}){s['ret']}{where}")
     out.append("{")
     out.append(f"    #[target_feature(enable = {FEATURE})]")
-    out.append("    #[deny(unsafe_op_in_unsafe_fn)]")
     out += ["    " + a for a in s["inline"]]
-    out.append(f"    unsafe fn _impl_{s['name']}{head}({s['params']}){s['ret']}"
+    out.append(f"    fn _impl_{s['name']}{head}({s['params']}){s['ret']}"
                + (f"\n    {s['where']}" if s["where"] else ""))
     out.append("    {")
     out += ["        " + b for b in s["body"]]
@@ -98,6 +98,7 @@ def main(argv):
         form, n, path = argv[2], int(argv[3]), argv[4]
         make = {"expanded": expanded,
                 "tfwrap": lambda i: attributed(i, "tfwrap::unsafe_target_feature"),
+                "floor": lambda i: attributed(i, "floorwrap::unsafe_target_feature"),
                 "syn": lambda i: attributed(i, "synwrap::unsafe_target_feature")}[form]
     elif len(argv) == 4 and argv[1] == "big":
         n, path = int(argv[2]), argv[3]
