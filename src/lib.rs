@@ -52,10 +52,14 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// feature is undefined behaviour: the caller must check the CPU first, for
 /// example behind `is_x86_feature_detected!`.
 ///
-/// The body of a safe function is checked as safe code: the inner function
-/// carries `#[deny(unsafe_op_in_unsafe_fn)]`. Intrinsics that are safe under
-/// the feature need no `unsafe`; any other unsafe operation, such as
-/// dereferencing a raw pointer, needs its own `unsafe { }` block.
+/// The body of a safe function is checked as safe code: any unsafe
+/// operation, such as dereferencing a raw pointer, needs its own
+/// `unsafe { }` block. From Rust 1.86 the inner function of a free function
+/// is a safe `#[target_feature]` fn, so that holds whatever the lint levels
+/// and macros; methods, and every form on older compilers, get an
+/// `unsafe fn` under `#[forbid(unsafe_op_in_unsafe_fn)]`, which does not see
+/// unsafe operations written by another crate's macros. Intrinsics that are
+/// safe under the feature need no `unsafe` from Rust 1.87.
 ///
 /// ```
 /// # #[cfg(target_arch = "x86_64")]

@@ -4,15 +4,15 @@
 //! `#[synwrap::unsafe_target_feature("avx2")] fn f(args) -> R { body }`
 //! becomes
 //! `#[inline(always)] fn f(args) -> R { #[target_feature(enable = "avx2")]
-//! #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f(args) -> R { body }
-//! unsafe { _impl_f::<T, N>(arg names) } }`.
+//! fn _impl_f(args) -> R { body } unsafe { _impl_f::<T, N>(arg names) } }`,
+//! the form tfwrap emits for rustc 1.86 and later.
 //! `#[inline]` attributes move to the inner function, a `mut` binding stays
 //! only on the inner function's parameter, and a `_` parameter is named
 //! `__arg_I__` in the outer function, as tfwrap does. An `unsafe fn` only
 //! gains the `target_feature` attribute. Anything else is a compile error.
 
 use proc_macro::TokenStream;
-use proc_macro2::{Span, TokenStream as TokenStream2};
+use proc_macro2::TokenStream as TokenStream2;
 use quote::{format_ident, quote};
 use syn::{parse_macro_input, FnArg, GenericParam, ItemFn, LitStr, Pat};
 
@@ -71,7 +71,6 @@ fn rewrite(feature: &LitStr, func: ItemFn) -> syn::Result<TokenStream2> {
     let inner_name = format_ident!("_impl_{}", sig.ident);
     let mut inner_sig = sig;
     inner_sig.ident = inner_name.clone();
-    inner_sig.unsafety = Some(syn::token::Unsafe(Span::call_site()));
 
     let turbofish_args: Vec<_> = inner_sig
         .generics
@@ -94,7 +93,6 @@ fn rewrite(feature: &LitStr, func: ItemFn) -> syn::Result<TokenStream2> {
         #(#outer)*
         #vis #outer_sig {
             #[target_feature(enable = #feature)]
-            #[deny(unsafe_op_in_unsafe_fn)]
             #(#inline)*
             #inner_sig #block
             unsafe { #inner_name #turbofish (#(#names),*) }
