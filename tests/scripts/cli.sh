@@ -317,7 +317,7 @@ case_name="readme examples"
 run "$root/examples/simd_sum.rs"
 expect_status 0
 expect_err_empty
-expect_out_has "unsafe fn _impl_sum_avx2"
+expect_out_has "] fn _impl_sum_avx2"
 run "$root/examples/diagnostics/mistakes.rs"
 expect_status 1
 expect_err_has "mistakes.rs:12:16"
@@ -325,7 +325,7 @@ expect_err_has "mistakes.rs:18:29"
 expect_err_has "mistakes.rs:24:25"
 expect_err_has "mistakes.rs:31:12"
 expect_err_has "mistakes.rs:37:5"
-expect_out_has "unsafe fn _impl_scale"
+expect_out_has "] fn _impl_scale"
 [[ $(grep -c '^error: ' "$tmp/err") == 5 ]] || fail "expected exactly five errors"
 
 # The run-time dispatch example: two copies of its module, each keeping its
@@ -346,7 +346,7 @@ for name, lanes in (("dot_sse2", 4), ("dot_avx2", 8)):
     assert "for_target_feature" not in body, name
     assert re.findall(r"pub const LANES: usize = (\d+);", body) == [str(lanes)], (name, body[:200])
     # dot, dot_scalar and norm, each with an inner function for this feature only.
-    assert len(re.findall(r"unsafe fn _impl_(\w+)", body)) == 3, name
+    assert len(re.findall(r"\] fn _impl_(\w+)", body)) == 3, name
     assert set(re.findall(r'enable = "(\w+)"', body)) == {feature}, name
 PY
 run --check "$tmp/dispatch_out.rs"
