@@ -3,9 +3,9 @@
 #include <string>
 
 #include "rewrite/emit.hpp"
+#include "rewrite/feature_string.hpp"
 #include "rewrite/method.hpp"
 #include "rewrite/messages.hpp"
-#include "rewrite/module.hpp"
 #include "rewrite/self_mentions.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/literal.hpp"
@@ -90,7 +90,7 @@ void emit_test_guard(TokenBuilder& out, const Token& feature) {
         return;
       }
       // `target_feature = "a,b"` is never true: test each feature instead.
-      const FeatureFilter pieces = feature_filter_of(*value);
+      const std::vector<std::string> pieces = enabled_features(*value);
       out.ident("all");
       out.group(Delimiter::Parenthesis, [&] {
         emit_comma_separated(out, pieces.size(), [&](std::size_t i) {

@@ -4,8 +4,8 @@
 
 #include "rewrite/emit.hpp"
 #include "rewrite/item.hpp"
+#include "rewrite/markers.hpp"
 #include "rewrite/messages.hpp"
-#include "rewrite/path_eq.hpp"
 #include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
@@ -14,16 +14,10 @@ namespace tfwrap {
 
 namespace {
 
-bool is_marker(const Attribute& attr) {
-  return attr.style == AttrStyle::Outer && attr.form == AttrForm::List &&
-         is_path_eq(attr.path, "for_target_feature");
-}
-
 enum class Verdict : unsigned char { Keep, Drop };
 
 /// Removes the markers that name a feature of `filter`; the first one that
-/// names none drops the item. A marker holds exactly one string literal,
-/// parsed with the closing delimiter as its end of input.
+/// names none drops the item.
 Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter) {
   std::size_t i = 0;
   while (i < attrs.size()) {
@@ -31,8 +25,7 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
       ++i;
       continue;
     }
-    const Token& group = attrs[i].list.flat().front();
-    TFW_TRY(literal, parse_string_literal_only(attrs[i].list_content(), group.close_span));
+    TFW_TRY(literal, marker_literal(attrs[i]));
     const std::optional<std::string> value = string_literal_value(literal.text);
     if (!value || std::find(filter.begin(), filter.end(), *value) == filter.end()) {
       return Verdict::Drop;
@@ -67,18 +60,6 @@ Result<TokenStream> rewrite_member(ExpandContext& cx, const Token& feature, Item
 }
 
 }  // namespace
-
-FeatureFilter feature_filter_of(std::string_view value) {
-  FeatureFilter pieces(1);
-  for (const char c : value) {
-    if (c == ',') {
-      pieces.emplace_back();
-    } else if (c != ' ') {
-      pieces.back() += c;
-    }
-  }
-  return pieces;
-}
 
 TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
                         std::optional<FeatureFilter> filter) {

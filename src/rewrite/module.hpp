@@ -3,22 +3,12 @@
 #pragma once
 
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "expand.hpp"
+#include "rewrite/feature_string.hpp"
 #include "syntax/tree.hpp"
 
 namespace tfwrap {
-
-/// The features of one specialised copy: an item marked
-/// `#[for_target_feature("x")]` stays only when "x" is one of them.
-using FeatureFilter = std::vector<std::string>;
-
-/// The features a feature string's value names: split at every comma, with
-/// every space removed from each piece. Empty pieces stay.
-[[nodiscard]] FeatureFilter feature_filter_of(std::string_view value);
 
 /// The module printed back around its items, each rewritten by
 /// `process_item` with unsupported kinds passed through. With a filter, items

@@ -3,10 +3,13 @@
 // conditional one guarded by `#[cfg(predicate)]`.
 #include "specialize/specialize.hpp"
 
+#include <algorithm>
+
 #include "args/specialize_args.hpp"
 #include "expand.hpp"
 #include "rewrite/emit.hpp"
 #include "rewrite/fragments.hpp"
+#include "rewrite/markers.hpp"
 #include "syntax/identifier.hpp"
 #include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
@@ -42,6 +45,19 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
   return plans;
 }
 
+/// Each distinct feature of the copies once, in argument order.
+FeatureFilter features_of(const std::vector<CopyPlan>& plans) {
+  FeatureFilter features;
+  for (const CopyPlan& plan : plans) {
+    for (const std::string& feature : plan.filter) {
+      if (std::find(features.begin(), features.end(), feature) == features.end()) {
+        features.push_back(feature);
+      }
+    }
+  }
+  return features;
+}
+
 /// `#[cfg($predicate)]`: `cfg` at the feature string's span, `#`, brackets
 /// and parentheses at the call site, the predicate's tokens as written.
 Attribute cfg_attribute(ExpandContext& cx, const Token& lit, const TokenStream& predicate) {
@@ -74,6 +90,8 @@ std::string copy_name_of(const Token& module_name, const FeatureFilter& pieces) 
     if (i > 0) name += '_';
     name += pieces[i];
   }
+  // Dotted features (`sse4.1`) keep their dot in the filter, not in the name.
+  std::replace(name.begin(), name.end(), '.', '_');
   return name;
 }
 
@@ -85,6 +103,13 @@ TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStrea
   if (!module) return error_stream(cx.arena, cx.call_site, module.error());
   auto plans = plan_copies(*list, module->name);
   if (!plans) return error_stream(cx.arena, cx.call_site, plans.error());
+  // Checked once for all copies: a marker no copy matches would drop its
+  // item from each of them.
+  if (!plans->empty()) {
+    if (auto error = unmatched_marker(*module, features_of(*plans))) {
+      return error_stream(cx.arena, cx.call_site, *error);
+    }
+  }
 
   TokenBuilder out(cx.arena, cx.call_site);
   for (const CopyPlan& plan : *plans) out.append(make_copy(cx, *module, plan));

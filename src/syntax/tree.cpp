@@ -54,11 +54,12 @@ struct SpanOf {
 };
 
 struct AttrsOf {
-  Attributes* operator()(FnItem& n) const { return &n.attrs; }
-  Attributes* operator()(ImplItem& n) const { return &n.attrs; }
-  Attributes* operator()(ModItem& n) const { return &n.attrs; }
-  Attributes* operator()(OtherItem& n) const { return &n.attrs; }
+  template <class Node>
+  auto* operator()(Node& n) const {
+    return &n.attrs;
+  }
   Attributes* operator()(RawItem&) const { return nullptr; }
+  const Attributes* operator()(const RawItem&) const { return nullptr; }
 };
 
 }  // namespace
@@ -68,6 +69,7 @@ std::optional<SpanId> item_span(const Item& item) { return std::visit(SpanOf{}, 
 SpanId item_span(const ModItem& mod) { return *SpanOf{}(mod); }
 
 Attributes* item_attrs(Item& item) { return std::visit(AttrsOf{}, item.node); }
+const Attributes* item_attrs(const Item& item) { return std::visit(AttrsOf{}, item.node); }
 
 TokenStream Block::statements() const {
   return unfetched ? unfetched->content(brace) : stmts;

@@ -444,5 +444,6 @@ struct File {
 
 /// The attribute list of an item; nullptr for a raw-token item.
 [[nodiscard]] Attributes* item_attrs(Item& item);
+[[nodiscard]] const Attributes* item_attrs(const Item& item);
 
 }  // namespace tfwrap

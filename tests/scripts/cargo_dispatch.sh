@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Run-pass for `unsafe_target_feature_specialize`: tests/dispatch-run-pass
 # specialises one module for SSE2, AVX2 and, under `conditional(...,
-# tfwrap_never)`, AVX-512, and dispatches between the copies at run time.
+# tfwrap_never)`, AVX-512, and dispatches between the copies at run time;
+# a second module gets copies for the dotted features "sse4.1" and
+# "sse4.2, popcnt", picked the same way.
 # - default build: no warning (the cfg is declared), every available copy
 #   agrees with the scalar reference, and the AVX-512 copy is absent: a
 #   program naming it fails to resolve exactly that module;

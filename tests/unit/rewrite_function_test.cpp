@@ -344,6 +344,55 @@ TEST(RewriteSpans, SplitTestGuardLiteralsTakeTheFeatureSpan) {
   EXPECT_EQ(literals[0]->origin, kNoOrigin);  // new literals, not copies
 }
 
+struct FeatureValueCase {
+  const char* args;
+  /// The guard's literals, then the `enable` literal.
+  std::vector<std::string> literals;
+};
+
+TEST(RewriteFeatureValues, OnlySpacesAroundCommasAreDropped) {
+  const FeatureValueCase cases[] = {
+      {R"("avx2")", {R"("avx2")", R"("avx2")"}},
+      // rustc names the string as written, so a space inside a piece stays.
+      {R"("avx2 fma")", {R"("avx2 fma")", R"("avx2 fma")"}},
+      {R"("avx2, fma")", {R"("avx2")", R"("fma")", R"("avx2,fma")"}},
+      {R"(" avx2 ,  fma ")", {R"("avx2")", R"("fma")", R"("avx2,fma")"}},
+      {R"("avx2 fma , sse2")", {R"("avx2 fma")", R"("sse2")", R"("avx2 fma,sse2")"}},
+      {R"(" avx2")", {R"("avx2")", R"("avx2")"}},
+      {R"("avx2,")", {R"("avx2")", R"("")", R"("avx2,")"}},
+  };
+  for (const FeatureValueCase& c : cases) {
+    auto e = expand(c.args, "#[test] fn t() {}");
+    std::vector<std::string> literals;
+    const Token* enable = nullptr;
+    for (const Token& t : e->output.flat()) {
+      if (!t.is_literal()) continue;
+      literals.emplace_back(t.text);
+      enable = &t;
+    }
+    EXPECT_EQ(literals, c.literals) << c.args;
+    ASSERT_TRUE(enable) << c.args;
+    EXPECT_EQ(e->src.begin(enable->span).column, 1u) << c.args;
+  }
+}
+
+TEST(RewriteSpans, EnableAndEqualsTakeTheFeatureSpan) {
+  // rustc reports a bad feature at `enable = "..."` as a whole: with these
+  // spans that is the user's string, not the attribute.
+  for (const char* item : {"fn f() {}", "unsafe fn f() {}"}) {
+    auto e = expand(R"("avx2 fma")", item);
+    const auto flat = e->output.flat();
+    const Token* enable = nullptr;
+    for (const Token& t : flat)
+      if (t.is_ident() && t.text == "enable") enable = &t;
+    ASSERT_TRUE(enable) << render(e->output);
+    ASSERT_TRUE(enable[1].is_punct('=') && enable[2].is_literal()) << render(e->output);
+    EXPECT_EQ(enable->span, enable[2].span) << item;
+    EXPECT_EQ(enable[1].span, enable[2].span) << item;
+    EXPECT_NE(enable->span, e->call_site) << item;
+  }
+}
+
 TEST(RewriteSpans, InnerAttributeMovedOutKeepsItsOwnTokens) {
   auto e = expand(R"("avx2")", "fn f() { #![allow(unused)] }");
   const auto flat = e->output.flat();

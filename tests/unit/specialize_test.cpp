@@ -137,6 +137,10 @@ TEST(SpecializeNames, CopyNamesAndFilters) {
       {"avx2,", "simd_avx2_", {"avx2", ""}},
       {"", "simd_", {""}},
       {"a\tb", "simd_a\tb", {"a\tb"}},  // only spaces are removed
+      // A dot becomes `_` in the name; the filter keeps it for the markers.
+      {"sse4.1", "simd_sse4_1", {"sse4.1"}},
+      {"sse4.2, popcnt", "simd_sse4_2_popcnt", {"sse4.2", "popcnt"}},
+      {"a.b.c", "simd_a_b_c", {"a.b.c"}},
   };
   Token module_name;
   module_name.kind = TokenKind::Ident;
@@ -248,6 +252,39 @@ TEST(Specialize, FunctionErrorsStayInsideTheirCopy) {
   EXPECT_NE(out.find("mod m_avx2"), std::string::npos);
 }
 
+TEST(Specialize, DottedFeatureNamesTheCopyAndMatchesItsMarkers) {
+  auto e = specialize(R"("sse2", "sse4.2, popcnt")",
+                      R"(mod m { #[for_target_feature("sse4.2")] const A: u8 = 1; fn f() {} })");
+  expect_expansion(*e, R"(
+      mod m_sse2 { #[inline(always)] fn f() { #[target_feature(enable = "sse2")]
+        #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f() {} unsafe { _impl_f() } } }
+      mod m_sse4_2_popcnt { const A: u8 = 1; #[inline(always)] fn f() {
+        #[target_feature(enable = "sse4.2,popcnt")] #[deny(unsafe_op_in_unsafe_fn)]
+        unsafe fn _impl_f() {} unsafe { _impl_f() } } })");
+}
+
+TEST(Specialize, MarkersAreCheckedOnlyOnItemsDirectlyInside) {
+  // Markers are read only there; deeper ones are left as written.
+  const char* module = R"(mod m { mod n { #[for_target_feature("x")] struct A; }
+                                  impl S { #[for_target_feature("x")] const C: u8 = 1; } })";
+  auto e = specialize(R"("avx2")", module);
+  expect_expansion(*e, R"(mod m_avx2 { mod n { #[for_target_feature("x")] struct A; }
+                                       impl S { #[for_target_feature("x")] const C: u8 = 1; } })");
+}
+
+TEST(Specialize, MarkersOfForwardedItemsAreChecked) {
+  testing::Source src;
+  const TokenStream args = src.lex(R"("sse2", "avx2")");
+  const TokenStream item =
+      testing::with_fragments(src, "mod m { $0 }", {"#[for_target_feature(\"avx\")] struct A;"});
+  ExpandContext cx{src.arena(), src.call_site()};
+  const TokenStream out = unsafe_target_feature_specialize(cx, args, item);
+  const auto errors = find_compile_errors(out);
+  ASSERT_EQ(errors.size(), 1u) << render(out);
+  EXPECT_EQ(errors[0].message, "no copy has the feature `avx` (the copies' features: sse2, avx2)");
+  EXPECT_EQ(out.tree_count(), 8u) << render(out);
+}
+
 class SpecializeItemError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SpecializeItemError, IsTheWholeOutput) {
@@ -260,10 +297,33 @@ const ErrorCase kItemErrors[] = {
     {"struct", R"("avx2")", "struct S;", "expected `mod`", 1, 1},
     {"impl", R"("avx2")", "unsafe impl S {}", "expected `mod`", 1, 8},
     {"arguments_are_checked_first", "x", "struct S;", "expected string literal", 1, 1},
-    {"copy_name_with_a_dot", R"("sse2", "sse4.1")", "mod simd { fn f() {} }",
-     "`simd_sse4.1` is not a valid module name: feature strings used by "
+    {"copy_name_with_a_hyphen_after_a_dot", R"("sse2", "sse4.1-x")", "mod simd { fn f() {} }",
+     "`simd_sse4_1-x` is not a valid module name: feature strings used by "
      "unsafe_target_feature_specialize may hold only identifier characters, commas and spaces",
      1, 9},
+    // A marker no copy matches would drop its item from every copy.
+    {"marker_matching_no_copy", R"("sse2", "avx2")",
+     "mod m { struct Buf;\n #[for_target_feature(\"AVX2\")] impl Drop for Buf { fn drop(&mut self) {} } }",
+     "no copy has the feature `AVX2` (the copies' features: sse2, avx2)", 2, 23},
+    {"marker_holding_a_comma_is_no_single_feature", R"("sse2", "avx2,fma")",
+     "mod m {\n#[for_target_feature(\"avx2,fma\")] fn f() {} }",
+     "no copy has the feature `avx2,fma` (the copies' features: sse2, avx2, fma)", 2, 22},
+    {"features_listed_once_conditional_ones_included",
+     R"("avx2", "avx2, fma", conditional("avx512f", never), "fma")",
+     "mod m {\n#[for_target_feature(\"sse2\")] const A: u8 = 1; }",
+     "no copy has the feature `sse2` (the copies' features: avx2, fma, avx512f)", 2, 22},
+    {"marker_value_is_not_trimmed", R"("avx2")", "mod m {\n#[for_target_feature(\" avx2\")] struct A; }",
+     "no copy has the feature ` avx2` (the copies' features: avx2)", 2, 22},
+    {"every_marker_of_an_item_is_checked", R"("avx2", "fma")",
+     "mod m {\n#[for_target_feature(\"avx2\")] #[for_target_feature(\"fam\")] struct A; }",
+     "no copy has the feature `fam` (the copies' features: avx2, fma)", 2, 52},
+    {"checked_before_malformed_markers_are_reported", R"("avx2", "fma")",
+     "mod m { #[for_target_feature(x)] struct A;\n#[for_target_feature(\"sse\")] struct B; }",
+     "no copy has the feature `sse` (the copies' features: avx2, fma)", 2, 22},
+    {"invalid_copy_name_is_reported_first", R"("avx-2")", "mod m { #[for_target_feature(\"x\")] struct A; }",
+     "`m_avx-2` is not a valid module name: feature strings used by "
+     "unsafe_target_feature_specialize may hold only identifier characters, commas and spaces",
+     1, 1},
     {"copy_name_with_a_tab", "conditional(\"a\\tb\", x)", "mod simd {}",
      "`simd_a\tb` is not a valid module name: feature strings used by "
      "unsafe_target_feature_specialize may hold only identifier characters, commas and spaces",

@@ -6,6 +6,7 @@
 //! lane arithmetic, horizontal sums) and shares the rest (the kernels, an
 //! accumulator type, the `Kernels` implementation), all compiled with the
 //! copy's feature enabled. [`detect`] picks the best copy for this CPU.
+//! [`levels`] has copies for dotted features, picked by [`levels_available`].
 //!
 //! With `unsafe_op_in_unsafe_fn` denied and edition 2024, a body that calls a
 //! safe intrinsic such as `_mm256_add_epi32` without an `unsafe` block
@@ -338,6 +339,106 @@ pub mod simd {
             dot_f32(a, b)
         }
     }
+}
+
+/// The x86-64-v2 levels: dotted features name their copies with `_`
+/// (`levels_sse4_1`, `levels_sse4_2_popcnt`) and keep the dot in their
+/// markers. The SSE4.1 intrinsic `_mm_max_epi32` and `_popcnt64` are called
+/// without `unsafe`, so these copies build only if they are compiled with
+/// their features.
+#[cfg(target_arch = "x86_64")]
+#[tfwrap::unsafe_target_feature_specialize("sse2", "sse4.1", "sse4.2, popcnt")]
+pub mod levels {
+    use core::arch::x86_64::*;
+
+    #[for_target_feature("sse2")]
+    pub const NAME: &str = "sse2";
+    #[for_target_feature("sse4.1")]
+    pub const NAME: &str = "sse4.1";
+    #[for_target_feature("sse4.2")]
+    pub const NAME: &str = "sse4.2,popcnt";
+
+    /// SSE2 has no 32-bit lane maximum: select by a comparison's mask.
+    #[for_target_feature("sse2")]
+    fn max_i32(a: __m128i, b: __m128i) -> __m128i {
+        let a_greater = _mm_cmpgt_epi32(a, b);
+        _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b))
+    }
+
+    #[for_target_feature("sse4.1")]
+    fn max_i32(a: __m128i, b: __m128i) -> __m128i {
+        _mm_max_epi32(a, b)
+    }
+
+    /// SSE4.2 implies SSE4.1.
+    #[for_target_feature("sse4.2")]
+    fn max_i32(a: __m128i, b: __m128i) -> __m128i {
+        _mm_max_epi32(a, b)
+    }
+
+    #[for_target_feature("sse2")]
+    fn count_ones(x: u64) -> u32 {
+        x.count_ones()
+    }
+
+    #[for_target_feature("sse4.1")]
+    fn count_ones(x: u64) -> u32 {
+        x.count_ones()
+    }
+
+    #[for_target_feature("popcnt")]
+    fn count_ones(x: u64) -> u32 {
+        _popcnt64(x as i64) as u32
+    }
+
+    /// The largest element, `i32::MIN` for none.
+    pub fn max(xs: &[i32]) -> i32 {
+        let mut acc = _mm_set1_epi32(i32::MIN);
+        let chunks = xs.chunks_exact(4);
+        let rest = chunks.remainder();
+        for chunk in chunks {
+            // SAFETY: the chunk holds four i32; the load is unaligned.
+            acc = max_i32(acc, unsafe { _mm_loadu_si128(chunk.as_ptr().cast()) });
+        }
+        // SAFETY: same size, and every bit pattern is a valid i32.
+        let lanes: [i32; 4] = unsafe { core::mem::transmute::<__m128i, [i32; 4]>(acc) };
+        lanes.into_iter().chain(rest.iter().copied()).fold(i32::MIN, i32::max)
+    }
+
+    /// The set bits of all of `xs`.
+    pub fn popcount(xs: &[u64]) -> u32 {
+        xs.iter().map(|&x| count_ones(x)).sum()
+    }
+}
+
+/// One copy of [`levels`]: its feature string and its functions.
+#[derive(Clone, Copy)]
+pub struct Level {
+    pub name: &'static str,
+    pub max: fn(&[i32]) -> i32,
+    pub popcount: fn(&[u64]) -> u32,
+}
+
+/// Every copy of [`levels`] this CPU can run, the best last. Empty off
+/// x86-64.
+pub fn levels_available() -> Vec<Level> {
+    #[allow(unused_mut)]
+    let mut copies = Vec::new();
+    #[cfg(target_arch = "x86_64")]
+    {
+        copies.push(Level { name: levels_sse2::NAME, max: levels_sse2::max, popcount: levels_sse2::popcount });
+        if is_x86_feature_detected!("sse4.1") {
+            copies.push(Level { name: levels_sse4_1::NAME, max: levels_sse4_1::max, popcount: levels_sse4_1::popcount });
+        }
+        if is_x86_feature_detected!("sse4.2") && is_x86_feature_detected!("popcnt") {
+            copies.push(Level {
+                name: levels_sse4_2_popcnt::NAME,
+                max: levels_sse4_2_popcnt::max,
+                popcount: levels_sse4_2_popcnt::popcount,
+            });
+        }
+    }
+    copies
 }
 
 /// Every copy this CPU can run, the best last. Empty off x86-64.

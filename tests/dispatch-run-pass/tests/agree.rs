@@ -3,7 +3,7 @@
 //! dispatcher picks the copy the CPU's features call for.
 #![cfg(target_arch = "x86_64")]
 
-use tfwrap_dispatch_run_pass::{available, detect, scalar, simd_avx2, simd_sse2};
+use tfwrap_dispatch_run_pass::{available, detect, levels_available, scalar, simd_avx2, simd_sse2};
 
 /// xorshift64: small, deterministic, no crates.
 struct Rng(u64);
@@ -148,5 +148,37 @@ fn conditional_copy_exists_when_its_cfg_is_set() {
         let xs: Vec<i32> = (0..1000).collect();
         assert_eq!(k.sum_i32(&xs), scalar::sum_i32(&xs));
         assert_eq!(simd_avx512f::Accumulator::default().total(), 0);
+    }
+}
+
+/// The copies for dotted features agree with plain code, and the one picked
+/// for this CPU is the best its features allow.
+#[test]
+fn dotted_feature_copies_agree_and_the_best_is_picked() {
+    let copies = levels_available();
+    let names: Vec<&str> = copies.iter().map(|l| l.name).collect();
+    let mut expected = vec!["sse2"];
+    if is_x86_feature_detected!("sse4.1") {
+        expected.push("sse4.1");
+    }
+    if is_x86_feature_detected!("sse4.2") && is_x86_feature_detected!("popcnt") {
+        expected.push("sse4.2,popcnt");
+    }
+    assert_eq!(names, expected);
+    let mut rng = Rng(7);
+    for n in (0..=40).chain([1001]) {
+        let xs = rng.vec_i32(n);
+        let words: Vec<u64> = (0..n).map(|_| rng.next()).collect();
+        let max = xs.iter().copied().fold(i32::MIN, i32::max);
+        let ones: u32 = words.iter().map(|w| w.count_ones()).sum();
+        for level in &copies {
+            assert_eq!((level.max)(&xs), max, "{} max, n = {n}", level.name);
+            assert_eq!((level.popcount)(&words), ones, "{} popcount, n = {n}", level.name);
+        }
+    }
+    // Lanes that differ only in sign: a wrong select or an unsigned maximum
+    // would pick the negative ones.
+    for level in &copies {
+        assert_eq!((level.max)(&[-1, i32::MIN, -7, 3, i32::MIN, -2, -3, -4]), 3, "{}", level.name);
     }
 }

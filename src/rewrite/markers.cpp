@@ -1,0 +1,62 @@
+#include "rewrite/markers.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "rewrite/path_eq.hpp"
+#include "syntax/literal.hpp"
+#include "syntax/parse.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+std::string list_of(const FeatureFilter& features) {
+  std::string list;
+  for (const std::string& feature : features) {
+    if (!list.empty()) list += ", ";
+    list += feature;
+  }
+  return list;
+}
+
+std::optional<Error> unmatched_in(std::span<const Item> items, const FeatureFilter& features) {
+  for (const Item& item : items) {
+    if (const auto* raw = std::get_if<RawItem>(&item.node)) {
+      // The parser bounds how deeply forwarded groups nest.
+      if (auto error = unmatched_in(raw->fragment, features)) return error;
+      continue;
+    }
+    for (const Attribute& attr : *item_attrs(item)) {
+      if (!is_marker(attr)) continue;
+      auto literal = marker_literal(attr);
+      if (!literal) continue;
+      const std::optional<std::string> value = string_literal_value(literal->text);
+      if (!value || std::find(features.begin(), features.end(), *value) != features.end()) {
+        continue;
+      }
+      return Error::at(literal->span, "no copy has the feature `" + *value +
+                                          "` (the copies' features: " + list_of(features) + ")");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_marker(const Attribute& attr) {
+  return attr.style == AttrStyle::Outer && attr.form == AttrForm::List &&
+         is_path_eq(attr.path, "for_target_feature");
+}
+
+Result<Token> marker_literal(const Attribute& attr) {
+  const Token& group = attr.list.flat().front();
+  return parse_string_literal_only(attr.list_content(), group.close_span);
+}
+
+std::optional<Error> unmatched_marker(const ModItem& module, const FeatureFilter& features) {
+  return unmatched_in(module.items, features);
+}
+
+}  // namespace tfwrap

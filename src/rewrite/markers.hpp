@@ -1,0 +1,28 @@
+// `#[for_target_feature("x")]` markers: which attributes are markers, the
+// literal a marker holds, and markers that no specialised copy can match.
+#pragma once
+
+#include <optional>
+
+#include "rewrite/feature_string.hpp"
+#include "syntax/error.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// An outer list-form attribute at the path `for_target_feature`.
+[[nodiscard]] bool is_marker(const Attribute& attr);
+
+/// The one string literal of a marker, parsed with the closing delimiter as
+/// its end of input.
+[[nodiscard]] Result<Token> marker_literal(const Attribute& attr);
+
+/// The first marker on an item directly inside `module` (items forwarded in
+/// an invisible group included) whose value is none of `features`, as an
+/// error at its literal that lists `features`. Such an item would be dropped
+/// from every copy. Malformed markers are left to the copies, which report
+/// them.
+[[nodiscard]] std::optional<Error> unmatched_marker(const ModItem& module,
+                                                    const FeatureFilter& features);
+
+}  // namespace tfwrap
