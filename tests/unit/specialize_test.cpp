@@ -257,10 +257,10 @@ TEST(Specialize, DottedFeatureNamesTheCopyAndMatchesItsMarkers) {
                       R"(mod m { #[for_target_feature("sse4.2")] const A: u8 = 1; fn f() {} })");
   expect_expansion(*e, R"(
       mod m_sse2 { #[inline(always)] fn f() { #[target_feature(enable = "sse2")]
-        #[deny(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f() {} unsafe { _impl_f() } } }
+         fn _impl_f() {} unsafe { _impl_f() } } }
       mod m_sse4_2_popcnt { const A: u8 = 1; #[inline(always)] fn f() {
-        #[target_feature(enable = "sse4.2,popcnt")] #[deny(unsafe_op_in_unsafe_fn)]
-        unsafe fn _impl_f() {} unsafe { _impl_f() } } })");
+        #[target_feature(enable = "sse4.2,popcnt")] 
+        fn _impl_f() {} unsafe { _impl_f() } } })");
 }
 
 TEST(Specialize, MarkersAreCheckedOnlyOnItemsDirectlyInside) {
