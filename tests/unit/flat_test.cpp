@@ -209,7 +209,9 @@ TEST(FlatBuffer, IdentifiersWithAnOriginHaveARecordOfTheirOwn) {
   expect_same_tokens(back->flat(), stream.flat());
 
   // `r#` in an original identifier's text is text, not a raw marker.
-  auto kept = flat::decode(as_bytes(u32le(1) + original_ident(1, 1, "r#x")), kLimits);
+  // (The decoded texts point into the buffer, which must outlive them.)
+  const std::string raw_text = u32le(1) + original_ident(1, 1, "r#x");
+  auto kept = flat::decode(as_bytes(raw_text), kLimits);
   ASSERT_TRUE(kept.ok()) << kept.error().message;
   EXPECT_FALSE(kept->flat()[0].raw);
   EXPECT_EQ(kept->flat()[0].text, "r#x");
