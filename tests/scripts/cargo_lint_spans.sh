@@ -10,7 +10,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
 need_commands cargo python3
-cargo clippy --version >/dev/null 2>&1 || skip "clippy not found"
+need_clippy
 crate="$root/tests/lint-spans"
 export CARGO_TARGET_DIR="$root/target/lint-spans"
 tmp=$(mktemp -d)
