@@ -50,10 +50,16 @@ expect_err_file() {
   diff -u "$1" "$tmp/err" >"$tmp/diff" || fail "stderr differs from $1:
 $(cat "$tmp/diff")"
 }
-# The lexed tokens of two files, positions left out, are the same.
+# The lexed tokens of two files, positions left out, are the same; both
+# files lex (exit status 0).
 expect_same_tokens() {
-  "$EXPAND" --tokens "$1" | cut -d' ' -f2- >"$tmp/tokens_a"
-  "$EXPAND" --tokens "$2" | cut -d' ' -f2- >"$tmp/tokens_b"
+  local file side
+  for side in a b; do
+    if [[ $side == a ]]; then file=$1; else file=$2; fi
+    run --tokens "$file"
+    expect_status 0
+    cut -d' ' -f2- "$tmp/out" >"$tmp/tokens_$side"
+  done
   diff -u "$tmp/tokens_a" "$tmp/tokens_b" >"$tmp/diff" ||
     fail "tokens of $2 differ from $1:
 $(head -40 "$tmp/diff")"
@@ -148,8 +154,11 @@ expect_same_tokens "$FIX/print_tokens.rs" "$tmp/printed.rs"
 for name in nested order columns not_ours stats json_escapes; do
   case_name="printed $name lexes back"
   run "$FIX/$name.rs"
+  first_status=$status
   cp "$tmp/out" "$tmp/printed.rs"
   run "$tmp/printed.rs"
+  # The compile errors of the first output are in the second: the same status.
+  expect_status "$first_status"
   cmp -s "$tmp/out" "$tmp/printed.rs" || fail "printing the printed output changed it"
 done
 
