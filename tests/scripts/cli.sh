@@ -288,8 +288,11 @@ done <<EOF
 missing file|$FIX/does_not_exist.rs|error: cannot read \`$FIX/does_not_exist.rs\`
 lex error|$FIX/lex_error.rs| --> $FIX/lex_error.rs:2:13
 mismatched delimiter|$FIX/mismatched.rs| --> $FIX/mismatched.rs:1:11
-invalid UTF-8|$FIX/invalid_utf8.rs|error: source is not valid UTF-8
+invalid UTF-8|$FIX/invalid_utf8.rs|error: stream did not contain valid UTF-8
 invalid UTF-8 position|$FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
+invalid UTF-8, check|--check $FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
+invalid UTF-8, tokens|--tokens $FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
+invalid UTF-8, json|--json $FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
 parse error|$FIX/parse_error.rs| --> $FIX/parse_error.rs:3:8
 unknown option|--bogus $FIX/valid.rs|error: unknown option \`--bogus\`
 usage shown|--bogus|usage: tfwrap-expand
@@ -299,6 +302,15 @@ two files|$FIX/valid.rs $FIX/nested.rs|more than one input file
 stats alone|--stats $FIX/valid.rs|\`--stats\` needs \`--check\`
 check with json|--check --json $FIX/valid.rs|apply only to expansion
 EOF
+
+# Invalid UTF-8 is reported once, by the lexer, whatever the mode.
+for args in "" --check --tokens --json; do
+  case_name="invalid UTF-8 reported once: '$args'"
+  # shellcheck disable=SC2086  # no argument is no word
+  run $args "$FIX/invalid_utf8.rs"
+  [[ $(grep -c '^error: ' "$tmp/err") == 1 ]] || fail "expected one error: $(cat "$tmp/err")"
+  expect_err_has "error: stream did not contain valid UTF-8"
+done
 
 case_name="help"
 run --help
