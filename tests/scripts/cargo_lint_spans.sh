@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Lints about a whole function, on functions under `unsafe_target_feature`:
-# builds tests/lint-spans with rustc (`cargo check`) and with clippy
+# Lints about a whole function, on functions and on the methods of an impl
+# block under `unsafe_target_feature`: builds tests/lint-spans with rustc (`cargo check`) and with clippy
 # (`-W clippy::pedantic`), both with JSON diagnostics, and expects exactly the
 # diagnostics its `//~ LINT ...` comments name, each on the comment's line and
 # as many times as it is named: a lint at the attribute instead of the
