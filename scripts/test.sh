@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the unit tests, the CLI, corpus and
 # rustc-driven suites (through CTest), then the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Ends with the skipped tests
-# of both runs and the reason each printed. Under CI=true (.ci/run) a test
+# of both runs, the reason each printed, and one line of totals
+# ("tests: N passed, N failed, N skipped"). Under CI=true (.ci/run) a test
 # whose tool the project installs fails instead of skipping
 # (tests/scripts/common.bash).
 set -euo pipefail

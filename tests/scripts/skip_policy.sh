@@ -3,7 +3,7 @@
 # the project installs that is absent skips a test on a developer's machine
 # and fails it under CI=true; a skip for the machine's own reasons (a CPU
 # feature) stays a skip under CI; the summary counts the skipped tests of a
-# CTest run and gives each one's "skipped: ..." reason.
+# CTest run, gives each one's "skipped: ..." reason, and totals the run.
 set -u
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
@@ -61,7 +61,7 @@ CI='' ctest --test-dir "$tmp/build" --output-junit "$tmp/junit.xml" >"$tmp/ctest
 python3 "$root/scripts/skipped_tests.py" "fixture=$tmp/junit.xml" >"$tmp/summary" 2>&1 ||
   fail summary "skipped_tests.py failed: $(cat "$tmp/summary")"
 printf '%s\n' "skipped (fixture): 2 of 4 tests" "  cpu: this CPU lacks avx512f" \
-  "  tool: tfwrap_no_such_tool not found" >"$tmp/expected"
+  "  tool: tfwrap_no_such_tool not found" "tests: 1 passed, 1 failed, 2 skipped" >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/summary" >"$tmp/diff" || fail summary "$(cat "$tmp/diff")"
 
 if ((failures > 0)); then
