@@ -17,7 +17,9 @@ cmake --build "$build" --target tfwrap_fuzz -j"$(nproc)"
 mkdir -p "$build/corpus" "$build/artifacts"
 cp -n fuzz/corpus/* "$build/corpus/" 2>/dev/null || true
 
-args=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=fuzz/rust.dict
+# shellcheck source-path=SCRIPTDIR source=options.bash
+source fuzz/options.bash
+args=("${fuzz_exit_args[@]}" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -dict=fuzz/rust.dict
       -max_total_time="$seconds" -print_final_stats=1
       -artifact_prefix="$build/artifacts/")
 if [ "$workers" -gt 1 ]; then

@@ -96,10 +96,6 @@ int run(const Options& options) {
     write(stderr, "error: " + failure.message + "\n");
     return kExitBadInput;
   }
-  if (const auto bad = find_invalid_utf8(file->text())) {
-    write(stderr, render_diagnostic(*file, {"source is not valid UTF-8", {*bad, *bad}}));
-    return kExitBadInput;
-  }
   // The check goes through the file a part at a time; it lexes for itself.
   if (options.mode == Mode::Check) return run_check(options, *file);
   Arena arena;

@@ -93,18 +93,6 @@ std::optional<SourceFile> read_source(const std::string& path, ReadFailure& fail
   return SourceFile(path, std::move(text));
 }
 
-std::optional<SourcePos> find_invalid_utf8(std::string_view text) {
-  const std::size_t bad = tfwrap::find_invalid_utf8(text);
-  if (bad == std::string_view::npos) return std::nullopt;
-  SourcePos pos;
-  const std::string_view before = text.substr(0, bad);
-  const std::size_t last_break = before.rfind('\n');
-  for (char c : before) pos.line += c == '\n' ? 1 : 0;
-  pos.column = 1 + count_chars(last_break == std::string_view::npos ? before
-                                                                    : before.substr(last_break + 1));
-  return pos;
-}
-
 std::size_t count_chars(std::string_view text) {
   std::size_t n = 0;
   for (char c : text) {

@@ -40,10 +40,6 @@ struct ReadFailure {
 [[nodiscard]] std::optional<SourceFile> read_source(const std::string& path,
                                                     ReadFailure& failure);
 
-/// The position of the first byte that is not part of well-formed UTF-8,
-/// or nullopt when all of `text` is valid.
-[[nodiscard]] std::optional<SourcePos> find_invalid_utf8(std::string_view text);
-
 /// Length of the well-formed UTF-8 sequence starting at byte `i` of `text`,
 /// or 0 when none starts there.
 [[nodiscard]] std::size_t utf8_sequence_length(std::string_view text, std::size_t i);

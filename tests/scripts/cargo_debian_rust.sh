@@ -11,9 +11,7 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
-if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
-  skip "Debian's cargo and rustc are not installed"
-fi
+need_debian_rust
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/tests/debian-rust-crate" "$work/crate"

@@ -2,6 +2,9 @@
 # Clones the committed tree and builds it as a user would: `cargo build
 # --offline` with nothing but the system C++ compiler, then `cargo test
 # --offline` (doc examples and examples/). Prints the cold build time.
+#
+# What it tests is the last commit (HEAD), not the working tree: uncommitted
+# changes are not in the clone, and the script says so when there are any.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
@@ -9,6 +12,10 @@ need_commands cargo git
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 git clone --quiet --no-hardlinks "$root" "$work/tfwrap"
+echo "testing the last commit, $(git -C "$root" log -1 --format='%h %s' | cut -c1-72), not the working tree"
+if [[ -n $(git -C "$root" status --porcelain --untracked-files=no) ]]; then
+  echo "note: the working tree has uncommitted changes; this test does not see them"
+fi
 export CARGO_TARGET_DIR="$work/target"
 cd "$work/tfwrap"
 start=$(date +%s.%N)

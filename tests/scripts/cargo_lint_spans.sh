@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Lints about a whole function, on functions under `unsafe_target_feature`:
-# builds tests/lint-spans with rustc (`cargo check`) and with clippy
-# (`-W clippy::pedantic`), both with JSON diagnostics, and expects exactly the
-# diagnostics its `//~ LINT ...` comments name, each on the comment's line and
-# as many times as it is named: a lint at the attribute instead of the
-# function, a copy reported for the inner function, or a lint gone missing
-# all fail. Lints named `clippy::...` are expected only from clippy.
+# Lints about a whole function, on functions and on the methods of an impl
+# block under `unsafe_target_feature`: builds tests/lint-spans with rustc
+# (`cargo check`) and with clippy (`-W clippy::pedantic`), both with JSON
+# diagnostics, and expects exactly the diagnostics its `//~ LINT ...`
+# comments name, each on the comment's line and as many times as it is named:
+# a lint at the attribute instead of the function, a copy reported for the
+# inner function, or a lint gone missing all fail. Lints named `clippy::...`
+# are expected only from clippy.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
 need_commands cargo python3
-cargo clippy --version >/dev/null 2>&1 || skip "clippy not found"
+need_clippy
 crate="$root/tests/lint-spans"
 export CARGO_TARGET_DIR="$root/target/lint-spans"
 tmp=$(mktemp -d)

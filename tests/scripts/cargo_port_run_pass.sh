@@ -25,12 +25,12 @@ fi
 
 for c in port-run-pass run-pass; do
   manifest="$root/tests/$c/Cargo.toml"
-  if cargo clippy --version >/dev/null 2>&1; then
+  if have_clippy; then
     echo "== clippy: tests/$c"
     CARGO_TARGET_DIR="$target/clippy-$c" cargo clippy --offline -q --all-targets \
       --manifest-path "$manifest" -- -D warnings
   else
-    echo "clippy not installed: lint check of tests/$c skipped"
+    missing_part "clippy not found: lint check of tests/$c not run"
   fi
   echo "== rustdoc: tests/$c"
   RUSTDOCFLAGS="-D warnings" CARGO_TARGET_DIR="$target/doc-$c" \

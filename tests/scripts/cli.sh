@@ -50,10 +50,16 @@ expect_err_file() {
   diff -u "$1" "$tmp/err" >"$tmp/diff" || fail "stderr differs from $1:
 $(cat "$tmp/diff")"
 }
-# The lexed tokens of two files, positions left out, are the same.
+# The lexed tokens of two files, positions left out, are the same; both
+# files lex (exit status 0).
 expect_same_tokens() {
-  "$EXPAND" --tokens "$1" | cut -d' ' -f2- >"$tmp/tokens_a"
-  "$EXPAND" --tokens "$2" | cut -d' ' -f2- >"$tmp/tokens_b"
+  local file side
+  for side in a b; do
+    if [[ $side == a ]]; then file=$1; else file=$2; fi
+    run --tokens "$file"
+    expect_status 0
+    cut -d' ' -f2- "$tmp/out" >"$tmp/tokens_$side"
+  done
   diff -u "$tmp/tokens_a" "$tmp/tokens_b" >"$tmp/diff" ||
     fail "tokens of $2 differ from $1:
 $(head -40 "$tmp/diff")"
@@ -148,8 +154,11 @@ expect_same_tokens "$FIX/print_tokens.rs" "$tmp/printed.rs"
 for name in nested order columns not_ours stats json_escapes; do
   case_name="printed $name lexes back"
   run "$FIX/$name.rs"
+  first_status=$status
   cp "$tmp/out" "$tmp/printed.rs"
   run "$tmp/printed.rs"
+  # The compile errors of the first output are in the second: the same status.
+  expect_status "$first_status"
   cmp -s "$tmp/out" "$tmp/printed.rs" || fail "printing the printed output changed it"
 done
 
@@ -279,8 +288,11 @@ done <<EOF
 missing file|$FIX/does_not_exist.rs|error: cannot read \`$FIX/does_not_exist.rs\`
 lex error|$FIX/lex_error.rs| --> $FIX/lex_error.rs:2:13
 mismatched delimiter|$FIX/mismatched.rs| --> $FIX/mismatched.rs:1:11
-invalid UTF-8|$FIX/invalid_utf8.rs|error: source is not valid UTF-8
+invalid UTF-8|$FIX/invalid_utf8.rs|error: stream did not contain valid UTF-8
 invalid UTF-8 position|$FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
+invalid UTF-8, check|--check $FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
+invalid UTF-8, tokens|--tokens $FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
+invalid UTF-8, json|--json $FIX/invalid_utf8.rs| --> $FIX/invalid_utf8.rs:2:9
 parse error|$FIX/parse_error.rs| --> $FIX/parse_error.rs:3:8
 unknown option|--bogus $FIX/valid.rs|error: unknown option \`--bogus\`
 usage shown|--bogus|usage: tfwrap-expand
@@ -290,6 +302,15 @@ two files|$FIX/valid.rs $FIX/nested.rs|more than one input file
 stats alone|--stats $FIX/valid.rs|\`--stats\` needs \`--check\`
 check with json|--check --json $FIX/valid.rs|apply only to expansion
 EOF
+
+# Invalid UTF-8 is reported once, by the lexer, whatever the mode.
+for args in "" --check --tokens --json; do
+  case_name="invalid UTF-8 reported once: '$args'"
+  # shellcheck disable=SC2086  # no argument is no word
+  run $args "$FIX/invalid_utf8.rs"
+  [[ $(grep -c '^error: ' "$tmp/err") == 1 ]] || fail "expected one error: $(cat "$tmp/err")"
+  expect_err_has "error: stream did not contain valid UTF-8"
+done
 
 case_name="help"
 run --help

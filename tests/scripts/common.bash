@@ -1,15 +1,30 @@
 # shellcheck shell=bash
 # Sourced by the scripts in tests/scripts/ (and tests/corpus_setup.sh): the
 # source tree, the Rust toolchain on PATH, and the checks that skip a test.
-# A skipped test exits with 77, which CTest reports as skipped.
+# A skipped test exits with 77, which CTest reports as skipped; every skip
+# prints one "skipped: REASON" line, which scripts/test.sh collects.
+#
+# Two kinds of absence. What a machine may lack for good (a CPU feature,
+# another architecture) skips the test. What the project's machines always
+# have (the tools scripts/install-deps.sh installs, the Rust toolchain with
+# clippy and the standard library's rendered sources, the built
+# tfwrap-expand) skips only on a developer's machine: under CI=true it fails
+# the test, so a green CI run cannot hide a suite that never ran.
 #
 #   root                the source tree: $TFWRAP_SOURCE_DIR, which CTest sets,
 #                       or the tree this file is in
 #   skip MESSAGE        prints "skipped: MESSAGE" and exits 77
-#   need_commands CMD…  skips unless every CMD is on PATH
-#   need_expand         skips unless $TFWRAP_EXPAND names the built
+#   missing MESSAGE     a tool the project provides is absent: under CI=true
+#                       prints "FAIL: MESSAGE ..." and exits 1, elsewhere skips
+#   missing_part MESSAGE  the same for one part of a test: under CI=true
+#                       fails, elsewhere prints "note: MESSAGE" and returns
+#   need_commands CMD…  `missing` unless every CMD is on PATH
+#   need_clippy         `missing` unless `cargo clippy` runs
+#   need_debian_rust    `missing` unless Debian's /usr/bin/cargo and
+#                       /usr/bin/rustc are there
+#   need_expand         `missing` unless $TFWRAP_EXPAND names the built
 #                       tfwrap-expand; sets EXPAND to its absolute path
-#   need_rendered_sources  skips unless rustc, python3 and the standard
+#   need_rendered_sources  `missing` unless rustc, python3 and the standard
 #                       library's rendered sources are there; sets html_dir
 #
 # rustup's toolchain comes first on PATH, ahead of any system Rust.
@@ -22,25 +37,53 @@ skip() {
   exit 77
 }
 
+in_ci() { [[ ${CI:-} == true ]]; }
+
+missing() {
+  if in_ci; then
+    echo "FAIL: $* (CI=true: the project installs this, so its absence is a failure, not a skip)"
+    exit 1
+  fi
+  skip "$*"
+}
+
+missing_part() {
+  if in_ci; then
+    echo "FAIL: $* (CI=true: the project installs this, so its absence is a failure, not a skip)"
+    exit 1
+  fi
+  echo "note: $*"
+}
+
 need_commands() {
   local cmd
   for cmd in "$@"; do
-    command -v "$cmd" >/dev/null 2>&1 || skip "$cmd not found"
+    command -v "$cmd" >/dev/null 2>&1 || missing "$cmd not found"
   done
+}
+
+have_clippy() { cargo clippy --version >/dev/null 2>&1; }
+
+need_clippy() {
+  need_commands cargo
+  have_clippy || missing "clippy not found (cargo clippy)"
+}
+
+need_debian_rust() {
+  [[ -x /usr/bin/cargo && -x /usr/bin/rustc ]] ||
+    missing "Debian's cargo and rustc are not installed (/usr/bin/cargo, /usr/bin/rustc)"
 }
 
 need_expand() {
   EXPAND=${TFWRAP_EXPAND:-}
-  [[ -n $EXPAND && -x $EXPAND ]] || skip "TFWRAP_EXPAND does not name the built tfwrap-expand"
+  [[ -n $EXPAND && -x $EXPAND ]] || missing "TFWRAP_EXPAND does not name the built tfwrap-expand"
   EXPAND=$(cd "$(dirname "$EXPAND")" && pwd)/$(basename "$EXPAND")  # callers may cd elsewhere
 }
 
 need_rendered_sources() {
-  if ! command -v rustc >/dev/null || ! command -v python3 >/dev/null; then
-    skip "rustc or python3 is not on PATH"
-  fi
+  need_commands rustc python3
   html_dir="$(rustc --print sysroot)/share/doc/rust/html/src"
-  [[ -d $html_dir ]] || skip "no rendered sources at $html_dir"
+  [[ -d $html_dir ]] || missing "no rendered sources at $html_dir"
 }
 
 # Round trips over many files with a list of expected failures (the corpus

@@ -45,8 +45,8 @@ while read -r package crate; do
 done <"$root/tests/corpus_crates.txt"
 
 if ((crates == 0)); then
-  echo "skipped: none of the crate packages is installed (scripts/install-deps.sh)"
-  exit 77
+  # Best effort in scripts/install-deps.sh: a Debian release may lack them all.
+  skip "none of the crate packages is installed (scripts/install-deps.sh)"
 fi
 ((${#missing[@]} == 0)) || echo "not installed, not checked: ${missing[*]}"
 echo "crate corpus: $crates crates, $files files, $passed pass, $known known exceptions, $unexpected unexpected failures"

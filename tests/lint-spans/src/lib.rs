@@ -81,3 +81,19 @@ pub fn body_lints(unused: u32) { //~ unused_variables
     let values = [1, 2];
     let _ = values.len() == 0; //~ clippy::len_zero
 }
+
+/// Documented.
+pub struct Widget(u32);
+
+// Methods: the outer method keeps the user's braces, so it spans the user's
+// method as a free function does, and lints about the method land on it.
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Widget {
+    pub fn undocumented_method(&self) -> u32 { //~ missing_docs clippy::must_use_candidate
+        self.0
+    }
+
+    fn never_called_method(&self) -> u32 { //~ dead_code
+        self.0 + 1
+    }
+}

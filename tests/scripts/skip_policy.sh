@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The skip helpers of common.bash and the summary of scripts/test.sh: a tool
+# the project installs that is absent skips a test on a developer's machine
+# and fails it under CI=true; a skip for the machine's own reasons (a CPU
+# feature) stays a skip under CI; the summary counts the skipped tests of a
+# CTest run, gives each one's "skipped: ..." reason, and totals the run.
+set -u
+# shellcheck source-path=SCRIPTDIR source=common.bash
+source "$(dirname "$0")/common.bash"
+need_commands python3 cmake ctest
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL [$1]: $2"
+  failures=$((failures + 1))
+}
+
+# name | CI | bash run after sourcing common.bash | exit status | first line
+while IFS='|' read -r name ci snippet want_status want_line; do
+  [[ -z $name ]] && continue
+  out=$(CI=$ci bash -c "source '$root/tests/scripts/common.bash'; $snippet; echo reached" 2>&1)
+  status=$?
+  [[ $status == "$want_status" ]] || fail "$name" "exit status $status, expected $want_status; output: $out"
+  [[ $(head -n 1 <<<"$out") == "$want_line"* ]] || fail "$name" "output starts with: $out"
+  [[ $status != 0 || $out == *reached ]] || fail "$name" "returned without going on"
+done <<'CASES'
+command missing, developer||need_commands tfwrap_no_such_tool|77|skipped: tfwrap_no_such_tool not found
+command missing, CI|true|need_commands tfwrap_no_such_tool|1|FAIL: tfwrap_no_such_tool not found
+command present, CI|true|need_commands bash|0|reached
+second command missing, CI|true|need_commands bash tfwrap_no_such_tool|1|FAIL: tfwrap_no_such_tool not found
+CI other than true|1|need_commands tfwrap_no_such_tool|77|skipped:
+no tfwrap-expand, developer||TFWRAP_EXPAND= need_expand|77|skipped: TFWRAP_EXPAND
+no tfwrap-expand, CI|true|TFWRAP_EXPAND=/nonexistent/tfwrap-expand need_expand|1|FAIL: TFWRAP_EXPAND
+no clippy, CI|true|HOME=/nonexistent PATH=/usr/bin:/bin need_clippy|1|FAIL:
+no rendered sources, CI|true|PATH=/nonexistent need_rendered_sources|1|FAIL:
+CPU feature absent, developer||skip "this CPU lacks avx512f"|77|skipped: this CPU lacks avx512f
+CPU feature absent, CI|true|skip "this CPU lacks avx512f"|77|skipped: this CPU lacks avx512f
+part missing, developer||missing_part "clippy not found"|0|note: clippy not found
+part missing, CI|true|missing_part "clippy not found"|1|FAIL: clippy not found
+CASES
+
+# The summary of a CTest run: a project whose tests pass, skip for a reason
+# of their own, and skip for a missing tool (outside CI).
+mkdir -p "$tmp/project"
+cat >"$tmp/project/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(skips NONE)
+enable_testing()
+foreach(t "passes|true" "cpu|skip 'this CPU lacks avx512f'" "tool|need_commands tfwrap_no_such_tool"
+          "fails|false")
+  string(REPLACE "|" ";" t "\${t}")
+  list(GET t 0 name)
+  list(GET t 1 body)
+  add_test(NAME \${name} COMMAND bash -c "source '$root/tests/scripts/common.bash'; echo before; \${body}")
+  set_tests_properties(\${name} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()
+CMAKE
+cmake -S "$tmp/project" -B "$tmp/build" >/dev/null || fail summary "cmake failed"
+CI='' ctest --test-dir "$tmp/build" --output-junit "$tmp/junit.xml" >"$tmp/ctest.log" 2>&1
+python3 "$root/scripts/skipped_tests.py" "fixture=$tmp/junit.xml" >"$tmp/summary" 2>&1 ||
+  fail summary "skipped_tests.py failed: $(cat "$tmp/summary")"
+printf '%s\n' "skipped (fixture): 2 of 4 tests" "  cpu: this CPU lacks avx512f" \
+  "  tool: tfwrap_no_such_tool not found" "tests: 1 passed, 1 failed, 2 skipped" >"$tmp/expected"
+diff -u "$tmp/expected" "$tmp/summary" >"$tmp/diff" || fail summary "$(cat "$tmp/diff")"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "skip policy: all passed"
