@@ -132,20 +132,25 @@ struct PartCase {
 
 class MethodFormParts : public ::testing::TestWithParam<PartCase> {};
 
-TEST_P(MethodFormParts, DependOnTheSignature) {
-  const PartCase& c = GetParam();
-  auto e = expand(c.item);
-  const std::string out = render(e->output);
-  EXPECT_TRUE(find_compile_errors(e->output).empty()) << out;
-  // Rendering the expected pieces through the lexer gives them the same
-  // spacing rules as the output.
+/// The output holds no error, each of `present` and none of `absent`.
+/// Rendering the pieces through the lexer gives them the output's spacing
+/// rules.
+void expect_pieces(const testing::Expansion& e, const std::vector<std::string>& present,
+                   const std::vector<std::string>& absent) {
+  const std::string out = render(e.output);
+  EXPECT_TRUE(find_compile_errors(e.output).empty()) << out;
   testing::Source pieces;
-  for (const std::string& p : c.present) {
+  for (const std::string& p : present) {
     EXPECT_NE(out.find(render(pieces.lex(p))), std::string::npos) << "missing: " << p << "\nin: " << out;
   }
-  for (const std::string& p : c.absent) {
+  for (const std::string& p : absent) {
     EXPECT_EQ(out.find(render(pieces.lex(p))), std::string::npos) << "present: " << p << "\nin: " << out;
   }
+}
+
+TEST_P(MethodFormParts, DependOnTheSignature) {
+  const PartCase& c = GetParam();
+  expect_pieces(*expand(c.item), c.present, c.absent);
 }
 
 const PartCase kParts[] = {
@@ -405,16 +410,8 @@ class CompilerForms : public ::testing::TestWithParam<CompilerCase> {};
 
 TEST_P(CompilerForms, FollowTheVersion) {
   const CompilerCase& c = GetParam();
-  auto e = run_macro(unsafe_target_feature, R"("avx2")", c.item, RustcVersion{c.minor});
-  const std::string out = render(e->output);
-  EXPECT_TRUE(find_compile_errors(e->output).empty()) << out;
-  testing::Source pieces;
-  for (const std::string& p : c.present) {
-    EXPECT_NE(out.find(render(pieces.lex(p))), std::string::npos) << "missing: " << p << "\nin: " << out;
-  }
-  for (const std::string& p : c.absent) {
-    EXPECT_EQ(out.find(render(pieces.lex(p))), std::string::npos) << "present: " << p << "\nin: " << out;
-  }
+  expect_pieces(*run_macro(unsafe_target_feature, R"("avx2")", c.item, RustcVersion{c.minor}),
+                c.present, c.absent);
 }
 
 const CompilerCase kCompilerForms[] = {

@@ -122,7 +122,7 @@ macro_rules! stamp {
         }
 
         #[$crate::tfwrap::unsafe_target_feature_specialize("sse2")]
-        pub mod spec {
+        pub mod copies {
             use $crate::Acc;
             use $crate::{helpers, Tr as _};
 
@@ -168,8 +168,8 @@ mod tests {
         assert_eq!(plain::through(&Acc(1)), Acc(2));
         assert_eq!(plain::Wrapped(Acc(1)).get(), 6);
         assert_eq!(unsafe { plain::unsafe_make(Acc(1)) }, Acc(2));
-        assert_eq!(spec_sse2::make(1), Acc(209));
-        assert_eq!(spec_sse2::through(&Local(1)), Acc(10));
-        assert_eq!(unsafe { spec_sse2::unsafe_make(Acc(1)) }, Acc(3));
+        assert_eq!(copies_sse2::make(1), Acc(209));
+        assert_eq!(copies_sse2::through(&Local(1)), Acc(10));
+        assert_eq!(unsafe { copies_sse2::unsafe_make(Acc(1)) }, Acc(3));
     }
 }

@@ -16,7 +16,7 @@ fn stamped_in_another_crate() {
     assert_eq!(plain::through(&Local(1)), Acc(10));
     assert_eq!(plain::Wrapped(Acc(1)).get(), 6);
     assert_eq!(unsafe { plain::unsafe_make(Acc(1)) }, Acc(2));
-    assert_eq!(spec_sse2::make(1), Acc(209));
-    assert_eq!(spec_sse2::through(&Local(1)), Acc(10));
-    assert_eq!(unsafe { spec_sse2::unsafe_make(Acc(1)) }, Acc(3));
+    assert_eq!(copies_sse2::make(1), Acc(209));
+    assert_eq!(copies_sse2::through(&Local(1)), Acc(10));
+    assert_eq!(unsafe { copies_sse2::unsafe_make(Acc(1)) }, Acc(3));
 }
