@@ -1,6 +1,8 @@
 #include "check.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,22 @@ constexpr std::size_t kLookahead = 16;
 
 /// No such position (a group head before the window, no open group).
 constexpr std::uint32_t kNone = UINT32_MAX;
+
+/// Characters of UTF-8 text: the bytes that are no continuation byte,
+/// eight at a time (a module's line is the whole module).
+std::size_t count_chars(std::string_view text) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::size_t continuations = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    // 10xxxxxx: the high bit set and the next one clear.
+    continuations += static_cast<std::size_t>(std::popcount(word & ~(word << 1) & kHigh));
+  }
+  for (; i < text.size(); ++i) continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  return text.size() - continuations;
+}
 
 /// The lexed file as a window of trees that slides forward. A run may end
 /// inside open groups; the cursor then moves into a module's braces
@@ -362,11 +380,12 @@ class ItemChecker {
       }
     }
     // Where the next segment starts in the printed text.
-    const std::size_t last_line = text.rfind('\n');
+    const void* newline = memrchr(text.data(), '\n', text.size());  // a module's line has none
+    const std::size_t last_line =
+        newline == nullptr ? std::string::npos : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
     const std::string_view tail = last_line == std::string::npos ? std::string_view(text)
                                                                  : std::string_view(text).substr(last_line + 1);
-    const auto chars = static_cast<std::uint32_t>(
-        std::count_if(tail.begin(), tail.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const auto chars = static_cast<std::uint32_t>(count_chars(tail));
     line_ += static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
     column_ = last_line == std::string::npos ? column_ + chars : chars;
   }
@@ -483,7 +502,12 @@ CheckReport check_file(const SourceFile& file, Edition edition, std::size_t run_
   // items then come a window at a time like the file's.
   const auto enter_module = [&] {
     const std::uint32_t brace = window.first_open_head();
-    if (brace == kNone) return false;
+    // `mod name {` first, cheaply: most open groups are functions' bodies.
+    const auto flat_before = window.stream().flat();
+    if (brace == kNone || brace < window.pos() + 2 || !flat_before[brace - 1].is_ident() ||
+        !flat_before[brace - 2].is_keyword("mod")) {
+      return false;
+    }
     std::optional<ModItem> head = module_head_before(window.input(), brace);
     if (!head) return false;
     const auto flat = window.stream().flat();

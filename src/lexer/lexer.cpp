@@ -388,8 +388,7 @@ bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens
     std::size_t p = pos_;
     while (p < size && has_class(data[p], kSpace)) ++p;
     pos_ = p;
-    if (p == size ||
-        ((open_.empty() || any_depth) && last_punct_ == kNone && out.size() >= target)) {
+    if (p == size || (out.size() >= target && last_punct_ == kNone && (any_depth || open_.empty()))) {
       break;
     }
     // Fast paths for the commonest tokens, ASCII names and punctuation;
