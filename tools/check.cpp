@@ -240,8 +240,8 @@ class ItemChecker {
   void enter_module(const ModItem& head, std::span<const Token> source, const Token& brace) {
     const TokenStream printed = print_node(head);
     count(source.size() + 1, printed.flat_size() + 1);
-    const bool earlier = tokens_.has_value();
     if (!tokens_) tokens_ = first_difference(source, printed.flat(), map_, brace.error_span(), Extent::Item);
+    const bool earlier = tokens_.has_value();  // the head comes before the braces too
     if (!tokens_ && !text_) {
       if (modules_.empty()) renderer_.reset();
       add_text(printed.flat(), source, brace.error_span());
