@@ -90,7 +90,7 @@ build_core_release() {
   cmake -S "$BENCH_ROOT" -B "$b" -DCMAKE_BUILD_TYPE=Release -DTFWRAP_TESTS=OFF \
     -DTFWRAP_BENCH="${1:-ON}" >"$BENCH_DIR/cmake-configure.log" 2>&1 ||
     { cat "$BENCH_DIR/cmake-configure.log" >&2; die "cmake configure failed"; }
-  cmake --build "$b" -j"$(nproc)" >"$BENCH_DIR/cmake-build.log" 2>&1 ||
+  cmake --build "$b" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >"$BENCH_DIR/cmake-build.log" 2>&1 ||
     { tail -50 "$BENCH_DIR/cmake-build.log" >&2; die "cmake build failed"; }
   TFWRAP_EXPAND="$b/tfwrap-expand"
   TFWRAP_BENCH_BIN="$b/tfwrap_bench"

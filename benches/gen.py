@@ -8,6 +8,8 @@
                                or syn (with #[synwrap::unsafe_target_feature])
   gen.py big N OUT.rs          one file of N functions with the attribute,
                                as input of tfwrap-expand --check and syn
+  gen.py big-module N OUT.rs   the same functions inside one `mod m { ... }`
+                               (a test module's or a generated file's shape)
 
 The functions come in three shapes, in rotation, like the functions input of
 benches/throughput.cpp: generic with a lifetime, a const parameter and a where
@@ -100,15 +102,20 @@ def main(argv):
                 "tfwrap": lambda i: attributed(i, "tfwrap::unsafe_target_feature"),
                 "floor": lambda i: attributed(i, "floorwrap::unsafe_target_feature"),
                 "syn": lambda i: attributed(i, "synwrap::unsafe_target_feature")}[form]
-    elif len(argv) == 4 and argv[1] == "big":
+    elif len(argv) == 4 and argv[1] in ("big", "big-module"):
         n, path = int(argv[2]), argv[3]
         make = lambda i: attributed(i, "tfwrap::unsafe_target_feature")
     else:
         sys.exit(__doc__)
+    module = argv[1] == "big-module"
     with open(path, "w") as f:
         f.write(HEADER)
+        if module:
+            f.write("mod m {\n")
         for i in range(n):
             f.write(make(i))
+        if module:
+            f.write("}\n")
 
 
 if __name__ == "__main__":

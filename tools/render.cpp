@@ -41,18 +41,18 @@ class LineWriter {
   /// `level` holds `cur` and the trees around it.
   void token(const Token& cur, std::span<const Token> level) {
     const Token* next = next_tree(level, cur);
-    if (space_before(cur, next)) out_ += ' ';
+    if (space_before(cur, next)) *out_ += ' ';
     glue_next_ = false;
     if (cur.is_ident()) {
-      if (cur.raw) out_ += "r#";
-      out_ += cur.text;
+      if (cur.raw) *out_ += "r#";
+      *out_ += cur.text;
       last_ = Last::Ident;
       last_ident_ = &cur;
     } else if (cur.is_literal()) {
-      out_ += cur.text;
+      *out_ += cur.text;
       last_ = Last::Literal;
     } else {
-      out_ += cur.punct;
+      *out_ += cur.punct;
       // After `::` a path continues: `a::b`, `::<T>`, `::{a, b}`, `::*`.
       glue_next_ = after_path_colons(cur) || joins_member_access(cur, next);
       last_ = Last::Punct;
@@ -63,9 +63,9 @@ class LineWriter {
 
   void open(const Token& head) {
     if (head.delimiter == Delimiter::None) return;
-    if (space_before(head, nullptr)) out_ += ' ';
+    if (space_before(head, nullptr)) *out_ += ' ';
     glue_next_ = false;
-    out_ += open_char(head.delimiter);
+    *out_ += open_char(head.delimiter);
     last_ = Last::Open;
     last_delimiter_ = head.delimiter;
   }
@@ -74,14 +74,19 @@ class LineWriter {
     const Delimiter d = head.delimiter;
     if (d == Delimiter::None) return;
     const bool empty = last_ == Last::Open;
-    if (!empty && d == Delimiter::Brace) out_ += ' ';
+    if (!empty && d == Delimiter::Brace) *out_ += ' ';
     glue_next_ = false;
-    out_ += close_char(d);
+    *out_ += close_char(d);
     last_ = Last::Close;
   }
 
   /// Appends to `out`.
-  explicit LineWriter(std::string& out) : out_(out) {}
+  explicit LineWriter(std::string& out) : out_(&out) {}
+  /// Appends to `out` from now on, spacing the next token from the last.
+  void write_to(std::string& out) { out_ = &out; }
+  [[nodiscard]] bool ends_in_joint_punct() const {
+    return last_ == Last::Punct && last_spacing_ == Spacing::Joint;
+  }
 
  private:
   enum class Last : unsigned char { Nothing, Open, Close, Ident, Literal, Punct };
@@ -154,7 +159,7 @@ class LineWriter {
     return true;
   }
 
-  std::string& out_;
+  std::string* out_;
   Last last_ = Last::Nothing;
   Delimiter last_delimiter_ = Delimiter::None;
   char last_punct_ = 0;
@@ -176,6 +181,32 @@ void append_rendered(std::string& out, std::span<const Token> flat) {
   LineWriter writer(out);
   walk(flat, writer);
 }
+
+struct LineRenderer::Writer : LineWriter {
+  using LineWriter::LineWriter;
+};
+
+LineRenderer::LineRenderer() : writer_(std::make_unique<Writer>(scratch_)) {}
+LineRenderer::~LineRenderer() = default;
+
+void LineRenderer::reset() { *writer_ = Writer(scratch_); }
+
+void LineRenderer::render(std::string& out, std::span<const Token> flat) {
+  writer_->write_to(out);
+  walk(flat, *writer_);
+}
+
+void LineRenderer::open(std::string& out, const Token& head) {
+  writer_->write_to(out);
+  writer_->open(head);
+}
+
+void LineRenderer::close(std::string& out, const Token& head) {
+  writer_->write_to(out);
+  writer_->close(head);
+}
+
+bool LineRenderer::ends_in_joint_punct() const { return writer_->ends_in_joint_punct(); }
 
 std::string render_lines(std::span<const TokenStream> lines) {
   std::string text;

@@ -153,8 +153,11 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
 
 namespace {
 
+/// `OpenGroup::head` of a group opened in an earlier run.
+constexpr std::uint32_t kCarried = UINT32_MAX;
+
 struct OpenGroup {
-  std::uint32_t head;  // index of the group's entry in the token vector
+  std::uint32_t head;  // index of the group's entry in the token vector, or kCarried
   char open;
   std::size_t start;   // byte offset of the opening delimiter
 };
@@ -200,7 +203,15 @@ class TreeLexer::Lexer {
       : src_(source), edition_(edition), texts_(arena), map_(map) {}
 
   /// See TreeLexer::lex_trees.
-  bool lex_trees(std::vector<Token>& out, std::size_t min_tokens);
+  bool lex_trees(std::vector<Token>& out, std::size_t min_tokens, bool any_depth);
+  [[nodiscard]] std::span<const CarriedClose> carried_closes() const { return carried_closes_; }
+  [[nodiscard]] std::vector<std::uint32_t> open_heads() const {
+    std::vector<std::uint32_t> heads;
+    for (const OpenGroup& g : open_) {
+      if (g.head != kCarried) heads.push_back(g.head);
+    }
+    return heads;
+  }
   [[nodiscard]] bool done() const { return started_ && (error_ || at_end()); }
   [[nodiscard]] const std::optional<LexError>& error() const { return error_; }
   [[nodiscard]] std::size_t source_size() const { return src_.size(); }
@@ -335,6 +346,7 @@ class TreeLexer::Lexer {
   std::size_t pos_ = 0;
   std::vector<Token>* out_ = nullptr;  // during lex_trees
   std::vector<OpenGroup> open_;
+  std::vector<CarriedClose> carried_closes_;
   std::size_t last_punct_ = kNone;
   std::size_t last_punct_end_ = 0;
   std::string scratch_;  // a doc string being escaped
@@ -359,10 +371,13 @@ bool TreeLexer::Lexer::start() {
   return skip_shebang();
 }
 
-bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens) {
+bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens, bool any_depth) {
   if (!started_ && !start()) return false;
   if (error_) return false;
   out_ = &out;
+  // Heads of groups still open are in the caller's earlier vector now.
+  for (OpenGroup& g : open_) g.head = kCarried;
+  carried_closes_.clear();
   const std::size_t target = out.size() + std::min(min_tokens, SIZE_MAX - out.size());
   // A run ends only where no group is open and no punct waits to learn its
   // spacing, so the next run starts a new top-level tree.
@@ -373,7 +388,9 @@ bool TreeLexer::Lexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens
     std::size_t p = pos_;
     while (p < size && has_class(data[p], kSpace)) ++p;
     pos_ = p;
-    if (p == size || (open_.empty() && last_punct_ == kNone && out.size() >= target)) break;
+    if (p == size || (out.size() >= target && last_punct_ == kNone && (any_depth || open_.empty()))) {
+      break;
+    }
     // Fast paths for the commonest tokens, ASCII names and punctuation;
     // everything else, and whatever these cannot decide alone, goes through
     // next_token.
@@ -876,6 +893,11 @@ bool TreeLexer::Lexer::close_group(char close, std::size_t start) {
     return fail(std::string("mismatched closing delimiter `") + close + "`", start);
   }
   open_.pop_back();
+  last_punct_ = kNone;
+  if (g.head == kCarried) {
+    carried_closes_.push_back({static_cast<std::uint32_t>(out_->size()), span_from(start), span_from(g.start)});
+    return true;
+  }
   Token& head = (*out_)[g.head];
   head.close_span = span_from(start);
   head.entire_span = span_from(g.start);
@@ -890,8 +912,18 @@ TreeLexer::TreeLexer(std::string_view source, Edition edition, Arena& arena, Sou
 TreeLexer::~TreeLexer() = default;
 
 bool TreeLexer::lex_trees(std::vector<Token>& out, std::size_t min_tokens) {
-  return lexer_->lex_trees(out, min_tokens);
+  return lexer_->lex_trees(out, min_tokens, false);
 }
+
+bool TreeLexer::lex_trees_at_any_depth(std::vector<Token>& out, std::size_t min_tokens) {
+  return lexer_->lex_trees(out, min_tokens, true);
+}
+
+std::span<const TreeLexer::CarriedClose> TreeLexer::carried_closes() const {
+  return lexer_->carried_closes();
+}
+
+std::vector<std::uint32_t> TreeLexer::open_heads() const { return lexer_->open_heads(); }
 
 bool TreeLexer::done() const { return lexer_->done(); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,24 @@ class TreeLexer {
   /// more, fewer only where the source ends. Group sizes count within `out`.
   /// False on a lexing error (see `error`); `out` then ends in a part.
   bool lex_trees(std::vector<Token>& out, std::size_t min_tokens);
+
+  /// The closing delimiter of a group opened in an earlier run.
+  struct CarriedClose {
+    std::uint32_t at;  // size of `out` when it closed: its content ends there
+    SpanId close_span;
+    SpanId entire_span;
+  };
+  /// The same, but a run may also end between two trees inside open groups.
+  /// Their heads stay in `out` with their sizes unknown (the caller's to
+  /// set); a later run does not touch them again, and reports their closing
+  /// delimiters in `carried_closes` instead, innermost first as they come.
+  bool lex_trees_at_any_depth(std::vector<Token>& out, std::size_t min_tokens);
+  /// Closings of groups opened before the last run, in source order.
+  [[nodiscard]] std::span<const CarriedClose> carried_closes() const;
+  /// Indices in `out` of the groups the last run opened and left open,
+  /// outermost first.
+  [[nodiscard]] std::vector<std::uint32_t> open_heads() const;
+
   /// True once the whole source is lexed, or lexing failed.
   [[nodiscard]] bool done() const;
   [[nodiscard]] const std::optional<LexError>& error() const;

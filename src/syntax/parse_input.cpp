@@ -12,6 +12,11 @@ ParseInput::ParseInput(TokenStream stream, SpanId scope)
   end_ = base_ + f.size();
 }
 
+ParseInput::ParseInput(TokenStream stream, SpanId scope, int depth)
+    : ParseInput(std::move(stream), scope) {
+  depth_ = depth;
+}
+
 const Token* ParseInput::peek(std::size_t n) const {
   const Token* p = pos_;
   while (p < end_ && n > 0) {

@@ -25,6 +25,9 @@ inline constexpr int kMaxNestingDepth = 256;
 class ParseInput {
  public:
   ParseInput(TokenStream stream, SpanId scope);
+  /// The content of groups `depth` levels down, taken apart from them (the
+  /// CLI's check reads a module's items without the module's tokens).
+  ParseInput(TokenStream stream, SpanId scope, int depth);
 
   [[nodiscard]] SpanId scope() const { return scope_; }
   [[nodiscard]] const TokenStream& stream() const { return stream_; }

@@ -224,6 +224,12 @@ many_fns 6000 > "$tmp/big.rs"
 { many_fns 5000; echo "fn broken() -> {}"; many_fns 1000; } > "$tmp/late_parse_error.rs"
 { echo "struct 5;"; many_fns 6000; echo "let c = 'ab';"; } > "$tmp/late_lex_error.rs"
 { echo '#![allow(x)]'; echo '//! Inner doc.'; echo 'mod m {'; many_fns 6000; echo '}'; } > "$tmp/one_module.rs"
+# Modules larger than a run are gone into: the positions of what is found
+# deep inside them, and after them.
+{ echo 'mod a {'; echo '#![allow(x)]'; many_fns 3000; echo '#[cfg(test)] pub unsafe mod b {'; many_fns 3000;
+  echo 'mod c; mod d {'; many_fns 3000; echo 'fn broken() -> {}'; echo '} } }'; } > "$tmp/deep_parse_error.rs"
+{ echo 'mod a { mod b {'; many_fns 7000; echo '} }'; echo 'fn x();#[a] fn y() {}'; } > "$tmp/after_modules.rs"
+{ echo 'mod a { mod b {'; many_fns 7000; echo 'fn x();#[a] fn y() {}'; echo '} }'; } > "$tmp/glued_in_module.rs"
 while IFS='|' read -r name file status want; do
   case_name="check $name"
   run --check --stats "$tmp/$file"
@@ -234,6 +240,9 @@ many items|big.rs|0|kinds fn 6000
 parse error after the first run|late_parse_error.rs|1|late_parse_error.rs:5001:16
 lexing error after a parse error|late_lex_error.rs|2|late_lex_error.rs:6002:9
 an item larger than a run|one_module.rs|0|kinds fn 6000 mod 1
+parse error deep inside modules|deep_parse_error.rs|1|deep_parse_error.rs:9005:16
+difference after modules|after_modules.rs|1|after_modules.rs:7003:7
+joint punct inside a module|glued_in_module.rs|0|kinds fn 7001 mod 2 raw 1
 CASES
 
 case_name="stats"
