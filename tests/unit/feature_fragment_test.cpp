@@ -74,7 +74,9 @@ TEST(FeatureStringFragment, OnlyAGroupOfOneStringLiteralCounts) {
             << text;
       } else {
         EXPECT_EQ(errors.size(), 1u) << text;
-        if (!errors.empty()) EXPECT_EQ(errors[0].message, "expected string literal") << text;
+        if (!errors.empty()) {
+          EXPECT_EQ(errors[0].message, "expected string literal") << text;
+        }
         EXPECT_EQ(text.find("enable"), std::string::npos) << text;
       }
     }
