@@ -91,6 +91,15 @@ void protect_level(std::span<const Token> flat, std::size_t begin, std::size_t e
 }  // namespace
 
 TokenStream parenthesize_fragments(const TokenStream& stream, GroupSource* groups) {
+  // Only a copied fragment can need parentheses, and the walk below looks
+  // only at levels the macro built, where every fragment shows as a head.
+  // Most outputs hold none: they go back without a walk.
+  const auto heads = stream.flat();
+  if (std::none_of(heads.begin(), heads.end(), [](const Token& t) {
+        return t.is_group(Delimiter::None) && t.origin != kNoOrigin;
+      })) {
+    return stream;
+  }
   // How many trees a fragment holds is in its content, so lazy fragments
   // are fetched first: they are small, and only `macro_rules!` makes them.
   const TokenStream loaded = stream.loaded(
