@@ -1,6 +1,5 @@
 #include "rewrite/markers.hpp"
 
-#include <algorithm>
 #include <span>
 #include <string>
 
@@ -33,7 +32,7 @@ std::optional<Error> unmatched_in(std::span<const Item> items, const FeatureFilt
       auto literal = marker_literal(attr);
       if (!literal) continue;
       const std::optional<std::string> value = string_literal_value(literal->text);
-      if (!value || std::find(features.begin(), features.end(), *value) != features.end()) {
+      if (!value || has_feature(features, *value)) {
         continue;
       }
       return Error::at(literal->span, "no copy has the feature `" + *value +

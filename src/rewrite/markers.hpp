@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "rewrite/feature_string.hpp"
+#include "rewrite/feature.hpp"
 #include "syntax/error.hpp"
 #include "syntax/tree.hpp"
 

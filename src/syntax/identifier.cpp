@@ -5,9 +5,9 @@
 
 namespace tfwrap {
 
-bool is_valid_identifier(std::string_view text, bool raw) {
+bool is_valid_identifier(std::string_view text, IdentForm form) {
   if (text.empty()) return false;
-  if (raw && cannot_be_raw(text)) return false;
+  if (form == IdentForm::Raw && cannot_be_raw(text)) return false;
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Char c = decode_utf8(text, i);
     if (c.length == 0) return false;
