@@ -4,7 +4,6 @@
 #include "rewrite/item.hpp"
 #include "rewrite/markers.hpp"
 #include "rewrite/messages.hpp"
-#include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
 
@@ -23,11 +22,8 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
       ++i;
       continue;
     }
-    TFW_TRY(literal, marker_literal(attrs[i]));
-    const std::optional<std::string> value = string_literal_value(literal.text);
-    if (!value || !has_feature(filter, *value)) {
-      return Verdict::Drop;
-    }
+    TFW_TRY(marker, read_marker(attrs[i]));
+    if (!marker.feature || !has_feature(filter, *marker.feature)) return Verdict::Drop;
     attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(i));
   }
   return Verdict::Keep;
