@@ -11,6 +11,7 @@
 #include "rewrite/emit.hpp"
 #include "rewrite/fragments.hpp"
 #include "rewrite/markers.hpp"
+#include "rewrite/module.hpp"
 #include "syntax/identifier.hpp"
 #include "syntax/parse.hpp"
 
