@@ -3,6 +3,7 @@
 #include "expand.hpp"
 
 #include "rewrite/emit.hpp"
+#include "rewrite/feature.hpp"
 #include "rewrite/fragments.hpp"
 #include "rewrite/item.hpp"
 #include "syntax/parse.hpp"
@@ -15,8 +16,9 @@ TokenStream unsafe_target_feature(ExpandContext& cx, const TokenStream& args,
   if (!feature) return error_stream(cx.arena, cx.call_site, feature.error());
   auto parsed = parse_item(item, cx.call_site);
   if (!parsed) return error_stream(cx.arena, cx.call_site, parsed.error());
-  return parenthesize_fragments(
-      process_item(cx, *feature, std::move(parsed).value(), Unsupported::Reject), cx.groups);
+  return parenthesize_fragments(process_item(cx, Feature::of(*feature), std::move(parsed).value(),
+                                              Unsupported::Reject),
+                                 cx.groups);
 }
 
 }  // namespace tfwrap

@@ -11,9 +11,8 @@ Status check_identifiers(const TokenStream& stream) {
   for (const Token& tok : stream.flat()) {
     // An identifier with an origin goes back as the compiler's own (`$crate`,
     // which no proc macro can make): the compiler made it, so it is valid.
-    if (!tok.is_ident() || tok.origin != kNoOrigin || is_valid_identifier(tok.text, tok.raw)) {
-      continue;
-    }
+    if (!tok.is_ident() || tok.origin != kNoOrigin) continue;
+    if (is_valid_identifier(tok.text, tok.raw ? IdentForm::Raw : IdentForm::Plain)) continue;
     if (!is_utf8(tok.text)) return Error::at(tok.span, "an identifier is not UTF-8");
     std::string printed = tok.raw ? "r#" : "";
     printed += tok.text;

@@ -1,38 +1,30 @@
 #include "rewrite/emit.hpp"
 
-#include <optional>
 #include <string>
-#include <vector>
-
-#include "compile_error.hpp"
-#include "rewrite/feature_string.hpp"
-#include "syntax/literal.hpp"
 
 namespace tfwrap {
 
-void emit_feature_value(TokenBuilder& out, const Token& feature) {
-  const std::optional<std::string> value = string_literal_value(feature.text);
-  if (!value) {
-    out.token(feature);
+void emit_feature_value(TokenBuilder& out, const Feature& feature) {
+  const Token& literal = feature.literal();
+  if (!feature.value()) {
+    out.token(literal);
     return;
   }
-  const std::vector<std::string> pieces = enabled_features(*value);
-  std::string cleaned = pieces.front();
-  for (std::size_t i = 1; i < pieces.size(); ++i) cleaned += "," + pieces[i];
-  if (cleaned == *value) {
-    out.token(feature);
+  const std::string enabled = feature.enabled_value();
+  if (enabled == *feature.value()) {
+    out.token(literal);
   } else {
-    out.string_literal(cleaned, feature.span);
+    out.string_literal(enabled, literal.span);
   }
 }
 
-void emit_target_feature(TokenBuilder& out, const Token& feature) {
+void emit_target_feature(TokenBuilder& out, const Feature& feature) {
   emit_attribute(out, [&] {
     out.ident("target_feature");
     out.group(Delimiter::Parenthesis, [&] {
       // `enable` and `=` at the literal's span: rustc reports a bad feature
       // at the span of the whole `enable = "..."`, which is then the string.
-      out.ident("enable", feature.span).punct("=", feature.span);
+      out.ident("enable", feature.literal().span).punct("=", feature.literal().span);
       emit_feature_value(out, feature);
     });
   });

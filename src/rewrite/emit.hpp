@@ -2,6 +2,7 @@
 #pragma once
 
 #include "compile_error.hpp"
+#include "rewrite/feature.hpp"
 #include "syntax/builder.hpp"
 #include "syntax/error.hpp"
 #include "syntax/tree.hpp"
@@ -17,13 +18,13 @@ void emit_attribute(TokenBuilder& out, Body&& body) {
 
 /// The feature string as a value of `enable = ...` or `target_feature = ...`:
 /// the literal itself, or, when its value has spaces around a comma or at an
-/// end (`"avx2, fma"`), a new literal without those at the literal's span,
-/// since rustc reads `" fma"` as a feature named with a space. Other spaces
-/// stay (`"avx2 fma"`), so rustc names the string as written.
-void emit_feature_value(TokenBuilder& out, const Token& feature);
+/// end (`"avx2, fma"`), a new literal of its enabled value at the literal's
+/// span, since rustc reads `" fma"` as a feature named with a space. Other
+/// spaces stay (`"avx2 fma"`), so rustc names the string as written.
+void emit_feature_value(TokenBuilder& out, const Feature& feature);
 /// `#[target_feature(enable = $feature)]`, `enable` and `=` at the feature
 /// string's span.
-void emit_target_feature(TokenBuilder& out, const Token& feature);
+void emit_target_feature(TokenBuilder& out, const Feature& feature);
 /// `#[inline(always)]`
 void emit_inline_always(TokenBuilder& out);
 /// `#[inline]`

@@ -4,6 +4,7 @@
 
 #include "rewrite/emit.hpp"
 #include "rewrite/function.hpp"
+#include "rewrite/method.hpp"
 #include "rewrite/messages.hpp"
 #include "syntax/print.hpp"
 
@@ -40,7 +41,7 @@ void flatten_into(std::vector<ImplMember>& out, ImplMember member) {
 
 }  // namespace
 
-TokenStream process_impl(ExpandContext& cx, const Token& feature, ImplItem impl) {
+TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem impl) {
   auto unsupported = [&](const Token& at) {
     return error_stream(cx.arena, cx.call_site, unsupported_at(at.span));
   };

@@ -1,6 +1,5 @@
 #include "rewrite/markers.hpp"
 
-#include <algorithm>
 #include <span>
 #include <string>
 
@@ -30,14 +29,11 @@ std::optional<Error> unmatched_in(std::span<const Item> items, const FeatureFilt
     }
     for (const Attribute& attr : *item_attrs(item)) {
       if (!is_marker(attr)) continue;
-      auto literal = marker_literal(attr);
-      if (!literal) continue;
-      const std::optional<std::string> value = string_literal_value(literal->text);
-      if (!value || std::find(features.begin(), features.end(), *value) != features.end()) {
-        continue;
-      }
-      return Error::at(literal->span, "no copy has the feature `" + *value +
-                                          "` (the copies' features: " + list_of(features) + ")");
+      auto marker = read_marker(attr);
+      if (!marker || !marker->feature || has_feature(features, *marker->feature)) continue;
+      return Error::at(marker->literal.span, "no copy has the feature `" + *marker->feature +
+                                                 "` (the copies' features: " +
+                                                 list_of(features) + ")");
     }
   }
   return std::nullopt;
@@ -50,9 +46,10 @@ bool is_marker(const Attribute& attr) {
          is_path_eq(attr.path, "for_target_feature");
 }
 
-Result<Token> marker_literal(const Attribute& attr) {
+Result<Marker> read_marker(const Attribute& attr) {
   const Token& group = attr.list.flat().front();
-  return parse_string_literal_only(attr.list_content(), group.close_span);
+  TFW_TRY(literal, parse_string_literal_only(attr.list_content(), group.close_span));
+  return Marker{.literal = literal, .feature = string_literal_value(literal.text)};
 }
 
 std::optional<Error> unmatched_marker(const ModItem& module, const FeatureFilter& features) {

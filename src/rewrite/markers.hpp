@@ -3,8 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
-#include "rewrite/feature_string.hpp"
+#include "rewrite/feature.hpp"
 #include "syntax/error.hpp"
 #include "syntax/tree.hpp"
 
@@ -13,9 +14,17 @@ namespace tfwrap {
 /// An outer list-form attribute at the path `for_target_feature`.
 [[nodiscard]] bool is_marker(const Attribute& attr);
 
-/// The one string literal of a marker, parsed with the closing delimiter as
-/// its end of input.
-[[nodiscard]] Result<Token> marker_literal(const Attribute& attr);
+/// A marker's one string literal and the feature it names: the literal's
+/// value exactly as written, since markers name features as rustc does (none
+/// when the literal is no valid string).
+struct Marker {
+  Token literal;
+  std::optional<std::string> feature;
+};
+
+/// The marker `attr`, its literal parsed with the closing delimiter as its
+/// end of input.
+[[nodiscard]] Result<Marker> read_marker(const Attribute& attr);
 
 /// The first marker on an item directly inside `module` (items forwarded in
 /// an invisible group included) whose value is none of `features`, as an

@@ -21,4 +21,9 @@ inline constexpr std::string_view kImplTraitReturnNeeds175 =
   return Error::at(span, std::string(kUnsupported));
 }
 
+/// The message for a receiver or `Self` outside an `impl` block, at `span`.
+[[nodiscard]] inline Error receiver_outside_impl_at(SpanId span) {
+  return Error::at(span, std::string(kReceiverOutsideImpl));
+}
+
 }  // namespace tfwrap

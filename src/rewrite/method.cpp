@@ -145,7 +145,7 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
 
 /// `impl $impl_generics $trait_name $impl_type_generics for $self_ty
 /// $impl_where { $inner_attrs unsafe fn $inner_name ... $body }`
-void emit_local_impl(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+void emit_local_impl(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
                      const ImplContext& impl, const LocalTrait& trait) {
   out.ident("impl");
   print_declaration_form(out, impl.generics);
@@ -196,7 +196,7 @@ std::optional<Error> unsupported_by_compiler(const Signature& sig, RustcVersion 
   return Error::at(*finder.found, std::string(kImplTraitReturnNeeds175));
 }
 
-void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
                  const ImplContext& impl, GroupSource* groups) {
   const Signature& sig = pieces.fn.sig;
   // Only a trait impl has a trait to add, so only then is the body scanned.

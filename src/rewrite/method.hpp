@@ -3,12 +3,22 @@
 
 #include <optional>
 
-#include "rewrite/function.hpp"
+#include "rewrite/feature.hpp"
+#include "rewrite/function_pieces.hpp"
 #include "rustc_version.hpp"
 #include "syntax/builder.hpp"
 #include "syntax/error.hpp"
+#include "syntax/tree.hpp"
 
 namespace tfwrap {
+
+/// The enclosing `impl` block's generics (with where clause), its self type,
+/// and for a trait impl the trait's path as written.
+struct ImplContext {
+  Generics generics;
+  Type self_ty;
+  std::optional<Path> trait_path;
+};
 
 /// An error when the method form cannot be compiled by `rustc`: a return
 /// type holding `impl Trait` before 1.75, at its `impl`.
@@ -22,7 +32,7 @@ namespace tfwrap {
 /// `<Self as $trait_name ...>`, so the body sees `self`, `Self` and every
 /// generic parameter of the impl. `groups` supplies lazy groups of the
 /// input that the method form looks into.
-void emit_method(TokenBuilder& out, const Token& feature, const FunctionPieces& pieces,
+void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
                  const ImplContext& impl, GroupSource* groups);
 
 }  // namespace tfwrap

@@ -1,12 +1,9 @@
 #include "rewrite/module.hpp"
 
-#include <algorithm>
-
 #include "rewrite/emit.hpp"
 #include "rewrite/item.hpp"
 #include "rewrite/markers.hpp"
 #include "rewrite/messages.hpp"
-#include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
 
@@ -25,11 +22,8 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
       ++i;
       continue;
     }
-    TFW_TRY(literal, marker_literal(attrs[i]));
-    const std::optional<std::string> value = string_literal_value(literal.text);
-    if (!value || std::find(filter.begin(), filter.end(), *value) == filter.end()) {
-      return Verdict::Drop;
-    }
+    TFW_TRY(marker, read_marker(attrs[i]));
+    if (!marker.feature || !has_feature(filter, *marker.feature)) return Verdict::Drop;
     attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(i));
   }
   return Verdict::Keep;
@@ -38,7 +32,7 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
 /// One item of the module rewritten, or nothing when the filter drops it.
 /// Items forwarded in an invisible group are taken one by one, their markers
 /// read from each.
-Result<TokenStream> rewrite_member(ExpandContext& cx, const Token& feature, Item item,
+Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, Item item,
                                    const std::optional<FeatureFilter>& filter,
                                    SpanId module_span) {
   if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
@@ -61,7 +55,7 @@ Result<TokenStream> rewrite_member(ExpandContext& cx, const Token& feature, Item
 
 }  // namespace
 
-TokenStream process_mod(ExpandContext& cx, const Token& feature, ModItem module,
+TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem module,
                         std::optional<FeatureFilter> filter) {
   TokenBuilder out(cx.arena, cx.call_site);
   if (!module.brace) {

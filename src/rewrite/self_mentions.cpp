@@ -121,7 +121,7 @@ std::optional<Error> self_type_in_signature(const Signature& sig) {
     });
   });
   if (!first) return std::nullopt;
-  return Error::at(*first, std::string(kReceiverOutsideImpl));
+  return receiver_outside_impl_at(*first);
 }
 
 }  // namespace tfwrap

@@ -4,14 +4,15 @@
 #include "specialize/specialize.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "args/specialize_args.hpp"
 #include "expand.hpp"
 #include "rewrite/emit.hpp"
 #include "rewrite/fragments.hpp"
 #include "rewrite/markers.hpp"
+#include "rewrite/module.hpp"
 #include "syntax/identifier.hpp"
-#include "syntax/literal.hpp"
 #include "syntax/parse.hpp"
 
 namespace tfwrap {
@@ -21,6 +22,7 @@ namespace {
 /// What one argument makes of the module, before any copy exists.
 struct CopyPlan {
   const SpecializeArg* arg;
+  Feature feature;
   FeatureFilter filter;
   std::string name;
 };
@@ -30,17 +32,21 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
   plans.reserve(list.args.size());
   for (const SpecializeArg& arg : list.args) {
     const Token& lit = arg.lit();
-    FeatureFilter filter = feature_filter_of(string_literal_value(lit.text).value_or(""));
+    Feature feature = Feature::of(lit);
+    FeatureFilter filter = feature.copy_features();
     std::string name = copy_name_of(module_name, filter);
     // The compiler cannot make such a name an identifier; say why at the
     // feature string rather than failing the whole expansion opaquely.
-    if (!is_valid_identifier(name, false)) {
+    if (!is_valid_identifier(name, IdentForm::Plain)) {
       return Error::at(lit.span, "`" + name +
                                      "` is not a valid module name: feature strings used by "
                                      "unsafe_target_feature_specialize may hold only identifier "
                                      "characters, commas and spaces");
     }
-    plans.push_back(CopyPlan{.arg = &arg, .filter = std::move(filter), .name = std::move(name)});
+    plans.push_back(CopyPlan{.arg = &arg,
+                             .feature = std::move(feature),
+                             .filter = std::move(filter),
+                             .name = std::move(name)});
   }
   return plans;
 }
@@ -50,9 +56,7 @@ FeatureFilter features_of(const std::vector<CopyPlan>& plans) {
   FeatureFilter features;
   for (const CopyPlan& plan : plans) {
     for (const std::string& feature : plan.filter) {
-      if (std::find(features.begin(), features.end(), feature) == features.end()) {
-        features.push_back(feature);
-      }
+      if (!has_feature(features, feature)) features.push_back(feature);
     }
   }
   return features;
@@ -66,10 +70,22 @@ Attribute cfg_attribute(ExpandContext& cx, const Token& lit, const TokenStream& 
     out.ident("cfg", lit.span);
     out.group(Delimiter::Parenthesis, [&] { out.append(predicate); });
   });
-  ParseInput in(std::move(out).finish(), cx.call_site);
-  auto attrs = parse_outer_attributes(in);
-  // The tokens above are one well-formed outer attribute by construction.
-  return std::move(attrs).value().front();
+  // The flat entries: `#`, the brackets, `cfg`, the parentheses and their
+  // content, which is what the attribute's fields point at.
+  const TokenStream tokens = std::move(out).finish();
+  constexpr std::uint32_t kBrackets = 1;
+  constexpr std::uint32_t kPath = 2;
+  constexpr std::uint32_t kList = 3;
+  const std::uint32_t end = tokens.flat_size();
+  Attribute attr;
+  attr.style = AttrStyle::Outer;
+  attr.form = AttrForm::List;
+  attr.pound = tokens.flat()[0];
+  attr.brackets = tokens.slice(kBrackets, end);
+  attr.path.segments.push_back(PathSegment{.ident = tokens.flat()[kPath], .arguments = {}});
+  attr.path.tokens = tokens.slice(kPath, kList);
+  attr.list = tokens.slice(kList, end);
+  return attr;
 }
 
 TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& plan) {
@@ -78,7 +94,7 @@ TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& 
   if (const TokenStream* predicate = plan.arg->condition()) {
     copy.attrs.push_back(cfg_attribute(cx, plan.arg->lit(), *predicate));
   }
-  return process_mod(cx, plan.arg->lit(), std::move(copy), plan.filter);
+  return process_mod(cx, plan.feature, std::move(copy), plan.filter);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "rewrite/module.hpp"
+#include "rewrite/feature.hpp"
+#include "syntax/token.hpp"
 
 namespace tfwrap {
 

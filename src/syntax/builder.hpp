@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "syntax/arena.hpp"
+#include "syntax/identifier.hpp"
 #include "syntax/stream.hpp"
 
 namespace tfwrap {
-
-/// Whether a new identifier is spelt raw (`r#try`) or plain (`try`).
-enum class IdentForm : unsigned char { Plain, Raw };
 
 class TokenBuilder {
  public:

@@ -5,9 +5,9 @@
 
 namespace tfwrap {
 
-bool is_valid_identifier(std::string_view text, bool raw) {
+bool is_valid_identifier(std::string_view text, IdentForm form) {
   if (text.empty()) return false;
-  if (raw && cannot_be_raw(text)) return false;
+  if (form == IdentForm::Raw && cannot_be_raw(text)) return false;
   for (std::size_t i = 0; i < text.size();) {
     // ASCII, nearly every identifier: letters and `_` anywhere, digits
     // after the first character, as the Unicode tables say for them.

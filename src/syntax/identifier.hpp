@@ -6,6 +6,9 @@
 
 namespace tfwrap {
 
+/// Whether an identifier is spelt raw (`r#try`) or plain (`try`).
+enum class IdentForm : unsigned char { Plain, Raw };
+
 /// Names that exist only as plain identifiers: `r#_`, `r#self`, `r#super`,
 /// `r#crate` and `r#Self` are errors.
 [[nodiscard]] inline bool cannot_be_raw(std::string_view name) {
@@ -13,8 +16,8 @@ namespace tfwrap {
 }
 
 /// True when the compiler accepts `text` as an identifier: XID_Start or `_`,
-/// then XID_Continue. With `raw`, `text` is the name after `r#`, and the names
+/// then XID_Continue. Spelt raw, `text` is the name after `r#`, and the names
 /// that cannot be raw (`_`, `self`, `super`, `crate`, `Self`) are refused too.
-[[nodiscard]] bool is_valid_identifier(std::string_view text, bool raw);
+[[nodiscard]] bool is_valid_identifier(std::string_view text, IdentForm form);
 
 }  // namespace tfwrap

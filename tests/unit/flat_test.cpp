@@ -487,41 +487,42 @@ TEST(FlatBuffer, EncodeRejectsWhatTheShimCannotRebuild) {
 
 struct IdentCase {
   const char* text;
-  bool raw;
+  IdentForm form;
   bool valid;
 };
 
 TEST(IdentCheck, AcceptsWhatTheCompilerAccepts) {
   const IdentCase cases[] = {
-      {.text = "x", .raw = false, .valid = true},
-      {.text = "_", .raw = false, .valid = true},
-      {.text = "_impl_sum", .raw = false, .valid = true},
-      {.text = "simd_avx2", .raw = false, .valid = true},
-      {.text = "m_sse4_1", .raw = false, .valid = true},
-      {.text = "Z9", .raw = false, .valid = true},
-      {.text = "x$", .raw = false, .valid = false},
-      {.text = "$crate", .raw = false, .valid = false},
-      {.text = "self", .raw = false, .valid = true},
-      {.text = "café", .raw = false, .valid = true},
-      {.text = "名前", .raw = false, .valid = true},
-      {.text = "try", .raw = true, .valid = true},
-      {.text = "fn", .raw = true, .valid = true},
-      {.text = "", .raw = false, .valid = false},
-      {.text = "2x", .raw = false, .valid = false},
-      {.text = "simd_avx-512", .raw = false, .valid = false},
-      {.text = "a b", .raw = false, .valid = false},
-      {.text = "r#try", .raw = false, .valid = false},
-      {.text = "·x", .raw = false, .valid = false},  // XID_Continue only
-      {.text = "€", .raw = false, .valid = false},
-      {.text = "a\xFF", .raw = false, .valid = false},
-      {.text = "_", .raw = true, .valid = false},
-      {.text = "self", .raw = true, .valid = false},
-      {.text = "Self", .raw = true, .valid = false},
-      {.text = "super", .raw = true, .valid = false},
-      {.text = "crate", .raw = true, .valid = false},
+      {.text = "x", .form = IdentForm::Plain, .valid = true},
+      {.text = "_", .form = IdentForm::Plain, .valid = true},
+      {.text = "_impl_sum", .form = IdentForm::Plain, .valid = true},
+      {.text = "simd_avx2", .form = IdentForm::Plain, .valid = true},
+      {.text = "m_sse4_1", .form = IdentForm::Plain, .valid = true},
+      {.text = "Z9", .form = IdentForm::Plain, .valid = true},
+      {.text = "x$", .form = IdentForm::Plain, .valid = false},
+      {.text = "$crate", .form = IdentForm::Plain, .valid = false},
+      {.text = "self", .form = IdentForm::Plain, .valid = true},
+      {.text = "café", .form = IdentForm::Plain, .valid = true},
+      {.text = "名前", .form = IdentForm::Plain, .valid = true},
+      {.text = "try", .form = IdentForm::Raw, .valid = true},
+      {.text = "fn", .form = IdentForm::Raw, .valid = true},
+      {.text = "", .form = IdentForm::Plain, .valid = false},
+      {.text = "2x", .form = IdentForm::Plain, .valid = false},
+      {.text = "simd_avx-512", .form = IdentForm::Plain, .valid = false},
+      {.text = "a b", .form = IdentForm::Plain, .valid = false},
+      {.text = "r#try", .form = IdentForm::Plain, .valid = false},
+      {.text = "·x", .form = IdentForm::Plain, .valid = false},  // XID_Continue only
+      {.text = "€", .form = IdentForm::Plain, .valid = false},
+      {.text = "a\xFF", .form = IdentForm::Plain, .valid = false},
+      {.text = "_", .form = IdentForm::Raw, .valid = false},
+      {.text = "self", .form = IdentForm::Raw, .valid = false},
+      {.text = "Self", .form = IdentForm::Raw, .valid = false},
+      {.text = "super", .form = IdentForm::Raw, .valid = false},
+      {.text = "crate", .form = IdentForm::Raw, .valid = false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_identifier(c.text, c.raw), c.valid) << c.text << (c.raw ? " (raw)" : "");
+    EXPECT_EQ(is_valid_identifier(c.text, c.form), c.valid)
+        << c.text << (c.form == IdentForm::Raw ? " (raw)" : "");
   }
 }
 

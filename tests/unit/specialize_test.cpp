@@ -145,8 +145,10 @@ TEST(SpecializeNames, CopyNamesAndFilters) {
   Token module_name;
   module_name.kind = TokenKind::Ident;
   module_name.text = "simd";
+  testing::Source src;
   for (const NameCase& c : cases) {
-    const FeatureFilter filter = feature_filter_of(c.value);
+    const TokenStream literal = src.lex("\"" + std::string(c.value) + "\"");
+    const FeatureFilter filter = Feature::of(literal.flat()[0]).copy_features();
     EXPECT_EQ(filter, c.filter) << c.value;
     EXPECT_EQ(copy_name_of(module_name, filter), c.name) << c.value;
   }
