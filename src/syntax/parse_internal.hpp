@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "syntax/lookahead.hpp"
 #include "syntax/parse.hpp"
 
 namespace tfwrap::parse_detail {

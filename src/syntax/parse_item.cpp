@@ -16,62 +16,49 @@ using namespace parse_detail;
 
 namespace {
 
-Status expect_semi(ParseInput& in) {
-  TFW_CHECK(in.expect_punct(';'));
-  return ok_status();
-}
-
-Status parse_where(ParseInput& in) {
-  TFW_CHECK(parse_where_clause(in));
-  return ok_status();
-}
-
-Status parse_name(ParseInput& in) {
-  TFW_CHECK(in.expect_ident());
-  return ok_status();
-}
-
 // `static mut NAME: Type = expr;`
 Status parse_static_rest(ParseInput& in) {
   in.bump();
   in.eat_keyword("mut");
-  TFW_CHECK(parse_name(in));
+  TFW_CHECK(in.expect_ident());
   TFW_CHECK(in.expect_punct(':'));
   TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(skip_expression(in));
   }
-  return expect_semi(in);
+  return status_of(in.expect_punct(';'));
 }
 
 // `struct S<G> where ...;`, `struct S<G>(...) where ...;`, `struct S<G> where ... {...}`
 Status parse_struct_rest(ParseInput& in) {
   in.bump();
-  TFW_CHECK(parse_name(in));
+  TFW_CHECK(in.expect_ident());
   TFW_CHECK(parse_generics(in));
-  if (in.at_group(Delimiter::Parenthesis)) {
-    in.bump();
-    TFW_CHECK(parse_where(in));
-    return expect_semi(in);
-  }
-  TFW_CHECK(parse_where(in));
-  if (in.at_group(Delimiter::Brace)) {
+  // A tuple struct's fields come before its where clause: after a where
+  // clause they are refused, though the error still names them.
+  const bool where_first = in.at_keyword("where");
+  TFW_CHECK(parse_where_clause(in));
+  auto look = in.lookahead();
+  if (look.punct(";") || look.group(Delimiter::Brace)) {
     in.bump();
     return ok_status();
   }
-  if (in.eat_punct(';')) return ok_status();
-  return in.error_expected_one_of({"`;`", "curly braces", "parentheses"});
+  if (look.group(Delimiter::Parenthesis) && !where_first) {
+    in.bump();
+    TFW_CHECK(parse_where_clause(in));
+    return status_of(in.expect_punct(';'));
+  }
+  return look.error();
 }
 
 // `enum E<G> where ... {...}` and `union U<G> where ... {...}`
 Status parse_braced_rest(ParseInput& in) {
   in.bump();
-  TFW_CHECK(parse_name(in));
+  TFW_CHECK(in.expect_ident());
   TFW_CHECK(parse_generics(in));
-  TFW_CHECK(parse_where(in));
-  TFW_CHECK(in.expect_group(Delimiter::Brace));
-  return ok_status();
+  TFW_CHECK(parse_where_clause(in));
+  return status_of(in.expect_group(Delimiter::Brace));
 }
 
 bool at_trait_start(const ParseInput& in) {
@@ -89,20 +76,20 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
   in.eat_keyword("unsafe");
   in.eat_keyword("auto");
   in.bump();
-  TFW_CHECK(parse_name(in));
+  TFW_CHECK(in.expect_ident());
   TFW_CHECK(parse_generics(in));
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
-    TFW_CHECK(parse_where(in));
-    TFW_CHECK(expect_semi(in));
+    TFW_CHECK(parse_where_clause(in));
+    TFW_CHECK(in.expect_punct(';'));
     return OtherKind::TraitAlias;
   }
   if (at_single_colon(in)) {
     in.bump();
     TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
   }
-  TFW_CHECK(parse_where(in));
+  TFW_CHECK(parse_where_clause(in));
   TFW_CHECK(in.expect_group(Delimiter::Brace));
   return OtherKind::Trait;
 }
@@ -111,11 +98,7 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
 // `$crate` only as the very first identifier of the item's tree.
 Status parse_use_tree(ParseInput& in, bool at_start = true) {
   TFW_CHECK(in.check_depth());
-  if (in.at_puncts("::")) {
-    in.bump();
-    in.bump();
-    at_start = false;
-  }
+  if (in.eat_puncts("::")) at_start = false;
   for (;;) {
     if (in.eat_punct('*')) return ok_status();
     if (const Token* t = in.peek(); t && t->is_group(Delimiter::Brace)) {
@@ -128,9 +111,7 @@ Status parse_use_tree(ParseInput& in, bool at_start = true) {
     }
     if (!at_start) TFW_CHECK(not_dollar_crate(in));
     TFW_CHECK(in.expect_ident());
-    if (in.at_puncts("::")) {
-      in.bump();
-      in.bump();
+    if (in.eat_puncts("::")) {
       at_start = false;
       continue;
     }
@@ -143,9 +124,9 @@ Status parse_use_tree(ParseInput& in, bool at_start = true) {
 Status parse_extern_crate_rest(ParseInput& in) {
   in.bump();
   in.bump();
-  TFW_CHECK(parse_name(in));
-  if (in.eat_keyword("as")) TFW_CHECK(parse_name(in));
-  return expect_semi(in);
+  TFW_CHECK(in.expect_ident());
+  if (in.eat_keyword("as")) TFW_CHECK(in.expect_ident());
+  return status_of(in.expect_punct(';'));
 }
 
 bool at_foreign_mod(const ParseInput& in) {
@@ -161,8 +142,7 @@ Status parse_foreign_mod_rest(ParseInput& in) {
   in.eat_keyword("unsafe");
   in.bump();
   if (const Token* abi = in.peek(); abi && abi->is_literal()) TFW_CHECK(in.expect_string_literal());
-  TFW_CHECK(in.expect_group(Delimiter::Brace));
-  return ok_status();
+  return status_of(in.expect_group(Delimiter::Brace));
 }
 
 // `macro name(...) {...}` / `macro name {...}` (declarative macros 2.0).
@@ -172,8 +152,7 @@ Status parse_macro_2_0_rest(ParseInput& in) {
   in.bump();
   in.bump();
   if (in.at_group(Delimiter::Parenthesis)) in.bump();
-  TFW_CHECK(in.expect_group(Delimiter::Brace));
-  return ok_status();
+  return status_of(in.expect_group(Delimiter::Brace));
 }
 
 Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis) {
@@ -185,11 +164,12 @@ Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis)
   m.mod_kw = *mod_kw;
   TFW_TRY(name, in.expect_ident());
   m.name = *name;
-  if (const Token* semi = in.eat_punct(';')) {
-    m.semi = *semi;
+  auto look = in.lookahead();
+  if (look.punct(";")) {
+    m.semi = *in.bump();
     return m;
   }
-  if (!in.at_group(Delimiter::Brace)) return in.error_expected_one_of({"`;`", "curly braces"});
+  if (!look.group(Delimiter::Brace)) return look.error();
   const Token* brace = in.bump();
   m.brace = *brace;
   ParseInput body = in.nested(brace);
@@ -204,53 +184,55 @@ bool at_mod_start(const ParseInput& in) {
   return in.at_keyword("mod") || (in.at_keyword("unsafe") && in.at_keyword("mod", 1));
 }
 
-// Everything after the attributes and visibility of a non-rewritable item.
-// Returns nullopt when the input starts no such item.
-Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in) {
+// Everything after the attributes and visibility of a non-rewritable item,
+// peeked with `look`. Returns nullopt when the input starts no such item.
+// `const` comes after `trait` (`const trait`), the function and `impl` forms
+// (`const fn`, `const impl`) having been tried before.
+Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in, Lookahead& look) {
   using Kind = std::optional<OtherKind>;
-  if (in.at_keyword("extern") && in.at_keyword("crate", 1)) {
-    TFW_CHECK(parse_extern_crate_rest(in));
-    return Kind{OtherKind::ExternCrate};
-  }
-  if (at_foreign_mod(in)) {
-    TFW_CHECK(parse_foreign_mod_rest(in));
-    return Kind{OtherKind::ForeignMod};
-  }
-  if (in.at_keyword("use")) {
-    in.bump();
-    TFW_CHECK(parse_use_tree(in));
-    TFW_CHECK(expect_semi(in));
-    return Kind{OtherKind::Use};
-  }
-  if (in.at_keyword("static")) {
-    TFW_CHECK(parse_static_rest(in));
-    return Kind{OtherKind::Static};
-  }
-  if (at_trait_start(in)) {
-    TFW_TRY(kind, parse_trait_rest(in));
-    return Kind{kind};
-  }
-  if (in.at_keyword("const")) {
-    TFW_CHECK(parse_const_rest(in));
-    return Kind{OtherKind::Const};
-  }
-  if (in.at_keyword("struct")) {
+  if (look.keyword("struct")) {
     TFW_CHECK(parse_struct_rest(in));
     return Kind{OtherKind::Struct};
   }
-  if (in.at_keyword("enum")) {
+  if (look.keyword("enum")) {
     TFW_CHECK(parse_braced_rest(in));
     return Kind{OtherKind::Enum};
   }
-  if (in.at_keyword("union") && in.at_ident(1)) {
+  if (look.check(in.at_keyword("union") && in.at_ident(1), "`union`")) {
     TFW_CHECK(parse_braced_rest(in));
     return Kind{OtherKind::Union};
   }
-  if (in.at_keyword("type")) {
+  if (look.check(at_trait_start(in), "`trait`")) {
+    TFW_TRY(kind, parse_trait_rest(in));
+    return Kind{kind};
+  }
+  if (look.keyword("type")) {
     TFW_CHECK(parse_type_alias_rest(in));
     return Kind{OtherKind::TypeAlias};
   }
-  if (at_macro_invocation(in)) {
+  if (look.keyword("const")) {
+    TFW_CHECK(parse_const_rest(in));
+    return Kind{OtherKind::Const};
+  }
+  if (look.keyword("static")) {
+    TFW_CHECK(parse_static_rest(in));
+    return Kind{OtherKind::Static};
+  }
+  if (look.keyword("use")) {
+    in.bump();
+    TFW_CHECK(parse_use_tree(in));
+    TFW_CHECK(in.expect_punct(';'));
+    return Kind{OtherKind::Use};
+  }
+  if (look.check(in.at_keyword("extern") && in.at_keyword("crate", 1), "`extern`")) {
+    TFW_CHECK(parse_extern_crate_rest(in));
+    return Kind{OtherKind::ExternCrate};
+  }
+  if (look.check(at_foreign_mod(in), "`extern`")) {
+    TFW_CHECK(parse_foreign_mod_rest(in));
+    return Kind{OtherKind::ForeignMod};
+  }
+  if (look.check(at_macro_invocation(in), "macro invocation")) {
     TFW_CHECK(parse_macro_invocation(in));
     return Kind{OtherKind::Macro};
   }
@@ -266,7 +248,7 @@ Status parse_const_rest(ParseInput& in) {
   if (is_underscore(in.peek())) {
     in.bump();
   } else {
-    TFW_CHECK(parse_name(in));
+    TFW_CHECK(in.expect_ident());
   }
   TFW_CHECK(parse_generics(in));
   TFW_CHECK(in.expect_punct(':'));
@@ -276,26 +258,26 @@ Status parse_const_rest(ParseInput& in) {
     // The expression runs to the `;`, a trailing where clause included.
     TFW_CHECK(skip_expression(in));
   } else {
-    TFW_CHECK(parse_where(in));
+    TFW_CHECK(parse_where_clause(in));
   }
-  return expect_semi(in);
+  return status_of(in.expect_punct(';'));
 }
 
 Status parse_type_alias_rest(ParseInput& in) {
   in.bump();
-  TFW_CHECK(parse_name(in));
+  TFW_CHECK(in.expect_ident());
   TFW_CHECK(parse_generics(in));
   if (at_single_colon(in)) {
     in.bump();
     TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
   }
-  TFW_CHECK(parse_where(in));
+  TFW_CHECK(parse_where_clause(in));
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-    TFW_CHECK(parse_where(in));
+    TFW_CHECK(parse_where_clause(in));
   }
-  return expect_semi(in);
+  return status_of(in.expect_punct(';'));
 }
 
 bool at_macro_invocation(const ParseInput& in) {
@@ -319,12 +301,13 @@ Status parse_macro_invocation(ParseInput& in) {
   const bool macro_rules = path.segments.size() == 1 && !path.leading_colon &&
                            path.segments[0].ident.is_keyword("macro_rules");
   if (macro_rules) TFW_CHECK(in.expect_ident());
-  const Token* group = in.peek();
-  if (!group || !group->is_group() || group->delimiter == Delimiter::None) {
-    return in.error_expected_one_of({"parentheses", "square brackets", "curly braces"});
+  auto look = in.lookahead();
+  if (look.group(Delimiter::Parenthesis) || look.group(Delimiter::Bracket)) {
+    in.bump();
+    return status_of(in.expect_punct(';'));
   }
+  if (!look.group(Delimiter::Brace)) return look.error();
   in.bump();
-  if (group->delimiter != Delimiter::Brace) return expect_semi(in);
   return ok_status();
 }
 
@@ -386,17 +369,10 @@ Result<Item> parse_item_at(ParseInput& in) {
   TFW_TRY(attrs, parse_outer_attributes(in));
   const std::uint32_t after_attrs = in.position();
   TFW_TRY(vis, parse_visibility(in));
-  if (at_mod_start(in)) {
-    TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
-    return Item{std::move(m)};
-  }
-  if (at_impl_start(in)) {
-    if (vis.kind != Visibility::Kind::Inherited) {
-      return Error::at(vis.tokens.flat().front().span, "visibility is not permitted on an `impl`");
-    }
-    return parse_impl(in, std::move(attrs), start);
-  }
-  if (at_fn_start(in)) {
+  // The peeks are in the order the error lists them; the forms they tell
+  // apart are disjoint but for `const`, which parse_other_rest tries last.
+  auto look = in.lookahead();
+  if (look.check(at_fn_start(in), "`fn`")) {
     TFW_TRY(sig, parse_signature(in));
     TFW_TRY(body, parse_fn_body(in, attrs));
     // A free function without a body has no structured kind.
@@ -404,17 +380,26 @@ Result<Item> parse_item_at(ParseInput& in) {
     return Item{FnItem{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig),
                        .body = std::move(*body)}};
   }
+  if (look.check(at_impl_start(in), "`impl`")) {
+    if (vis.kind != Visibility::Kind::Inherited) {
+      return Error::at(vis.tokens.flat().front().span, "visibility is not permitted on an `impl`");
+    }
+    return parse_impl(in, std::move(attrs), start);
+  }
+  if (look.check(at_mod_start(in), "`mod`")) {
+    TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
+    return Item{std::move(m)};
+  }
+  // A nightly form, left out of the list of what was expected.
   if (at_macro_2_0(in)) {
     TFW_CHECK(parse_macro_2_0_rest(in));
     return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
   }
-  TFW_TRY(kind, parse_other_rest(in));
+  TFW_TRY(kind, parse_other_rest(in, look));
   if (kind) {
     return Item{OtherItem{.kind = *kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
   }
-  return in.error_expected_one_of({"`fn`", "`impl`", "`mod`", "`struct`", "`enum`", "`union`",
-                                   "`trait`", "`type`", "`const`", "`static`", "`use`", "`extern`",
-                                   "macro invocation"});
+  return look.error();
 }
 
 Result<std::vector<Item>> parse_detail::parse_items_to_end(ParseInput& in) {
@@ -458,16 +443,9 @@ Result<std::vector<ImplMember>> parse_impl_members(const TokenStream& tokens, Sp
 
 Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  // A literal forwarded by `macro_rules!` (`$f:literal`, `$f:expr`) arrives
-  // in an invisible group; the group is transparent, the literal is kept.
-  if (const std::optional<Token> lit = in.peek_string_in_fragment()) {
-    in.bump();
-    TFW_CHECK(in.expect_end());
-    return *lit;
-  }
-  TFW_TRY(lit, in.expect_string_literal());
+  TFW_TRY(lit, in.expect_string_or_fragment());
   TFW_CHECK(in.expect_end());
-  return *lit;
+  return lit;
 }
 
 }  // namespace tfwrap
