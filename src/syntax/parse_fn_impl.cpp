@@ -280,10 +280,7 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
 namespace parse_detail {
 
 bool at_fn_start(const ParseInput& in) {
-  std::size_t n = 0;
-  if (in.at_keyword("const", n)) ++n;
-  if (in.at_keyword("async", n)) ++n;
-  if (in.at_keyword("unsafe", n)) ++n;
+  std::size_t n = after_qualifiers(in, {"const", "async", "unsafe"});
   if (in.at_keyword("extern", n)) {
     ++n;
     if (const Token* abi = in.peek(n); abi && abi->is_literal()) ++n;
@@ -479,11 +476,7 @@ Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in) {
 namespace parse_detail {
 
 bool at_impl_start(const ParseInput& in) {
-  std::size_t n = 0;
-  if (in.at_keyword("const", n)) ++n;
-  if (in.at_keyword("default", n)) ++n;
-  if (in.at_keyword("unsafe", n)) ++n;
-  return in.at_keyword("impl", n);
+  return in.at_keyword("impl", after_qualifiers(in, {"const", "default", "unsafe"}));
 }
 
 Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start) {

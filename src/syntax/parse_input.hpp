@@ -3,7 +3,8 @@
 // end-of-input error is reported at.
 //
 // Vocabulary: `peek`/`at_*` look, `bump` consumes one tree, `eat_*` consume
-// when present, `expect_*` consume or fail with the uniform message.
+// when present, `expect_*` consume or fail with the uniform message, and
+// `lookahead()` chooses between alternatives, naming them all when none fits.
 #pragma once
 
 #include <optional>

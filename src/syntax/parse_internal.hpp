@@ -7,6 +7,7 @@
 // consumed with `in.since(start)`, so nothing is copied while parsing.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "syntax/lookahead.hpp"
@@ -16,6 +17,11 @@ namespace tfwrap::parse_detail {
 
 // ---------------------------------------------------------------- tokens
 
+/// The position after those of the optional `qualifiers` that stand, in
+/// this order, from `n` trees ahead (`const`, `async`, `unsafe` before `fn`).
+[[nodiscard]] std::size_t after_qualifiers(const ParseInput& in,
+                                           std::initializer_list<std::string_view> qualifiers,
+                                           std::size_t n = 0);
 /// `_`, which the compiler hands over as an identifier.
 [[nodiscard]] bool is_underscore(const Token* tok);
 /// A `:` that does not begin a `::`.

@@ -62,11 +62,7 @@ Status parse_braced_rest(ParseInput& in) {
 }
 
 bool at_trait_start(const ParseInput& in) {
-  std::size_t n = 0;
-  if (in.at_keyword("const", n)) ++n;
-  if (in.at_keyword("unsafe", n)) ++n;
-  if (in.at_keyword("auto", n)) ++n;
-  return in.at_keyword("trait", n);
+  return in.at_keyword("trait", after_qualifiers(in, {"const", "unsafe", "auto"}));
 }
 
 // `const unsafe auto trait T<G>: Bounds where ... {...}` or the alias
@@ -118,6 +114,13 @@ Status parse_use_tree(ParseInput& in, bool at_start = true) {
     if (in.eat_keyword("as")) TFW_CHECK(in.expect_ident());
     return ok_status();
   }
+}
+
+// `use tree;`
+Status parse_use_rest(ParseInput& in) {
+  in.bump();
+  TFW_CHECK(parse_use_tree(in));
+  return status_of(in.expect_punct(';'));
 }
 
 // `extern crate name as alias;`
@@ -184,59 +187,36 @@ bool at_mod_start(const ParseInput& in) {
   return in.at_keyword("mod") || (in.at_keyword("unsafe") && in.at_keyword("mod", 1));
 }
 
+// `kind`, once the item's rest is `parsed`.
+Result<OtherKind> parsed_as(OtherKind kind, const Status& parsed) {
+  if (!parsed.ok()) return parsed.error();
+  return kind;
+}
+
 // Everything after the attributes and visibility of a non-rewritable item,
-// peeked with `look`. Returns nullopt when the input starts no such item.
-// `const` comes after `trait` (`const trait`), the function and `impl` forms
-// (`const fn`, `const impl`) having been tried before.
-Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in, Lookahead& look) {
-  using Kind = std::optional<OtherKind>;
-  if (look.keyword("struct")) {
-    TFW_CHECK(parse_struct_rest(in));
-    return Kind{OtherKind::Struct};
-  }
-  if (look.keyword("enum")) {
-    TFW_CHECK(parse_braced_rest(in));
-    return Kind{OtherKind::Enum};
-  }
+// peeked with `look` (which names them all when none fits). `const` comes
+// after `trait` (`const trait`); `const fn` and `const impl` were tried before.
+Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
+  if (look.keyword("struct")) return parsed_as(OtherKind::Struct, parse_struct_rest(in));
+  if (look.keyword("enum")) return parsed_as(OtherKind::Enum, parse_braced_rest(in));
   if (look.check(in.at_keyword("union") && in.at_ident(1), "`union`")) {
-    TFW_CHECK(parse_braced_rest(in));
-    return Kind{OtherKind::Union};
+    return parsed_as(OtherKind::Union, parse_braced_rest(in));
   }
-  if (look.check(at_trait_start(in), "`trait`")) {
-    TFW_TRY(kind, parse_trait_rest(in));
-    return Kind{kind};
-  }
-  if (look.keyword("type")) {
-    TFW_CHECK(parse_type_alias_rest(in));
-    return Kind{OtherKind::TypeAlias};
-  }
-  if (look.keyword("const")) {
-    TFW_CHECK(parse_const_rest(in));
-    return Kind{OtherKind::Const};
-  }
-  if (look.keyword("static")) {
-    TFW_CHECK(parse_static_rest(in));
-    return Kind{OtherKind::Static};
-  }
-  if (look.keyword("use")) {
-    in.bump();
-    TFW_CHECK(parse_use_tree(in));
-    TFW_CHECK(in.expect_punct(';'));
-    return Kind{OtherKind::Use};
-  }
+  if (look.check(at_trait_start(in), "`trait`")) return parse_trait_rest(in);
+  if (look.keyword("type")) return parsed_as(OtherKind::TypeAlias, parse_type_alias_rest(in));
+  if (look.keyword("const")) return parsed_as(OtherKind::Const, parse_const_rest(in));
+  if (look.keyword("static")) return parsed_as(OtherKind::Static, parse_static_rest(in));
+  if (look.keyword("use")) return parsed_as(OtherKind::Use, parse_use_rest(in));
   if (look.check(in.at_keyword("extern") && in.at_keyword("crate", 1), "`extern`")) {
-    TFW_CHECK(parse_extern_crate_rest(in));
-    return Kind{OtherKind::ExternCrate};
+    return parsed_as(OtherKind::ExternCrate, parse_extern_crate_rest(in));
   }
   if (look.check(at_foreign_mod(in), "`extern`")) {
-    TFW_CHECK(parse_foreign_mod_rest(in));
-    return Kind{OtherKind::ForeignMod};
+    return parsed_as(OtherKind::ForeignMod, parse_foreign_mod_rest(in));
   }
   if (look.check(at_macro_invocation(in), "macro invocation")) {
-    TFW_CHECK(parse_macro_invocation(in));
-    return Kind{OtherKind::Macro};
+    return parsed_as(OtherKind::Macro, parse_macro_invocation(in));
   }
-  return Kind{};
+  return look.error();
 }
 
 }  // namespace
@@ -396,10 +376,7 @@ Result<Item> parse_item_at(ParseInput& in) {
     return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
   }
   TFW_TRY(kind, parse_other_rest(in, look));
-  if (kind) {
-    return Item{OtherItem{.kind = *kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
-  }
-  return look.error();
+  return Item{OtherItem{.kind = kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
 }
 
 Result<std::vector<Item>> parse_detail::parse_items_to_end(ParseInput& in) {

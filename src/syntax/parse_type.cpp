@@ -9,6 +9,14 @@
 
 namespace tfwrap::parse_detail {
 
+std::size_t after_qualifiers(const ParseInput& in,
+                             std::initializer_list<std::string_view> qualifiers, std::size_t n) {
+  for (std::string_view word : qualifiers) {
+    if (in.at_keyword(word, n)) ++n;
+  }
+  return n;
+}
+
 bool is_underscore(const Token* tok) {
   return tok && ((tok->is_ident() && !tok->raw && tok->text == "_") || tok->is_punct('_'));
 }
