@@ -405,26 +405,22 @@ Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An associated item forwarded whole (`$i:item`).
-  if (at_forwarded(in)) {
-    TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
-    return ImplMember{std::move(raw)};
-  }
-  TFW_TRY(attrs, parse_outer_attributes(in));
-  const std::uint32_t after_attrs = in.position();
-  TFW_TRY(vis, parse_visibility(in));
+  TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
+  if (raw) return ImplMember{std::move(*raw)};
+  TFW_TRY(head, parse_item_head(in));
   std::optional<Token> default_kw;
   if (at_member_default(in)) default_kw = *in.bump();
   auto look = in.lookahead();
   if (look.check(at_fn_start(in), "`fn`")) {
     TFW_TRY(sig, parse_signature(in));
-    TFW_TRY(body, parse_fn_body(in, attrs));
+    TFW_TRY(body, parse_fn_body(in, head.attrs));
     // A method without a body has no structured kind.
     if (!body) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
-    return ImplMember{ImplFn{.attrs = std::move(attrs), .vis = std::move(vis),
+    return ImplMember{ImplFn{.attrs = std::move(head.attrs), .vis = std::move(head.vis),
                              .default_kw = default_kw, .sig = std::move(sig),
                              .body = std::move(*body)}};
   }
-  ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(attrs), .rest = {}};
+  ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(head.attrs), .rest = {}};
   if (look.keyword("const")) {
     TFW_CHECK(parse_const_rest(in));
   } else if (look.keyword("type")) {
@@ -437,7 +433,7 @@ Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   } else {
     return look.error();
   }
-  other.rest = in.since(after_attrs);
+  other.rest = in.since(head.after_attrs);
   return ImplMember{std::move(other)};
 }
 

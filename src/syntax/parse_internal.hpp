@@ -145,15 +145,26 @@ template <class Node, class ParseOne>
   return in.at_group(Delimiter::None) && !at_visibility_fragment(in);
 }
 
-/// The forwarded group at `in` as a raw-token node (`RawItem`, `ImplRaw`):
-/// the group kept as written in `tokens`, its content parsed by
-/// `parse_content` into `fragment` for the rewriters.
+/// At a forwarded group (at_forwarded), the group as a raw-token node
+/// (`RawItem`, `ImplRaw`): kept as written in `tokens`, its content parsed
+/// by `parse_content` into `fragment` for the rewriters. Elsewhere nullopt.
 template <class Raw, class ParseContent>
-[[nodiscard]] Result<Raw> parse_forwarded(ParseInput& in, ParseContent&& parse_content) {
+[[nodiscard]] Result<std::optional<Raw>> parse_forwarded(ParseInput& in,
+                                                         ParseContent&& parse_content) {
+  if (!at_forwarded(in)) return std::optional<Raw>{};
   const std::uint32_t start = in.position();
   ParseInput inner = in.nested(in.bump());
   TFW_TRY(content, parse_content(inner));
-  return Raw{.tokens = in.since(start), .fragment = std::move(content)};
+  return std::optional<Raw>{Raw{.tokens = in.since(start), .fragment = std::move(content)}};
 }
+
+/// What stands before the keyword of an item or associated item.
+struct ItemHead {
+  Attributes attrs;
+  /// Where the tokens after the attributes start (`OtherItem::rest`).
+  std::uint32_t after_attrs = 0;
+  Visibility vis;
+};
+[[nodiscard]] Result<ItemHead> parse_item_head(ParseInput& in);
 
 }  // namespace tfwrap::parse_detail

@@ -16,6 +16,29 @@ using namespace parse_detail;
 
 namespace {
 
+// The item's keyword, its name and its generics.
+Status parse_named_head(ParseInput& in) {
+  in.bump();
+  TFW_CHECK(in.expect_ident());
+  return status_of(parse_generics(in));
+}
+
+// `: Bounds`, when present (supertraits, an associated type's bounds).
+Status parse_colon_bounds(ParseInput& in) {
+  if (!at_single_colon(in)) return ok_status();
+  in.bump();
+  return parse_bounds(in, AllowPlus::Yes);
+}
+
+// `= expr` of a const or static, when present: the expression runs to the
+// `;`. Whether there was one.
+Result<bool> eat_value(ParseInput& in) {
+  if (!at_single_eq(in)) return false;
+  in.bump();
+  TFW_CHECK(skip_expression(in));
+  return true;
+}
+
 // `static mut NAME: Type = expr;`
 Status parse_static_rest(ParseInput& in) {
   in.bump();
@@ -23,18 +46,13 @@ Status parse_static_rest(ParseInput& in) {
   TFW_CHECK(in.expect_ident());
   TFW_CHECK(in.expect_punct(':'));
   TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-  if (at_single_eq(in)) {
-    in.bump();
-    TFW_CHECK(skip_expression(in));
-  }
+  TFW_CHECK(eat_value(in));
   return status_of(in.expect_punct(';'));
 }
 
 // `struct S<G> where ...;`, `struct S<G>(...) where ...;`, `struct S<G> where ... {...}`
 Status parse_struct_rest(ParseInput& in) {
-  in.bump();
-  TFW_CHECK(in.expect_ident());
-  TFW_CHECK(parse_generics(in));
+  TFW_CHECK(parse_named_head(in));
   // A tuple struct's fields come before its where clause: after a where
   // clause they are refused, though the error still names them.
   const bool where_first = in.at_keyword("where");
@@ -54,9 +72,7 @@ Status parse_struct_rest(ParseInput& in) {
 
 // `enum E<G> where ... {...}` and `union U<G> where ... {...}`
 Status parse_braced_rest(ParseInput& in) {
-  in.bump();
-  TFW_CHECK(in.expect_ident());
-  TFW_CHECK(parse_generics(in));
+  TFW_CHECK(parse_named_head(in));
   TFW_CHECK(parse_where_clause(in));
   return status_of(in.expect_group(Delimiter::Brace));
 }
@@ -71,9 +87,7 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
   in.eat_keyword("const");
   in.eat_keyword("unsafe");
   in.eat_keyword("auto");
-  in.bump();
-  TFW_CHECK(in.expect_ident());
-  TFW_CHECK(parse_generics(in));
+  TFW_CHECK(parse_named_head(in));
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
@@ -81,10 +95,7 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
     TFW_CHECK(in.expect_punct(';'));
     return OtherKind::TraitAlias;
   }
-  if (at_single_colon(in)) {
-    in.bump();
-    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
-  }
+  TFW_CHECK(parse_colon_bounds(in));
   TFW_CHECK(parse_where_clause(in));
   TFW_CHECK(in.expect_group(Delimiter::Brace));
   return OtherKind::Trait;
@@ -233,24 +244,15 @@ Status parse_const_rest(ParseInput& in) {
   TFW_CHECK(parse_generics(in));
   TFW_CHECK(in.expect_punct(':'));
   TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-  if (at_single_eq(in)) {
-    in.bump();
-    // The expression runs to the `;`, a trailing where clause included.
-    TFW_CHECK(skip_expression(in));
-  } else {
-    TFW_CHECK(parse_where_clause(in));
-  }
+  // A value's expression takes in a trailing where clause.
+  TFW_TRY(has_value, eat_value(in));
+  if (!has_value) TFW_CHECK(parse_where_clause(in));
   return status_of(in.expect_punct(';'));
 }
 
 Status parse_type_alias_rest(ParseInput& in) {
-  in.bump();
-  TFW_CHECK(in.expect_ident());
-  TFW_CHECK(parse_generics(in));
-  if (at_single_colon(in)) {
-    in.bump();
-    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
-  }
+  TFW_CHECK(parse_named_head(in));
+  TFW_CHECK(parse_colon_bounds(in));
   TFW_CHECK(parse_where_clause(in));
   if (at_single_eq(in)) {
     in.bump();
@@ -338,17 +340,24 @@ Result<Visibility> parse_visibility(ParseInput& in) {
   return vis;
 }
 
+Result<ItemHead> parse_detail::parse_item_head(ParseInput& in) {
+  ItemHead head;
+  TFW_TRY(attrs, parse_outer_attributes(in));
+  head.attrs = std::move(attrs);
+  head.after_attrs = in.position();
+  TFW_TRY(vis, parse_visibility(in));
+  head.vis = std::move(vis);
+  return head;
+}
+
 Result<Item> parse_item_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An item handed over inside an invisible group (from a macro's `$i:item`).
-  if (at_forwarded(in)) {
-    TFW_TRY(raw, parse_forwarded<RawItem>(in, parse_items_to_end));
-    return Item{std::move(raw)};
-  }
-  TFW_TRY(attrs, parse_outer_attributes(in));
-  const std::uint32_t after_attrs = in.position();
-  TFW_TRY(vis, parse_visibility(in));
+  TFW_TRY(raw, parse_forwarded<RawItem>(in, parse_items_to_end));
+  if (raw) return Item{std::move(*raw)};
+  TFW_TRY(head, parse_item_head(in));
+  auto& [attrs, after_attrs, vis] = head;
   // The peeks are in the order the error lists them; the forms they tell
   // apart are disjoint but for `const`, which parse_other_rest tries last.
   auto look = in.lookahead();
