@@ -4,17 +4,6 @@ namespace tfwrap {
 
 namespace {
 
-/// A string literal, also when `macro_rules!` forwards it (`$f:literal`) in
-/// an invisible group of its own.
-Result<Token> expect_feature_string(ParseInput& in) {
-  if (const std::optional<Token> lit = in.peek_string_in_fragment()) {
-    in.bump();
-    return *lit;
-  }
-  TFW_TRY(lit, in.expect_string_literal());
-  return *lit;
-}
-
 /// A comma. Unlike other expectations it never reports an end of input:
 /// a missing comma is "expected `,`" at the scope span.
 Result<Token> expect_comma(ParseInput& in) {
@@ -32,7 +21,7 @@ ConditionalKeyword ConditionalKeyword::parse(ParseInput& in) {
 }
 
 Result<Conditional> Conditional::parse(ParseInput& in) {
-  TFW_TRY(lit, expect_feature_string(in));
+  TFW_TRY(lit, in.expect_string_or_fragment());
   TFW_CHECK(expect_comma(in));
   return Conditional{.lit = lit, .predicate = in.take_rest()};
 }
@@ -55,7 +44,7 @@ Result<SpecializeArg> SpecializeArg::parse(ParseInput& in) {
     TFW_TRY(cond, Conditional::parse(content));
     return SpecializeArg{.form = std::move(cond)};
   }
-  TFW_TRY(lit, expect_feature_string(in));
+  TFW_TRY(lit, in.expect_string_or_fragment());
   return SpecializeArg{.form = lit};
 }
 

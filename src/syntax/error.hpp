@@ -108,6 +108,14 @@ struct Unit {};
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
+/// The success or error of `result` without its value, for a step that is
+/// taken only to check the input (a `;`, a name, a where clause).
+template <class T>
+Status status_of(Result<T> result) {
+  if (!result.ok()) return std::move(result).error();
+  return ok_status();
+}
+
 }  // namespace tfwrap
 
 /// Evaluates `expr` (a Result); on error returns the error from the caller.

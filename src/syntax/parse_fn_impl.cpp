@@ -28,25 +28,28 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
   }
   TFW_TRY(path, parse_path_styled(in, PathStyle::Mod));
   attr.path = std::move(path);
-  if (in.at_end()) {
-    attr.form = AttrForm::Path;
-    return ok_status();
-  }
-  if (const Token* t = in.peek(); t->is_group() && t->delimiter != Delimiter::None) {
-    const std::uint32_t start = in.position();
-    in.bump();
-    attr.form = AttrForm::List;
-    attr.list = in.since(start);
-    return in.expect_end();
-  }
-  if (at_single_eq(in)) {
+  auto look = in.lookahead();
+  if (look.check(at_single_eq(in), "`=`")) {
     in.bump();
     if (in.at_end()) return in.error_expected("expression");
     attr.form = AttrForm::NameValue;
     attr.value = in.take_rest();
     return ok_status();
   }
-  return in.error_expected_one_of({"`=`", "parentheses", "`]`"});
+  // A list in any delimiter; the error names the usual one.
+  const Token* t = in.peek();
+  if (look.check(t && t->is_group() && t->delimiter != Delimiter::None, "parentheses")) {
+    const std::uint32_t start = in.position();
+    in.bump();
+    attr.form = AttrForm::List;
+    attr.list = in.since(start);
+    return in.expect_end();
+  }
+  if (look.check(in.at_end(), "`]`")) {
+    attr.form = AttrForm::Path;
+    return ok_status();
+  }
+  return look.error();
 }
 
 Result<Attribute> parse_attribute(ParseInput& in, AttrStyle style) {
@@ -160,8 +163,7 @@ Result<Pattern> parse_param_pattern(ParseInput& in) {
   const std::uint32_t start = in.position();
   // A pattern holds no top-level `:` or `,` (`::` in paths excepted).
   while (!in.at_end() && !at_single_colon(in) && !in.at_punct(',')) {
-    if (in.at_puncts("::")) in.bump();
-    in.bump();
+    if (!in.eat_puncts("::")) in.bump();
   }
   Pattern pat;
   pat.tokens = in.since(start);
@@ -225,9 +227,7 @@ Result<Variadic> parse_variadic(ParseInput& in, Attributes attrs, std::uint32_t 
   Variadic v;
   v.attrs = std::move(attrs);
   v.pattern = in.since(pattern_start);
-  v.dots = *in.bump();
-  in.bump();
-  in.bump();
+  v.dots = *in.eat_puncts("...");
   v.tokens = in.since(start);
   if (const Token* comma = in.eat_punct(',')) v.comma = *comma;
   if (!in.at_end()) return in.error_unexpected();
@@ -280,10 +280,7 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
 namespace parse_detail {
 
 bool at_fn_start(const ParseInput& in) {
-  std::size_t n = 0;
-  if (in.at_keyword("const", n)) ++n;
-  if (in.at_keyword("async", n)) ++n;
-  if (in.at_keyword("unsafe", n)) ++n;
+  std::size_t n = after_qualifiers(in, {"const", "async", "unsafe"});
   if (in.at_keyword("extern", n)) {
     ++n;
     if (const Token* abi = in.peek(n); abi && abi->is_literal()) ++n;
@@ -292,12 +289,14 @@ bool at_fn_start(const ParseInput& in) {
 }
 
 Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs) {
-  if (at_block(in)) {
+  auto look = in.lookahead();
+  if (look.check(at_block(in), "curly braces")) {
     TFW_TRY(body, parse_block(in, attrs));
     return std::optional<Block>{std::move(body)};
   }
-  if (in.eat_punct(';')) return std::optional<Block>{};
-  return in.error_expected_one_of({"curly braces", "`;`"});
+  if (!look.punct(";")) return look.error();
+  in.bump();
+  return std::optional<Block>{};
 }
 
 Result<Signature> parse_signature(ParseInput& in) {
@@ -326,12 +325,10 @@ Result<Signature> parse_signature(ParseInput& in) {
     TFW_TRY(left, parse_param(params, sig));
     if (left == ParamsLeft::None) break;
   }
-  if (in.at_puncts("->")) {
-    const std::uint32_t start = in.position();
-    const Token* arrow = in.bump();
-    in.bump();
+  const std::uint32_t output_start = in.position();
+  if (const Token* arrow = in.eat_puncts("->")) {
     TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-    sig.output = ReturnType{.arrow = *arrow, .ty = std::move(ty), .tokens = in.since(start)};
+    sig.output = ReturnType{.arrow = *arrow, .ty = std::move(ty), .tokens = in.since(output_start)};
   }
   TFW_TRY(where, parse_where_clause(in));
   sig.generics.where_clause = std::move(where);
@@ -408,37 +405,35 @@ Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An associated item forwarded whole (`$i:item`).
-  if (at_forwarded(in)) {
-    TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
-    return ImplMember{std::move(raw)};
-  }
-  TFW_TRY(attrs, parse_outer_attributes(in));
-  const std::uint32_t after_attrs = in.position();
-  TFW_TRY(vis, parse_visibility(in));
+  TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
+  if (raw) return ImplMember{std::move(*raw)};
+  TFW_TRY(head, parse_item_head(in));
   std::optional<Token> default_kw;
   if (at_member_default(in)) default_kw = *in.bump();
-  if (at_fn_start(in)) {
+  auto look = in.lookahead();
+  if (look.check(at_fn_start(in), "`fn`")) {
     TFW_TRY(sig, parse_signature(in));
-    TFW_TRY(body, parse_fn_body(in, attrs));
+    TFW_TRY(body, parse_fn_body(in, head.attrs));
     // A method without a body has no structured kind.
     if (!body) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
-    return ImplMember{ImplFn{.attrs = std::move(attrs), .vis = std::move(vis),
+    return ImplMember{ImplFn{.attrs = std::move(head.attrs), .vis = std::move(head.vis),
                              .default_kw = default_kw, .sig = std::move(sig),
                              .body = std::move(*body)}};
   }
-  ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(attrs), .rest = {}};
-  if (in.at_keyword("const")) {
+  ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(head.attrs), .rest = {}};
+  if (look.keyword("const")) {
     TFW_CHECK(parse_const_rest(in));
-  } else if (in.at_keyword("type")) {
+  } else if (look.keyword("type")) {
     other.kind = ImplOther::Kind::Type;
     TFW_CHECK(parse_type_alias_rest(in));
-  } else if (!default_kw && at_macro_invocation(in)) {
+  } else if (look.check(at_macro_invocation(in), "macro invocation") && !default_kw) {
+    // `default` never goes with a macro; the error still offers one.
     other.kind = ImplOther::Kind::Macro;
     TFW_CHECK(parse_macro_invocation(in));
   } else {
-    return in.error_expected_one_of({"`fn`", "`const`", "`type`", "macro invocation"});
+    return look.error();
   }
-  other.rest = in.since(after_attrs);
+  other.rest = in.since(head.after_attrs);
   return ImplMember{std::move(other)};
 }
 
@@ -477,11 +472,7 @@ Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in) {
 namespace parse_detail {
 
 bool at_impl_start(const ParseInput& in) {
-  std::size_t n = 0;
-  if (in.at_keyword("const", n)) ++n;
-  if (in.at_keyword("default", n)) ++n;
-  if (in.at_keyword("unsafe", n)) ++n;
-  return in.at_keyword("impl", n);
+  return in.at_keyword("impl", after_qualifiers(in, {"const", "default", "unsafe"}));
 }
 
 Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start) {

@@ -1,6 +1,7 @@
 #include "syntax/parse_input.hpp"
 
 #include "syntax/literal.hpp"
+#include "syntax/lookahead.hpp"
 
 namespace tfwrap {
 
@@ -110,13 +111,7 @@ Result<const Token*> ParseInput::expect_ident() {
 
 Result<const Token*> ParseInput::expect_group(Delimiter d) {
   if (at_group(d)) return bump();
-  switch (d) {
-    case Delimiter::Parenthesis: return error_expected("parentheses");
-    case Delimiter::Bracket: return error_expected("square brackets");
-    case Delimiter::Brace: return error_expected("curly braces");
-    case Delimiter::None: break;
-  }
-  return error_expected("invisible group");
+  return error_expected(group_description(d));
 }
 
 Result<const Token*> ParseInput::expect_string_literal() {
@@ -124,6 +119,20 @@ Result<const Token*> ParseInput::expect_string_literal() {
   if (t && is_string_literal(*t)) return bump();
   return error_expected("string literal");
 }
+
+Result<Token> ParseInput::expect_string_or_fragment() {
+  if (const Token* group = peek(); group && group->is_group(Delimiter::None)) {
+    const ParseInput inner = nested(group);
+    if (const Token* lit = inner.peek(); lit && !inner.peek(1) && is_string_literal(*lit)) {
+      bump();
+      return *lit;
+    }
+  }
+  TFW_TRY(lit, expect_string_literal());
+  return *lit;
+}
+
+Lookahead ParseInput::lookahead() const { return Lookahead(*this); }
 
 Error ParseInput::error_expected(std::string_view what) const {
   if (at_end()) {
@@ -134,17 +143,6 @@ Error ParseInput::error_expected(std::string_view what) const {
   std::string msg = "expected ";
   msg += what;
   return Error::at(pos_->error_span(), std::move(msg));
-}
-
-Error ParseInput::error_expected_one_of(std::initializer_list<std::string_view> what) const {
-  std::string list = "one of: ";
-  bool first = true;
-  for (std::string_view w : what) {
-    if (!first) list += ", ";
-    list += w;
-    first = false;
-  }
-  return error_expected(list);
 }
 
 Error ParseInput::error_unexpected() const {
@@ -164,15 +162,6 @@ ParseInput ParseInput::nested(const Token* head) const {
   return inner;
 }
 
-std::optional<Token> ParseInput::peek_string_in_fragment() const {
-  const Token* group = peek();
-  if (group == nullptr || !group->is_group(Delimiter::None)) return std::nullopt;
-  const ParseInput inner = nested(group);
-  const Token* lit = inner.peek();
-  if (lit == nullptr || inner.peek(1) != nullptr || !is_string_literal(*lit)) return std::nullopt;
-  return *lit;
-}
-
 Status ParseInput::check_depth() const {
   if (depth_ <= kMaxNestingDepth) return ok_status();
   return Error::at(at_end() ? scope_ : pos_->error_span(), "nesting too deep");
@@ -189,6 +178,16 @@ TokenStream ParseInput::take_rest() {
 }
 
 void ParseInput::reset(std::uint32_t position) { pos_ = base_ + position; }
+
+std::string_view group_description(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return "parentheses";
+    case Delimiter::Bracket: return "square brackets";
+    case Delimiter::Brace: return "curly braces";
+    case Delimiter::None: break;
+  }
+  return "invisible group";
+}
 
 bool is_string_literal(const Token& tok) {
   if (!tok.is_literal()) return false;

@@ -3,10 +3,10 @@
 // end-of-input error is reported at.
 //
 // Vocabulary: `peek`/`at_*` look, `bump` consumes one tree, `eat_*` consume
-// when present, `expect_*` consume or fail with the uniform message.
+// when present, `expect_*` consume or fail with the uniform message, and
+// `lookahead()` chooses between alternatives, naming them all when none fits.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +16,8 @@
 #include "syntax/stream.hpp"
 
 namespace tfwrap {
+
+class Lookahead;
 
 /// Inputs nested deeper than this (groups, types, generic arguments, modules)
 /// are rejected with "nesting too deep" instead of exhausting the stack.
@@ -61,21 +63,22 @@ class ParseInput {
   Result<const Token*> expect_group(Delimiter d);
   /// A plain or raw string literal without suffix; "expected string literal".
   Result<const Token*> expect_string_literal();
+  /// A string literal as above, or an invisible group holding just one (a
+  /// literal forwarded by `macro_rules!` as `$f:literal` or `$f:expr`):
+  /// consumes either and returns the literal; "expected string literal".
+  Result<Token> expect_string_or_fragment();
+
+  /// A recorder for choosing between alternatives at the current position:
+  /// its error lists what was looked for (see lookahead.hpp).
+  [[nodiscard]] Lookahead lookahead() const;
 
   /// "expected WHAT" at the next token (a group at its opening delimiter), or
   /// "unexpected end of input, expected WHAT" at the scope span.
   [[nodiscard]] Error error_expected(std::string_view what) const;
-  /// "expected one of: A, B, C" built the same way.
-  [[nodiscard]] Error error_expected_one_of(std::initializer_list<std::string_view> what) const;
   /// "unexpected token" at the next tree (a group at its whole span).
   [[nodiscard]] Error error_unexpected() const;
   /// Fails with "unexpected token" unless every tree was consumed.
   [[nodiscard]] Status expect_end() const;
-
-  /// The string literal that is all of an invisible group at the next tree
-  /// (a literal forwarded by `macro_rules!` as `$f:literal` or `$f:expr`),
-  /// or nullopt.
-  [[nodiscard]] std::optional<Token> peek_string_in_fragment() const;
 
   /// A parser over the content of the group `head` (a tree of this input).
   /// Its end is the closing delimiter, so its scope is the close span. It is
@@ -118,6 +121,10 @@ class ParseInput {
   SpanId scope_;
   int depth_ = 0;
 };
+
+/// How an expectation names a group: "parentheses", "square brackets",
+/// "curly braces" or "invisible group".
+[[nodiscard]] std::string_view group_description(Delimiter d);
 
 /// True for a string literal the grammar accepts: `"..."` or `r#"..."#`
 /// without suffix. Byte, C and other literals are not strings here.

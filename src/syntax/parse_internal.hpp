@@ -7,14 +7,21 @@
 // consumed with `in.since(start)`, so nothing is copied while parsing.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
+#include "syntax/lookahead.hpp"
 #include "syntax/parse.hpp"
 
 namespace tfwrap::parse_detail {
 
 // ---------------------------------------------------------------- tokens
 
+/// The position after those of the optional `qualifiers` that stand, in
+/// this order, from `n` trees ahead (`const`, `async`, `unsafe` before `fn`).
+[[nodiscard]] std::size_t after_qualifiers(const ParseInput& in,
+                                           std::initializer_list<std::string_view> qualifiers,
+                                           std::size_t n = 0);
 /// `_`, which the compiler hands over as an identifier.
 [[nodiscard]] bool is_underscore(const Token* tok);
 /// A `:` that does not begin a `::`.
@@ -138,15 +145,26 @@ template <class Node, class ParseOne>
   return in.at_group(Delimiter::None) && !at_visibility_fragment(in);
 }
 
-/// The forwarded group at `in` as a raw-token node (`RawItem`, `ImplRaw`):
-/// the group kept as written in `tokens`, its content parsed by
-/// `parse_content` into `fragment` for the rewriters.
+/// At a forwarded group (at_forwarded), the group as a raw-token node
+/// (`RawItem`, `ImplRaw`): kept as written in `tokens`, its content parsed
+/// by `parse_content` into `fragment` for the rewriters. Elsewhere nullopt.
 template <class Raw, class ParseContent>
-[[nodiscard]] Result<Raw> parse_forwarded(ParseInput& in, ParseContent&& parse_content) {
+[[nodiscard]] Result<std::optional<Raw>> parse_forwarded(ParseInput& in,
+                                                         ParseContent&& parse_content) {
+  if (!at_forwarded(in)) return std::optional<Raw>{};
   const std::uint32_t start = in.position();
   ParseInput inner = in.nested(in.bump());
   TFW_TRY(content, parse_content(inner));
-  return Raw{.tokens = in.since(start), .fragment = std::move(content)};
+  return std::optional<Raw>{Raw{.tokens = in.since(start), .fragment = std::move(content)}};
 }
+
+/// What stands before the keyword of an item or associated item.
+struct ItemHead {
+  Attributes attrs;
+  /// Where the tokens after the attributes start (`OtherItem::rest`).
+  std::uint32_t after_attrs = 0;
+  Visibility vis;
+};
+[[nodiscard]] Result<ItemHead> parse_item_head(ParseInput& in);
 
 }  // namespace tfwrap::parse_detail

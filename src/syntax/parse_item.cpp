@@ -16,70 +16,69 @@ using namespace parse_detail;
 
 namespace {
 
-Status expect_semi(ParseInput& in) {
-  TFW_CHECK(in.expect_punct(';'));
-  return ok_status();
-}
-
-Status parse_where(ParseInput& in) {
-  TFW_CHECK(parse_where_clause(in));
-  return ok_status();
-}
-
-Status parse_name(ParseInput& in) {
+// The item's keyword, its name and its generics.
+Status parse_named_head(ParseInput& in) {
+  in.bump();
   TFW_CHECK(in.expect_ident());
-  return ok_status();
+  return status_of(parse_generics(in));
+}
+
+// `: Bounds`, when present (supertraits, an associated type's bounds).
+Status parse_colon_bounds(ParseInput& in) {
+  if (!at_single_colon(in)) return ok_status();
+  in.bump();
+  return parse_bounds(in, AllowPlus::Yes);
+}
+
+// `= expr` of a const or static, when present: the expression runs to the
+// `;`. Whether there was one.
+Result<bool> eat_value(ParseInput& in) {
+  if (!at_single_eq(in)) return false;
+  in.bump();
+  TFW_CHECK(skip_expression(in));
+  return true;
 }
 
 // `static mut NAME: Type = expr;`
 Status parse_static_rest(ParseInput& in) {
   in.bump();
   in.eat_keyword("mut");
-  TFW_CHECK(parse_name(in));
+  TFW_CHECK(in.expect_ident());
   TFW_CHECK(in.expect_punct(':'));
   TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-  if (at_single_eq(in)) {
-    in.bump();
-    TFW_CHECK(skip_expression(in));
-  }
-  return expect_semi(in);
+  TFW_CHECK(eat_value(in));
+  return status_of(in.expect_punct(';'));
 }
 
 // `struct S<G> where ...;`, `struct S<G>(...) where ...;`, `struct S<G> where ... {...}`
 Status parse_struct_rest(ParseInput& in) {
-  in.bump();
-  TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in));
-  if (in.at_group(Delimiter::Parenthesis)) {
-    in.bump();
-    TFW_CHECK(parse_where(in));
-    return expect_semi(in);
-  }
-  TFW_CHECK(parse_where(in));
-  if (in.at_group(Delimiter::Brace)) {
+  TFW_CHECK(parse_named_head(in));
+  // A tuple struct's fields come before its where clause: after a where
+  // clause they are refused, though the error still names them.
+  const bool where_first = in.at_keyword("where");
+  TFW_CHECK(parse_where_clause(in));
+  auto look = in.lookahead();
+  if (look.punct(";") || look.group(Delimiter::Brace)) {
     in.bump();
     return ok_status();
   }
-  if (in.eat_punct(';')) return ok_status();
-  return in.error_expected_one_of({"`;`", "curly braces", "parentheses"});
+  if (look.group(Delimiter::Parenthesis) && !where_first) {
+    in.bump();
+    TFW_CHECK(parse_where_clause(in));
+    return status_of(in.expect_punct(';'));
+  }
+  return look.error();
 }
 
 // `enum E<G> where ... {...}` and `union U<G> where ... {...}`
 Status parse_braced_rest(ParseInput& in) {
-  in.bump();
-  TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in));
-  TFW_CHECK(parse_where(in));
-  TFW_CHECK(in.expect_group(Delimiter::Brace));
-  return ok_status();
+  TFW_CHECK(parse_named_head(in));
+  TFW_CHECK(parse_where_clause(in));
+  return status_of(in.expect_group(Delimiter::Brace));
 }
 
 bool at_trait_start(const ParseInput& in) {
-  std::size_t n = 0;
-  if (in.at_keyword("const", n)) ++n;
-  if (in.at_keyword("unsafe", n)) ++n;
-  if (in.at_keyword("auto", n)) ++n;
-  return in.at_keyword("trait", n);
+  return in.at_keyword("trait", after_qualifiers(in, {"const", "unsafe", "auto"}));
 }
 
 // `const unsafe auto trait T<G>: Bounds where ... {...}` or the alias
@@ -88,21 +87,16 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
   in.eat_keyword("const");
   in.eat_keyword("unsafe");
   in.eat_keyword("auto");
-  in.bump();
-  TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in));
+  TFW_CHECK(parse_named_head(in));
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
-    TFW_CHECK(parse_where(in));
-    TFW_CHECK(expect_semi(in));
+    TFW_CHECK(parse_where_clause(in));
+    TFW_CHECK(in.expect_punct(';'));
     return OtherKind::TraitAlias;
   }
-  if (at_single_colon(in)) {
-    in.bump();
-    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
-  }
-  TFW_CHECK(parse_where(in));
+  TFW_CHECK(parse_colon_bounds(in));
+  TFW_CHECK(parse_where_clause(in));
   TFW_CHECK(in.expect_group(Delimiter::Brace));
   return OtherKind::Trait;
 }
@@ -111,11 +105,7 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
 // `$crate` only as the very first identifier of the item's tree.
 Status parse_use_tree(ParseInput& in, bool at_start = true) {
   TFW_CHECK(in.check_depth());
-  if (in.at_puncts("::")) {
-    in.bump();
-    in.bump();
-    at_start = false;
-  }
+  if (in.eat_puncts("::")) at_start = false;
   for (;;) {
     if (in.eat_punct('*')) return ok_status();
     if (const Token* t = in.peek(); t && t->is_group(Delimiter::Brace)) {
@@ -128,9 +118,7 @@ Status parse_use_tree(ParseInput& in, bool at_start = true) {
     }
     if (!at_start) TFW_CHECK(not_dollar_crate(in));
     TFW_CHECK(in.expect_ident());
-    if (in.at_puncts("::")) {
-      in.bump();
-      in.bump();
+    if (in.eat_puncts("::")) {
       at_start = false;
       continue;
     }
@@ -139,13 +127,20 @@ Status parse_use_tree(ParseInput& in, bool at_start = true) {
   }
 }
 
+// `use tree;`
+Status parse_use_rest(ParseInput& in) {
+  in.bump();
+  TFW_CHECK(parse_use_tree(in));
+  return status_of(in.expect_punct(';'));
+}
+
 // `extern crate name as alias;`
 Status parse_extern_crate_rest(ParseInput& in) {
   in.bump();
   in.bump();
-  TFW_CHECK(parse_name(in));
-  if (in.eat_keyword("as")) TFW_CHECK(parse_name(in));
-  return expect_semi(in);
+  TFW_CHECK(in.expect_ident());
+  if (in.eat_keyword("as")) TFW_CHECK(in.expect_ident());
+  return status_of(in.expect_punct(';'));
 }
 
 bool at_foreign_mod(const ParseInput& in) {
@@ -161,8 +156,7 @@ Status parse_foreign_mod_rest(ParseInput& in) {
   in.eat_keyword("unsafe");
   in.bump();
   if (const Token* abi = in.peek(); abi && abi->is_literal()) TFW_CHECK(in.expect_string_literal());
-  TFW_CHECK(in.expect_group(Delimiter::Brace));
-  return ok_status();
+  return status_of(in.expect_group(Delimiter::Brace));
 }
 
 // `macro name(...) {...}` / `macro name {...}` (declarative macros 2.0).
@@ -172,8 +166,7 @@ Status parse_macro_2_0_rest(ParseInput& in) {
   in.bump();
   in.bump();
   if (in.at_group(Delimiter::Parenthesis)) in.bump();
-  TFW_CHECK(in.expect_group(Delimiter::Brace));
-  return ok_status();
+  return status_of(in.expect_group(Delimiter::Brace));
 }
 
 Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis) {
@@ -185,11 +178,12 @@ Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis)
   m.mod_kw = *mod_kw;
   TFW_TRY(name, in.expect_ident());
   m.name = *name;
-  if (const Token* semi = in.eat_punct(';')) {
-    m.semi = *semi;
+  auto look = in.lookahead();
+  if (look.punct(";")) {
+    m.semi = *in.bump();
     return m;
   }
-  if (!in.at_group(Delimiter::Brace)) return in.error_expected_one_of({"`;`", "curly braces"});
+  if (!look.group(Delimiter::Brace)) return look.error();
   const Token* brace = in.bump();
   m.brace = *brace;
   ParseInput body = in.nested(brace);
@@ -204,57 +198,36 @@ bool at_mod_start(const ParseInput& in) {
   return in.at_keyword("mod") || (in.at_keyword("unsafe") && in.at_keyword("mod", 1));
 }
 
-// Everything after the attributes and visibility of a non-rewritable item.
-// Returns nullopt when the input starts no such item.
-Result<std::optional<OtherKind>> parse_other_rest(ParseInput& in) {
-  using Kind = std::optional<OtherKind>;
-  if (in.at_keyword("extern") && in.at_keyword("crate", 1)) {
-    TFW_CHECK(parse_extern_crate_rest(in));
-    return Kind{OtherKind::ExternCrate};
+// `kind`, once the item's rest is `parsed`.
+Result<OtherKind> parsed_as(OtherKind kind, const Status& parsed) {
+  if (!parsed.ok()) return parsed.error();
+  return kind;
+}
+
+// Everything after the attributes and visibility of a non-rewritable item,
+// peeked with `look` (which names them all when none fits). `const` comes
+// after `trait` (`const trait`); `const fn` and `const impl` were tried before.
+Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
+  if (look.keyword("struct")) return parsed_as(OtherKind::Struct, parse_struct_rest(in));
+  if (look.keyword("enum")) return parsed_as(OtherKind::Enum, parse_braced_rest(in));
+  if (look.check(in.at_keyword("union") && in.at_ident(1), "`union`")) {
+    return parsed_as(OtherKind::Union, parse_braced_rest(in));
   }
-  if (at_foreign_mod(in)) {
-    TFW_CHECK(parse_foreign_mod_rest(in));
-    return Kind{OtherKind::ForeignMod};
+  if (look.check(at_trait_start(in), "`trait`")) return parse_trait_rest(in);
+  if (look.keyword("type")) return parsed_as(OtherKind::TypeAlias, parse_type_alias_rest(in));
+  if (look.keyword("const")) return parsed_as(OtherKind::Const, parse_const_rest(in));
+  if (look.keyword("static")) return parsed_as(OtherKind::Static, parse_static_rest(in));
+  if (look.keyword("use")) return parsed_as(OtherKind::Use, parse_use_rest(in));
+  if (look.check(in.at_keyword("extern") && in.at_keyword("crate", 1), "`extern`")) {
+    return parsed_as(OtherKind::ExternCrate, parse_extern_crate_rest(in));
   }
-  if (in.at_keyword("use")) {
-    in.bump();
-    TFW_CHECK(parse_use_tree(in));
-    TFW_CHECK(expect_semi(in));
-    return Kind{OtherKind::Use};
+  if (look.check(at_foreign_mod(in), "`extern`")) {
+    return parsed_as(OtherKind::ForeignMod, parse_foreign_mod_rest(in));
   }
-  if (in.at_keyword("static")) {
-    TFW_CHECK(parse_static_rest(in));
-    return Kind{OtherKind::Static};
+  if (look.check(at_macro_invocation(in), "macro invocation")) {
+    return parsed_as(OtherKind::Macro, parse_macro_invocation(in));
   }
-  if (at_trait_start(in)) {
-    TFW_TRY(kind, parse_trait_rest(in));
-    return Kind{kind};
-  }
-  if (in.at_keyword("const")) {
-    TFW_CHECK(parse_const_rest(in));
-    return Kind{OtherKind::Const};
-  }
-  if (in.at_keyword("struct")) {
-    TFW_CHECK(parse_struct_rest(in));
-    return Kind{OtherKind::Struct};
-  }
-  if (in.at_keyword("enum")) {
-    TFW_CHECK(parse_braced_rest(in));
-    return Kind{OtherKind::Enum};
-  }
-  if (in.at_keyword("union") && in.at_ident(1)) {
-    TFW_CHECK(parse_braced_rest(in));
-    return Kind{OtherKind::Union};
-  }
-  if (in.at_keyword("type")) {
-    TFW_CHECK(parse_type_alias_rest(in));
-    return Kind{OtherKind::TypeAlias};
-  }
-  if (at_macro_invocation(in)) {
-    TFW_CHECK(parse_macro_invocation(in));
-    return Kind{OtherKind::Macro};
-  }
-  return Kind{};
+  return look.error();
 }
 
 }  // namespace
@@ -266,36 +239,27 @@ Status parse_const_rest(ParseInput& in) {
   if (is_underscore(in.peek())) {
     in.bump();
   } else {
-    TFW_CHECK(parse_name(in));
+    TFW_CHECK(in.expect_ident());
   }
   TFW_CHECK(parse_generics(in));
   TFW_CHECK(in.expect_punct(':'));
   TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-  if (at_single_eq(in)) {
-    in.bump();
-    // The expression runs to the `;`, a trailing where clause included.
-    TFW_CHECK(skip_expression(in));
-  } else {
-    TFW_CHECK(parse_where(in));
-  }
-  return expect_semi(in);
+  // A value's expression takes in a trailing where clause.
+  TFW_TRY(has_value, eat_value(in));
+  if (!has_value) TFW_CHECK(parse_where_clause(in));
+  return status_of(in.expect_punct(';'));
 }
 
 Status parse_type_alias_rest(ParseInput& in) {
-  in.bump();
-  TFW_CHECK(parse_name(in));
-  TFW_CHECK(parse_generics(in));
-  if (at_single_colon(in)) {
-    in.bump();
-    TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
-  }
-  TFW_CHECK(parse_where(in));
+  TFW_CHECK(parse_named_head(in));
+  TFW_CHECK(parse_colon_bounds(in));
+  TFW_CHECK(parse_where_clause(in));
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-    TFW_CHECK(parse_where(in));
+    TFW_CHECK(parse_where_clause(in));
   }
-  return expect_semi(in);
+  return status_of(in.expect_punct(';'));
 }
 
 bool at_macro_invocation(const ParseInput& in) {
@@ -319,12 +283,13 @@ Status parse_macro_invocation(ParseInput& in) {
   const bool macro_rules = path.segments.size() == 1 && !path.leading_colon &&
                            path.segments[0].ident.is_keyword("macro_rules");
   if (macro_rules) TFW_CHECK(in.expect_ident());
-  const Token* group = in.peek();
-  if (!group || !group->is_group() || group->delimiter == Delimiter::None) {
-    return in.error_expected_one_of({"parentheses", "square brackets", "curly braces"});
+  auto look = in.lookahead();
+  if (look.group(Delimiter::Parenthesis) || look.group(Delimiter::Bracket)) {
+    in.bump();
+    return status_of(in.expect_punct(';'));
   }
+  if (!look.group(Delimiter::Brace)) return look.error();
   in.bump();
-  if (group->delimiter != Delimiter::Brace) return expect_semi(in);
   return ok_status();
 }
 
@@ -375,28 +340,28 @@ Result<Visibility> parse_visibility(ParseInput& in) {
   return vis;
 }
 
+Result<ItemHead> parse_detail::parse_item_head(ParseInput& in) {
+  ItemHead head;
+  TFW_TRY(attrs, parse_outer_attributes(in));
+  head.attrs = std::move(attrs);
+  head.after_attrs = in.position();
+  TFW_TRY(vis, parse_visibility(in));
+  head.vis = std::move(vis);
+  return head;
+}
+
 Result<Item> parse_item_at(ParseInput& in) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An item handed over inside an invisible group (from a macro's `$i:item`).
-  if (at_forwarded(in)) {
-    TFW_TRY(raw, parse_forwarded<RawItem>(in, parse_items_to_end));
-    return Item{std::move(raw)};
-  }
-  TFW_TRY(attrs, parse_outer_attributes(in));
-  const std::uint32_t after_attrs = in.position();
-  TFW_TRY(vis, parse_visibility(in));
-  if (at_mod_start(in)) {
-    TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
-    return Item{std::move(m)};
-  }
-  if (at_impl_start(in)) {
-    if (vis.kind != Visibility::Kind::Inherited) {
-      return Error::at(vis.tokens.flat().front().span, "visibility is not permitted on an `impl`");
-    }
-    return parse_impl(in, std::move(attrs), start);
-  }
-  if (at_fn_start(in)) {
+  TFW_TRY(raw, parse_forwarded<RawItem>(in, parse_items_to_end));
+  if (raw) return Item{std::move(*raw)};
+  TFW_TRY(head, parse_item_head(in));
+  auto& [attrs, after_attrs, vis] = head;
+  // The peeks are in the order the error lists them; the forms they tell
+  // apart are disjoint but for `const`, which parse_other_rest tries last.
+  auto look = in.lookahead();
+  if (look.check(at_fn_start(in), "`fn`")) {
     TFW_TRY(sig, parse_signature(in));
     TFW_TRY(body, parse_fn_body(in, attrs));
     // A free function without a body has no structured kind.
@@ -404,17 +369,23 @@ Result<Item> parse_item_at(ParseInput& in) {
     return Item{FnItem{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig),
                        .body = std::move(*body)}};
   }
+  if (look.check(at_impl_start(in), "`impl`")) {
+    if (vis.kind != Visibility::Kind::Inherited) {
+      return Error::at(vis.tokens.flat().front().span, "visibility is not permitted on an `impl`");
+    }
+    return parse_impl(in, std::move(attrs), start);
+  }
+  if (look.check(at_mod_start(in), "`mod`")) {
+    TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
+    return Item{std::move(m)};
+  }
+  // A nightly form, left out of the list of what was expected.
   if (at_macro_2_0(in)) {
     TFW_CHECK(parse_macro_2_0_rest(in));
     return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
   }
-  TFW_TRY(kind, parse_other_rest(in));
-  if (kind) {
-    return Item{OtherItem{.kind = *kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
-  }
-  return in.error_expected_one_of({"`fn`", "`impl`", "`mod`", "`struct`", "`enum`", "`union`",
-                                   "`trait`", "`type`", "`const`", "`static`", "`use`", "`extern`",
-                                   "macro invocation"});
+  TFW_TRY(kind, parse_other_rest(in, look));
+  return Item{OtherItem{.kind = kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
 }
 
 Result<std::vector<Item>> parse_detail::parse_items_to_end(ParseInput& in) {
@@ -458,16 +429,9 @@ Result<std::vector<ImplMember>> parse_impl_members(const TokenStream& tokens, Sp
 
 Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  // A literal forwarded by `macro_rules!` (`$f:literal`, `$f:expr`) arrives
-  // in an invisible group; the group is transparent, the literal is kept.
-  if (const std::optional<Token> lit = in.peek_string_in_fragment()) {
-    in.bump();
-    TFW_CHECK(in.expect_end());
-    return *lit;
-  }
-  TFW_TRY(lit, in.expect_string_literal());
+  TFW_TRY(lit, in.expect_string_or_fragment());
   TFW_CHECK(in.expect_end());
-  return *lit;
+  return lit;
 }
 
 }  // namespace tfwrap

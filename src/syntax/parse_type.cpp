@@ -9,6 +9,14 @@
 
 namespace tfwrap::parse_detail {
 
+std::size_t after_qualifiers(const ParseInput& in,
+                             std::initializer_list<std::string_view> qualifiers, std::size_t n) {
+  for (std::string_view word : qualifiers) {
+    if (in.at_keyword(word, n)) ++n;
+  }
+  return n;
+}
+
 bool is_underscore(const Token* tok) {
   return tok && ((tok->is_ident() && !tok->raw && tok->text == "_") || tok->is_punct('_'));
 }
@@ -66,9 +74,7 @@ namespace {
 // notation) is taken as written.
 Status parse_fn_sugar(ParseInput& in) {
   ParseInput args = in.nested(in.bump());
-  if (args.at_puncts("..") && !args.at_puncts("...")) {
-    args.bump();
-    args.bump();
+  if (!args.at_puncts("...") && args.eat_puncts("..")) {
     TFW_CHECK(args.expect_end());
   } else {
     while (!args.at_end()) {
@@ -77,11 +83,7 @@ Status parse_fn_sugar(ParseInput& in) {
     }
     TFW_CHECK(args.expect_end());
   }
-  if (in.at_puncts("->")) {
-    in.bump();
-    in.bump();
-    TFW_CHECK(parse_type_with(in, AllowPlus::No));
-  }
+  if (in.eat_puncts("->")) return status_of(parse_type_with(in, AllowPlus::No));
   return ok_status();
 }
 
@@ -103,8 +105,7 @@ Status parse_ident_led_arg(ParseInput& in) {
         in.at_punct('-') || in.at_group(Delimiter::None)) {
       return parse_const_arg(in);
     }
-    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-    return ok_status();
+    return status_of(parse_type_with(in, AllowPlus::Yes));
   }
   if (at_single_colon(in)) {
     in.bump();
@@ -113,8 +114,7 @@ Status parse_ident_led_arg(ParseInput& in) {
   Path path;
   path.segments.push_back(std::move(first));
   TFW_CHECK(finish_path(in, PathStyle::Type, start, path));
-  TFW_CHECK(finish_path_type(in, AllowPlus::Yes, path));
-  return ok_status();
+  return status_of(finish_path_type(in, AllowPlus::Yes, path));
 }
 
 bool starts_other_type(const Token* t) {
@@ -139,8 +139,7 @@ Status parse_generic_arg(ParseInput& in) {
   if (t->is_ident() && !starts_other_type(t) && !in.at_punct('!', 1)) {
     return parse_ident_led_arg(in);
   }
-  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-  return ok_status();
+  return status_of(parse_type_with(in, AllowPlus::Yes));
 }
 
 }  // namespace
@@ -148,17 +147,18 @@ Status parse_generic_arg(ParseInput& in) {
 Status parse_generic_args(ParseInput& in) {
   const ParseInput::DepthGuard deeper(in);
   TFW_CHECK(in.check_depth());
-  if (in.at_puncts("::")) {
-    in.bump();
-    in.bump();
-  }
+  in.eat_puncts("::");
   TFW_CHECK(in.expect_punct('<'));
-  while (!in.at_punct('>')) {
+  while (!in.eat_punct('>')) {
     TFW_CHECK(parse_generic_arg(in));
-    if (!in.eat_punct(',')) break;
+    auto look = in.lookahead();
+    if (look.punct(",")) {
+      in.bump();
+    } else if (!look.punct(">")) {
+      return look.error();
+    }
   }
-  if (in.eat_punct('>')) return ok_status();
-  return in.error_expected_one_of({"`,`", "`>`"});
+  return ok_status();
 }
 
 Status parse_const_arg(ParseInput& in) {
@@ -175,10 +175,7 @@ Status parse_const_arg(ParseInput& in) {
     in.bump();
     return ok_status();
   }
-  if (t && (t->is_ident() || in.at_puncts("::"))) {
-    TFW_CHECK(parse_path_styled(in, PathStyle::Type));
-    return ok_status();
-  }
+  if (t && (t->is_ident() || in.at_puncts("::"))) return status_of(parse_path_styled(in, PathStyle::Type));
   return in.error_expected("const argument");
 }
 
@@ -205,8 +202,7 @@ Status not_dollar_crate(const ParseInput& in) {
 
 Status finish_path(ParseInput& in, PathStyle style, std::uint32_t start, Path& path) {
   while (in.at_puncts("::") && in.at_ident(2)) {
-    in.bump();
-    in.bump();
+    in.eat_puncts("::");
     TFW_CHECK(not_dollar_crate(in));
     TFW_TRY(seg, parse_path_segment(in, style));
     path.segments.push_back(std::move(seg));
@@ -246,13 +242,10 @@ Result<Path> parse_path_styled(ParseInput& in, PathStyle style) {
     TFW_CHECK(parse_qself(in));
     // The segments after `>::` are the path's own; the qualifier stays in
     // `tokens` only.
-    in.bump();
-    in.bump();
+    in.eat_puncts("::");
     TFW_CHECK(not_dollar_crate(in));
-  } else if (in.at_puncts("::")) {
+  } else if (in.eat_puncts("::")) {
     path.leading_colon = true;
-    in.bump();
-    in.bump();
     TFW_CHECK(not_dollar_crate(in));
   }
   TFW_TRY(first, parse_path_segment(in, style));
@@ -307,8 +300,7 @@ Status parse_precise_capture(ParseInput& in) {
     }
     if (!in.eat_punct(',')) break;
   }
-  TFW_CHECK(in.expect_punct('>'));
-  return ok_status();
+  return status_of(in.expect_punct('>'));
 }
 
 // Bound modifiers before the trait path: `~const`, `const`, `[const]`,
@@ -353,8 +345,7 @@ Status parse_bound(ParseInput& in) {
   if (t->is_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
   TFW_CHECK(parse_bound_modifiers(in));
   if (!in.at_ident() && !in.at_puncts("::")) return in.error_expected("trait bound");
-  TFW_CHECK(parse_path_styled(in, PathStyle::Type));
-  return ok_status();
+  return status_of(parse_path_styled(in, PathStyle::Type));
 }
 
 bool at_fn_pointer(const ParseInput& in) {
@@ -373,8 +364,7 @@ Status parse_fn_pointer(ParseInput& in) {
   ParseInput params = in.nested(parens);
   while (!params.at_end()) {
     TFW_CHECK(parse_outer_attributes(params));
-    if (params.at_puncts("...")) {
-      for (int i = 0; i < 3; ++i) params.bump();
+    if (params.eat_puncts("...")) {
       params.eat_punct(',');
       break;
     }
@@ -387,11 +377,7 @@ Status parse_fn_pointer(ParseInput& in) {
     if (!params.eat_punct(',')) break;
   }
   TFW_CHECK(params.expect_end());
-  if (in.at_puncts("->")) {
-    in.bump();
-    in.bump();
-    TFW_CHECK(parse_type_with(in, AllowPlus::No));
-  }
+  if (in.eat_puncts("->")) return status_of(parse_type_with(in, AllowPlus::No));
   return ok_status();
 }
 
@@ -452,9 +438,9 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   }
   if (t->is_punct('*')) {
     in.bump();
-    if (!in.eat_keyword("const") && !in.eat_keyword("mut")) {
-      return in.error_expected_one_of({"`const`", "`mut`"});
-    }
+    auto look = in.lookahead();
+    if (!look.keyword("const") && !look.keyword("mut")) return look.error();
+    in.bump();
     TFW_CHECK(parse_type_with(in, AllowPlus::No));
     return TypeKind::Pointer;
   }
@@ -565,8 +551,7 @@ Status parse_binder(ParseInput& in) {
     }
     if (!in.eat_punct(',')) break;
   }
-  TFW_CHECK(in.expect_punct('>'));
-  return ok_status();
+  return status_of(in.expect_punct('>'));
 }
 
 }  // namespace parse_detail
@@ -655,17 +640,18 @@ Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
 Result<GenericParam> parse_generic_param(ParseInput& in) {
   TFW_TRY(attrs, parse_outer_attributes(in));
   GenericParam param;
-  if (in.at_lifetime() || at_lifetime_fragment(in)) {
+  auto look = in.lookahead();
+  if (look.check(in.at_lifetime() || at_lifetime_fragment(in), "lifetime")) {
     TFW_TRY(p, parse_lifetime_param(in, std::move(attrs)));
     param.param = std::move(p);
-  } else if (in.at_keyword("const")) {
-    TFW_TRY(p, parse_const_param(in, std::move(attrs)));
-    param.param = std::move(p);
-  } else if (in.at_ident()) {
+  } else if (look.check(in.at_ident() && !in.at_keyword("const"), "identifier")) {
     TFW_TRY(p, parse_type_param(in, std::move(attrs)));
     param.param = std::move(p);
+  } else if (look.keyword("const")) {
+    TFW_TRY(p, parse_const_param(in, std::move(attrs)));
+    param.param = std::move(p);
   } else {
-    return in.error_expected_one_of({"lifetime", "identifier", "`const`"});
+    return look.error();
   }
   return param;
 }
@@ -695,15 +681,12 @@ Result<Generics> parse_generics(ParseInput& in) {
   g.lt = *in.bump();
   while (!in.at_punct('>')) {
     TFW_TRY(param, parse_generic_param(in));
-    if (const Token* comma = in.eat_punct(',')) {
-      param.comma = *comma;
-      g.params.push_back(std::move(param));
-      continue;
-    }
+    auto look = in.lookahead();
+    const bool comma = look.punct(",");
+    if (comma) param.comma = *in.bump();
     g.params.push_back(std::move(param));
-    break;
+    if (!comma && !look.punct(">")) return look.error();
   }
-  if (!in.at_punct('>')) return in.error_expected_one_of({"`,`", "`>`"});
   g.gt = *in.bump();
   return g;
 }
