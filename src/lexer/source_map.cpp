@@ -1,3 +1,5 @@
+#include "lexer/source_map.hpp"
+
 #include <algorithm>
 #include <cstring>
 
