@@ -20,9 +20,12 @@ namespace tfwrap {
 
 enum class Edition : unsigned char { E2015, E2018, E2021, E2024 };
 
-/// Asks the system to back the block [data, data + bytes) with huge pages
-/// where it can: for large tables that are filled once, front to back.
-void advise_huge_pages(const void* data, std::size_t bytes);
+/// Tokens, and spans, to reserve for lexing `source`: real code, comments
+/// included, averages more than three bytes a token, so tables of this size
+/// seldom move. For callers that set up those tables themselves.
+[[nodiscard]] constexpr std::size_t expected_tokens(std::string_view source) {
+  return source.size() / 3 + 16;
+}
 
 /// A lexing failure: a message at a position.
 struct LexError {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,9 @@ class SourceMap {
   SpanId add(SourceRange range);
   /// Room for `spans` more spans without moving the table.
   void reserve(std::size_t spans);
+  /// The table's reserved storage, written or not: for the owner of a large
+  /// map to advise the system about (tools/huge_pages.hpp).
+  [[nodiscard]] std::span<const std::byte> table_storage() const;
 
   /// The range `id` points at; a span resolved at the call site points at
   /// the range its index names. `id` must be in the map (see `contains`).
