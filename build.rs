@@ -73,7 +73,7 @@ const UNIT_BASE_MS: u64 = 900;
 /// of headers, scaled (× 0.69) so that the sum plus `UNIT_BASE_MS` is the
 /// time of the whole core as one unit. A file not listed is estimated from
 /// its size (`FALLBACK_MS_PER_KB`); remeasure when a file's weight changes a
-/// lot.
+/// lot: `benches/unit_costs.sh` prints a new table (docs/benchmarks.md).
 const COSTS: &[(&str, u64)] = &[
     ("syntax/parse_fn_impl.cpp", 810),
     ("bridge/flat.cpp", 450),

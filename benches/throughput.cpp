@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "expand.hpp"
+#include "huge_pages.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
@@ -202,12 +203,13 @@ File parsed_or_die(const Input& in) {
 
 // ---------------------------------------------------------------- benchmarks
 
+/// The lexer as `tfwrap-expand` runs it on a whole file.
 void BM_Lex(benchmark::State& state) {
   const Input& in = input(Shape::Mixed, static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     Arena arena;
     SourceMap map;
-    LexResult lexed = lex(in.source, Edition::E2021, arena, map);
+    LexResult lexed = cli::lex_on_huge_pages(in.source, Edition::E2021, arena, map);
     benchmark::DoNotOptimize(lexed.tokens.flat_size());
   }
   report(state, in);
@@ -221,6 +223,7 @@ void BM_LexRuns(benchmark::State& state) {
   for (auto _ : state) {
     Arena arena;
     SourceMap map;
+    cli::reserve_spans_on_huge_pages(map, in.source);
     TreeLexer lexer(in.source, Edition::E2021, arena, map);
     while (!lexer.done()) {
       run.clear();

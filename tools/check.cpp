@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "huge_pages.hpp"
 #include "render.hpp"
 #include "round_trip.hpp"
 #include "syntax/builder.hpp"
@@ -447,6 +448,8 @@ CheckReport check_file(const SourceFile& file, Edition edition, std::size_t run_
   Arena arena;
   SourceMap map;
   const SpanId eof = map.add({file.end_pos(), file.end_pos()});
+  // The map holds every span of the file; the tokens come in runs.
+  reserve_spans_on_huge_pages(map, file.text());
   TreeLexer lexer(file.text(), edition, arena, map);
   TreeWindow window(lexer, eof, std::max<std::size_t>(run_tokens, 1));
   ItemChecker checker(map, edition);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "diagnostic.hpp"
-#include "lexer/lexer.hpp"
+#include "lexer/source_map.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap::cli {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "source_file.hpp"
-#include "lexer/lexer.hpp"
+#include "lexer/source_map.hpp"
 
 namespace tfwrap::cli {
 

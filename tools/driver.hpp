@@ -6,7 +6,7 @@
 
 #include "invocation.hpp"
 #include "syntax/arena.hpp"
-#include "lexer/lexer.hpp"
+#include "lexer/source_map.hpp"
 #include "syntax/stream.hpp"
 #include "syntax/tree.hpp"
 

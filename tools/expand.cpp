@@ -9,6 +9,7 @@
 #include "compile_errors.hpp"
 #include "diagnostic.hpp"
 #include "driver.hpp"
+#include "huge_pages.hpp"
 #include "item_stats.hpp"
 #include "json.hpp"
 #include "options.hpp"
@@ -100,7 +101,7 @@ int run(const Options& options) {
   if (options.mode == Mode::Check) return run_check(options, *file);
   Arena arena;
   SourceMap map;
-  LexResult lexed = lex(file->text(), options.edition, arena, map);
+  LexResult lexed = lex_on_huge_pages(file->text(), options.edition, arena, map);
   if (lexed.error) {
     const SourcePos at = lexed.error->pos;
     write(stderr, render_diagnostic(*file, {lexed.error->message, {at, at}}));

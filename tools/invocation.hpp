@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "lexer/lexer.hpp"
+#include "lexer/source_map.hpp"
 #include "rustc_version.hpp"
 #include "syntax/arena.hpp"
 #include "syntax/stream.hpp"

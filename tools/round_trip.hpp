@@ -5,7 +5,7 @@
 #include <span>
 
 #include "diagnostic.hpp"
-#include "lexer/lexer.hpp"
+#include "lexer/source_map.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap::cli {

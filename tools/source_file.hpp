@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lexer/lexer.hpp"
+#include "lexer/source_map.hpp"
 
 namespace tfwrap::cli {
 

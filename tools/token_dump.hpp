@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "lexer/lexer.hpp"
+#include "lexer/source_map.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap::cli {

@@ -3,10 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #include <string>
 #include <utility>
 
@@ -130,28 +126,6 @@ void append_doc_literal(std::string& out, std::string_view text) {
   }
   out += '"';
 }
-
-}  // namespace
-
-void advise_huge_pages(const void* data, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-  // A large token or span table is written once from start to end, so
-  // 2 MiB pages mean a fault per 2 MiB instead of one per 4 KiB. Blocks under
-  // 32 MiB are left alone: glibc serves those again from memory the process
-  // has freed (its mmap threshold grows up to that size), and advising that
-  // memory was measured to slow lexing down.
-  constexpr std::size_t kLarge = std::size_t{32} << 20;
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  if (bytes < kLarge) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data, (void)bytes;
-#endif
-}
-
-namespace {
 
 /// `OpenGroup::head` of a group opened in an earlier run.
 constexpr std::uint32_t kCarried = UINT32_MAX;
@@ -365,9 +339,8 @@ bool TreeLexer::Lexer::start() {
   const auto base = map_.add_text(src_);
   if (!base) return fail("the source is too large (4 GiB or more)", 0);
   base_ = *base;
-  // Real code averages more than three bytes a span; pages of a large
-  // reservation that stay unused are never touched.
-  map_.reserve(src_.size() / 3 + 16);
+  // Pages of a large reservation that stay unused are never touched.
+  map_.reserve(expected_tokens(src_));
   return skip_shebang();
 }
 
@@ -932,11 +905,8 @@ const std::optional<LexError>& TreeLexer::error() const { return lexer_->error()
 LexResult lex(std::string_view source, Edition edition, Arena& arena, SourceMap& map) {
   TreeLexer lexer(source, edition, arena, map);
   std::vector<Token> tokens;
-  // Real code, comments included, averages more than three bytes a token, so
-  // the vector seldom moves; pages of a large reservation that stay unused
-  // are never touched.
-  tokens.reserve(source.size() / 3 + 16);
-  advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(Token));
+  // Pages of a large reservation that stay unused are never touched.
+  tokens.reserve(expected_tokens(source));
   if (!lexer.lex_trees(tokens, SIZE_MAX)) return {{}, lexer.error()};
   return {TokenStream(std::move(tokens)), std::nullopt};
 }

@@ -1,7 +1,7 @@
+#include "lexer/source_map.hpp"
+
 #include <algorithm>
 #include <cstring>
-
-#include "lexer/lexer.hpp"
 
 namespace tfwrap {
 
@@ -39,7 +39,10 @@ void SourceMap::reserve(std::size_t spans) {
   const std::size_t need = entries_.size() + spans;
   if (need <= entries_.capacity()) return;
   entries_.reserve(std::max(need, 2 * entries_.capacity()));
-  advise_huge_pages(entries_.data(), entries_.capacity() * sizeof(Entry));
+}
+
+std::span<const std::byte> SourceMap::table_storage() const {
+  return {reinterpret_cast<const std::byte*>(entries_.data()), entries_.capacity() * sizeof(Entry)};
 }
 
 SpanId SourceMap::add(SourceRange range) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Run-pass for `$crate`: a macro_rules! library stamps out functions, impls,
 # modules and specialised modules with `$crate` paths under the attributes,
-# in its own crate and in a second one (tests/crate-run-pass), and the
+# in its own crate and in a second one (tests/crates/crate-run-pass), and the
 # results are checked. With Debian 12's Rust installed (/usr/bin/cargo and
 # /usr/bin/rustc 1.63), the same again with it, as
 # tests/scripts/cargo_debian_rust.sh builds: in a scratch copy, with its own
@@ -11,7 +11,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.bash"
 need_commands cargo
 CARGO_TARGET_DIR="$root/target/crate-run-pass" \
-  cargo test --offline -q --manifest-path "$root/tests/crate-run-pass/Cargo.toml" --workspace
+  cargo test --offline -q --manifest-path "$root/tests/crates/crate-run-pass/Cargo.toml" --workspace
 echo "crate run-pass: ok"
 
 if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
@@ -20,10 +20,10 @@ if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -r "$root/tests/crate-run-pass" "$work/crate"
+cp -r "$root/tests/crates/crate-run-pass" "$work/crate"
 # Debian's cargo 1.65 reads no lock file of format 4; it writes its own.
 rm -f "$work/crate/Cargo.lock"
-sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/lib/Cargo.toml"
+sed -i "s|^tfwrap = { path = \"../../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/lib/Cargo.toml"
 grep -q "path = \"$root\"" "$work/crate/lib/Cargo.toml"
 (
   export PATH=/usr/bin:/bin RUSTC=/usr/bin/rustc CARGO_HOME="$work/cargo-home"

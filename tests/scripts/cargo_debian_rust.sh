@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the macro and tests/debian-rust-crate with Debian 12's Rust
+# Builds the macro and tests/crates/debian-rust with Debian 12's Rust
 # (/usr/bin/cargo 1.65 and /usr/bin/rustc 1.63) and runs the crate's tests:
 # build.rs and the shim keep to the rust-version Cargo.toml declares, and
 # the output's older forms (an `unsafe fn` under `forbid` where 1.86 has a
 # safe target-feature function) compile in a crate that forbids
 # `unsafe_op_in_unsafe_fn` itself. The 2015 trait-path crate of
-# tests/faithful runs there too. The crates are copied to a scratch
+# tests/crates/faithful runs there too. The crates are copied to a scratch
 # directory with their own CARGO_HOME and target directory, so nothing of
 # the usual toolchain's state is shared.
 set -euo pipefail
@@ -14,13 +14,13 @@ source "$(dirname "$0")/common.bash"
 need_debian_rust
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -r "$root/tests/debian-rust-crate" "$work/crate"
-sed -i "s|^tfwrap = { path = \"../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
+cp -r "$root/tests/crates/debian-rust" "$work/crate"
+sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
 grep -q "path = \"$root\"" "$work/crate/Cargo.toml"
 mkdir "$work/faithful"
-cp -r "$root/tests/faithful/ext" "$root/tests/faithful/user2015" "$work/faithful/"
+cp -r "$root/tests/crates/faithful/ext" "$root/tests/crates/faithful/user2015" "$work/faithful/"
 rm -f "$work"/faithful/*/Cargo.lock  # written by a newer cargo
-sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/faithful/user2015/Cargo.toml"
+sed -i "s|^tfwrap = { path = \"../../../..\" }|tfwrap = { path = \"$root\" }|" "$work/faithful/user2015/Cargo.toml"
 grep -q "path = \"$root\"" "$work/faithful/user2015/Cargo.toml"
 
 # Only Debian's tools on PATH: cargo must not find rustup's rustc.
@@ -32,5 +32,5 @@ unset RUSTFLAGS RUSTUP_TOOLCHAIN
 cd "$work/crate"
 echo "== $(/usr/bin/rustc --version), $(/usr/bin/cargo --version)"
 /usr/bin/cargo test --offline
-echo "== tests/faithful/user2015"
+echo "== tests/crates/faithful/user2015"
 /usr/bin/cargo test --offline --manifest-path "$work/faithful/user2015/Cargo.toml"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Run-pass for `unsafe_target_feature_specialize`: tests/dispatch-run-pass
+# Run-pass for `unsafe_target_feature_specialize`: tests/crates/dispatch
 # specialises one module for SSE2, AVX2 and, under `conditional(...,
 # tfwrap_never)`, AVX-512, and dispatches between the copies at run time;
 # a second module gets copies for the dotted features "sse4.1" and
@@ -16,8 +16,8 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
 need_commands cargo
-crate="$root/tests/dispatch-run-pass"
-target="$root/target/dispatch-run-pass"
+crate="$root/tests/crates/dispatch"
+target="$root/target/dispatch"
 [[ $(uname -m) == x86_64 ]] || skip "not x86-64"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

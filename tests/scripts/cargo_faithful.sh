@@ -3,12 +3,12 @@
 # trait impls resolve their bodies as written (editions 2015 and 2021, a
 # trait from another crate), impls on unsized self types compile, items
 # nested in a safe body keep their meaning, and an unsafe operation that
-# another crate's macro puts into a safe body is an error (tests/faithful/).
+# another crate's macro puts into a safe body is an error (tests/crates/faithful/).
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
 need_commands cargo
-crates="$root/tests/faithful"
+crates="$root/tests/crates/faithful"
 export CARGO_TARGET_DIR="$root/target/faithful"
 for crate in user user2015; do
   echo "== $crate"
@@ -22,10 +22,10 @@ fi
 if ! grep -q 'error\[E0133\]: dereference of raw pointer is unsafe' <<<"$out"; then
   echo "FAIL: the hole crate failed for another reason:"; echo "$out"; exit 1
 fi
-echo "== tests/debian-rust-crate with this toolchain: every form under forbid(unsafe_op_in_unsafe_fn)"
+echo "== tests/crates/debian-rust with this toolchain: every form under forbid(unsafe_op_in_unsafe_fn)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -r "$root/tests/debian-rust-crate" "$work/crate"
-sed -i "s|^tfwrap = { path = \"../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
+cp -r "$root/tests/crates/debian-rust" "$work/crate"
+sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
 cargo test --offline -q --manifest-path "$work/crate/Cargo.toml"
 echo "faithful: ok"

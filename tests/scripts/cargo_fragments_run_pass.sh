@@ -7,5 +7,5 @@ set -euo pipefail
 source "$(dirname "$0")/common.bash"
 need_commands cargo
 CARGO_TARGET_DIR="$root/target/fragments-run-pass" \
-  cargo test --offline -q --manifest-path "$root/tests/fragments-run-pass/Cargo.toml"
+  cargo test --offline -q --manifest-path "$root/tests/crates/fragments-run-pass/Cargo.toml"
 echo "fragments run-pass: ok"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lints about a whole function, on functions and on the methods of an impl
-# block under `unsafe_target_feature`: builds tests/lint-spans with rustc
+# block under `unsafe_target_feature`: builds tests/crates/lint-spans with rustc
 # (`cargo check`) and with clippy (`-W clippy::pedantic`), both with JSON
 # diagnostics, and expects exactly the diagnostics its `//~ LINT ...`
 # comments name, each on the comment's line and as many times as it is named:
@@ -12,7 +12,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.bash"
 need_commands cargo python3
 need_clippy
-crate="$root/tests/lint-spans"
+crate="$root/tests/crates/lint-spans"
 export CARGO_TARGET_DIR="$root/target/lint-spans"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

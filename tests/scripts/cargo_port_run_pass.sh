@@ -9,7 +9,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
 need_commands cargo
-crate="$root/tests/port-run-pass"
+crate="$root/tests/crates/port-run-pass"
 target="$root/target/port-run-pass"
 
 echo "== default build"
@@ -24,15 +24,15 @@ else
 fi
 
 for c in port-run-pass run-pass; do
-  manifest="$root/tests/$c/Cargo.toml"
+  manifest="$root/tests/crates/$c/Cargo.toml"
   if have_clippy; then
-    echo "== clippy: tests/$c"
+    echo "== clippy: tests/crates/$c"
     CARGO_TARGET_DIR="$target/clippy-$c" cargo clippy --offline -q --all-targets \
       --manifest-path "$manifest" -- -D warnings
   else
-    missing_part "clippy not found: lint check of tests/$c not run"
+    missing_part "clippy not found: lint check of tests/crates/$c not run"
   fi
-  echo "== rustdoc: tests/$c"
+  echo "== rustdoc: tests/crates/$c"
   RUSTDOCFLAGS="-D warnings" CARGO_TARGET_DIR="$target/doc-$c" \
     cargo doc --offline -q --no-deps --manifest-path "$manifest"
 done

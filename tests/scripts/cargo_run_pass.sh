@@ -7,7 +7,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
 need_commands cargo
-crate="$root/tests/run-pass"
+crate="$root/tests/crates/run-pass"
 target="$root/target/run-pass"
 
 list_tests() {  # prints the names of the library's unit tests

@@ -2,7 +2,7 @@
 // The proof that #[unsafe_target_feature] really enables the feature rests
 // on rustc refusing a safe call of a target-feature intrinsic where the
 // feature is not enabled. These are the refusals; the same body under the
-// attribute for "avx2" compiles (tests/run-pass).
+// attribute for "avx2" compiles (tests/crates/run-pass).
 #![deny(unsafe_op_in_unsafe_fn)]
 
 use core::arch::x86_64::{__m256i, _mm256_add_epi32};
