@@ -356,9 +356,10 @@ Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
   // Only an inner attribute (`#`, `!`, brackets) at the top needs the
   // statements: without one, the body is copied as it came, unseen.
-  const ParseInput top(in.stream().group_start(in.stream().index_of(brace), 3),
-                       brace->close_span);
-  if (!(top.at_punct('#') && top.at_punct('!', 1) && top.at_group(Delimiter::Bracket, 2))) {
+  const TokenStream top = in.stream().group_start(in.stream().index_of(brace), 3);
+  const auto t = top.flat();
+  if (!(t.size() >= 3 && t[0].is_punct('#') && t[1].is_punct('!') &&
+        t[2].is_group(Delimiter::Bracket))) {
     return Block{.tree = in.since(start), .brace = *brace, .inner_attrs_moved = false, .stmts = {}};
   }
   ParseInput body = in.nested(brace);

@@ -189,9 +189,9 @@ void print(TokenBuilder& out, const Signature& sig) {
 
 void print(TokenBuilder& out, const Block& body) {
   if (!body.inner_attrs_moved) {
-    // The tree as it came, origin included: the compiler gets back its own
-    // group (a fragment inside keeps its meaning), fetched or not.
-    out.append(body.tree);
+    // The one tree it came as, origin included: the compiler gets back its
+    // own group (a fragment inside keeps its meaning), fetched or not.
+    if (!body.tree.empty()) out.tree(body.tree.flat().data());
     return;
   }
   out.group_like(body.brace, [&] { out.append(body.stmts); });

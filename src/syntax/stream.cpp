@@ -54,7 +54,14 @@ TokenStream TokenStream::group_content(std::uint32_t index) const {
 
 TokenStream TokenStream::group_start(std::uint32_t index, std::uint32_t trees) const {
   const Token& head = flat()[index];
-  if (!head.lazy) return group_content(index).first_trees(trees);
+  if (!head.lazy) {
+    const auto f = flat();
+    const std::uint32_t begin = index + 1;
+    const std::uint32_t end = begin + head.size;
+    std::uint32_t at = begin;
+    for (; trees > 0 && at < end; --trees) at += f[at].tree_size();
+    return slice(begin, std::min(at, end));
+  }
   if (!storage_->source) no_source_for(head);
   return storage_->source->prefix(head, trees);
 }
