@@ -354,8 +354,9 @@ Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
     return Block{.tree = in.since(start), .brace = brace, .inner_attrs_moved = false, .stmts = {}};
   }
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
-  // Only an inner attribute (`#`, `!`, brackets) at the top needs the
-  // statements: without one, the body is copied as it came, unseen.
+  // Only an inner attribute (`#`, `!`, brackets: the three trees that
+  // parse_inner_attributes looks for) at the top needs the statements:
+  // without one, the body is copied as it came, unseen.
   const TokenStream top = in.stream().group_start(in.stream().index_of(brace), 3);
   const auto t = top.flat();
   if (!(t.size() >= 3 && t[0].is_punct('#') && t[1].is_punct('!') &&

@@ -26,14 +26,16 @@ TokenStream TokenStream::slice(std::uint32_t first, std::uint32_t last) const {
   return out;
 }
 
-TokenStream TokenStream::first_trees(std::uint32_t trees) const {
-  const auto f = flat();
-  std::uint32_t end = 0;
-  for (; trees > 0 && end < f.size(); --trees) end += f[end].tree_size();
-  return slice(0, std::min<std::uint32_t>(end, flat_size()));
-}
-
 namespace {
+
+/// The flat index after at most `trees` trees of `f` from `begin`, not past
+/// `end`.
+std::uint32_t after_trees(std::span<const Token> f, std::uint32_t begin, std::uint32_t end,
+                          std::uint32_t trees) {
+  std::uint32_t at = begin;
+  for (; trees > 0 && at < end; --trees) at += f[at].tree_size();
+  return std::min(at, end);
+}
 
 // Only the bridge makes lazy groups, and every stream of an expansion
 // through it carries the bridge's source; a stream without one that holds a
@@ -45,6 +47,10 @@ namespace {
 
 }  // namespace
 
+TokenStream TokenStream::first_trees(std::uint32_t trees) const {
+  return slice(0, after_trees(flat(), 0, flat_size(), trees));
+}
+
 TokenStream TokenStream::group_content(std::uint32_t index) const {
   const Token& head = flat()[index];
   if (!head.lazy) return slice(index + 1, index + 1 + head.size);
@@ -55,12 +61,8 @@ TokenStream TokenStream::group_content(std::uint32_t index) const {
 TokenStream TokenStream::group_start(std::uint32_t index, std::uint32_t trees) const {
   const Token& head = flat()[index];
   if (!head.lazy) {
-    const auto f = flat();
     const std::uint32_t begin = index + 1;
-    const std::uint32_t end = begin + head.size;
-    std::uint32_t at = begin;
-    for (; trees > 0 && at < end; --trees) at += f[at].tree_size();
-    return slice(begin, std::min(at, end));
+    return slice(begin, after_trees(flat(), begin, begin + head.size, trees));
   }
   if (!storage_->source) no_source_for(head);
   return storage_->source->prefix(head, trees);
