@@ -25,9 +25,8 @@ void collect(void* ctx, const std::uint8_t* data, std::size_t len) {
 std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream, std::uint32_t max_trees) {
   // The top-level trees, each group replaced by its lazy head.
   std::vector<Token> level;
-  const auto flat = stream.flat();
-  for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done() && max_trees > 0;
-       it.next(), --max_trees) {
+  const auto flat = stream.first_trees(max_trees).flat();
+  for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
     Token tok = *it;
     if (tok.is_ident() && tok.origin != kNoOrigin) {
       tok.origin = ident_count();

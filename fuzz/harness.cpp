@@ -465,11 +465,7 @@ Outcome check_body(std::string_view source, Edition edition, std::size_t arg_tre
   const LexResult lexed = lex(source, edition, arena, map);
   if (lexed.error) return std::nullopt;
   const TokenStream& all = lexed.tokens;
-  std::uint32_t split = 0;
-  for (TreeIterator it(all.flat().data(), all.flat().data() + all.flat_size());
-       !it.done() && arg_trees > 0; it.next(), --arg_trees) {
-    split = all.index_of(it.get()) + it.get()->tree_size();
-  }
+  const std::uint32_t split = all.first_trees(static_cast<std::uint32_t>(arg_trees)).flat_size();
   // Groups numbered as the shim numbers them: arguments first, then the item.
   std::uint32_t group_count = 0;
   const TokenStream args = with_group_origins(all.slice(0, split), group_count);
@@ -517,12 +513,7 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
   }
 
   const TokenStream& all = *decoded;
-  std::uint32_t split = 0;
-  std::uint32_t left = arg_trees;
-  for (TreeIterator it(all.flat().data(), all.flat().data() + all.flat_size()); !it.done() && left > 0;
-       it.next(), --left) {
-    split = all.index_of(it.get()) + it.get()->tree_size();
-  }
+  const std::uint32_t split = all.first_trees(arg_trees).flat_size();
   // Both halves as input buffers, the table sizes first. Their lazy groups
   // have no shim to answer for them, so a request fails as bad input.
   const auto args = input_buffer(all.slice(0, split), limits);

@@ -14,10 +14,4 @@ void print_compile_error(TokenBuilder& out, const Error& error) {
   out.group(Delimiter::Brace, end, end, end, [&] { out.string_literal(error.message, end); });
 }
 
-TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error) {
-  TokenBuilder out(arena, call_site);
-  print_compile_error(out, error);
-  return std::move(out).finish();
-}
-
 }  // namespace tfwrap

@@ -11,8 +11,4 @@ namespace tfwrap {
 /// group and the message literal at the end span.
 void print_compile_error(TokenBuilder& out, const Error& error);
 
-/// The compile-error form of `error` as a whole stream: what a step that
-/// failed returns in place of its output.
-[[nodiscard]] TokenStream error_stream(Arena& arena, SpanId call_site, const Error& error);
-
 }  // namespace tfwrap

@@ -13,12 +13,11 @@ namespace tfwrap {
 TokenStream unsafe_target_feature(ExpandContext& cx, const TokenStream& args,
                                   const TokenStream& item) {
   auto feature = parse_string_literal_only(args, cx.call_site);
-  if (!feature) return error_stream(cx.arena, cx.call_site, feature.error());
+  if (!feature) return cx.error(feature.error());
   auto parsed = parse_item(item, cx.call_site);
-  if (!parsed) return error_stream(cx.arena, cx.call_site, parsed.error());
+  if (!parsed) return cx.error(parsed.error());
   return parenthesize_fragments(process_item(cx, Feature::of(*feature), std::move(parsed).value(),
-                                              Unsupported::Reject),
-                                 cx.groups);
+                                              Unsupported::Reject));
 }
 
 }  // namespace tfwrap

@@ -1,8 +1,12 @@
 // The two macro bodies, as the compiler bridge and the CLI call them.
 #pragma once
 
+#include <utility>
+
+#include "compile_error.hpp"
 #include "rustc_version.hpp"
 #include "syntax/arena.hpp"
+#include "syntax/builder.hpp"
 #include "syntax/stream.hpp"
 
 namespace tfwrap {
@@ -16,8 +20,19 @@ class GroupSource;
 struct ExpandContext {
   Arena& arena;
   SpanId call_site;
-  GroupSource* groups = nullptr;
+  GroupSource* source = nullptr;
   RustcVersion rustc{};
+
+  /// A builder for this expansion's output: its tokens at the call site,
+  /// its streams with the expansion's group source.
+  [[nodiscard]] TokenBuilder builder() const { return TokenBuilder(arena, call_site, source); }
+  /// The compile-error form of `error` as a whole stream: what a step that
+  /// failed returns in place of its output.
+  [[nodiscard]] TokenStream error(const Error& error) const {
+    TokenBuilder out = builder();
+    print_compile_error(out, error);
+    return std::move(out).finish();
+  }
 };
 
 /// `#[unsafe_target_feature("...")]`: `args` are the attribute's argument

@@ -66,7 +66,7 @@ TokenStream run_macro(const MacroCall& call, Arena& arena, const TokenStream& it
 }
 
 TokenStream error_tokens(Arena& arena, SpanId span, std::string message) {
-  return error_stream(arena, span, Error::at(span, std::move(message)));
+  return ExpandContext{arena, span}.error(Error::at(span, std::move(message)));
 }
 
 }  // namespace tfwrap::cli

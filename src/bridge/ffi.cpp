@@ -8,7 +8,6 @@
 #include "bridge/flat.hpp"
 #include "bridge/group_requests.hpp"
 #include "bridge/ident_check.hpp"
-#include "compile_error.hpp"
 #include "expand.hpp"
 
 namespace tfwrap {
@@ -58,7 +57,7 @@ int expand(std::uint32_t which, RustcVersion rustc, std::span<const std::uint8_t
   // A generated name the compiler would refuse becomes the whole output, as
   // a compile error at that name, instead of a panic in the shim.
   if (auto idents = check_identifiers(output); !idents) {
-    output = error_stream(arena, kBridgeCallSite, idents.error());
+    output = cx.error(idents.error());
   }
   auto encoded = flat::encode_output(output, requests.limits());
   if (!encoded) return report(sink, ctx, TFWRAP_BAD_OUTPUT, encoded.error().message);

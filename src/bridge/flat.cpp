@@ -243,7 +243,7 @@ bool valid_delimiter(Delimiter d) {
 }  // namespace
 
 Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits,
-                           GroupSource* source, const Token* head) {
+                           GroupSource* source) {
   Reader in(bytes);
   std::uint32_t count = 0;
   if (!in.u32(count)) return fail({"missing record count"});
@@ -292,11 +292,11 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits,
   if (in.remaining() != 0) {
     return fail({num(in.remaining()), " trailing bytes after the last record"});
   }
-  return TokenStream(std::move(tokens), source, head);
+  return TokenStream(std::move(tokens), source);
 }
 
 Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
-                           GroupSource* source, const Token* head) {
+                           GroupSource* source) {
   Reader in(bytes);
   Limits limits;
   if (!in.u32(limits.span_count) || !in.u32(limits.literal_count) ||
@@ -310,7 +310,7 @@ Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
   if (limits.span_count > kSpanIndexBits + 1) {
     return fail({"span table of ", num(limits.span_count), " spans is too large"});
   }
-  TFW_TRY(stream, decode(bytes.subspan(in.offset()), limits, source, head));
+  TFW_TRY(stream, decode(bytes.subspan(in.offset()), limits, source));
   // The shim numbers groups in the order it sends them, so a lazy group is
   // one this buffer added. An older origin could name the very group whose
   // content this is, and fetching it would never end.

@@ -54,11 +54,9 @@ struct Limits {
 /// Decodes and validates `bytes`. Texts of the result are views into `bytes`,
 /// which must outlive the stream. Any malformed input gives an error (at the
 /// bridge call site), never undefined behaviour. The stream's lazy groups
-/// get their content from `source`; `head` is the lazy group whose content
-/// the buffer is, if it is one.
+/// get their content from `source`.
 [[nodiscard]] Result<TokenStream> decode(std::span<const std::uint8_t> bytes, Limits limits,
-                                         GroupSource* source = nullptr,
-                                         const Token* head = nullptr);
+                                         GroupSource* source = nullptr);
 
 /// An input buffer: the sizes of the shim's four tables once it had written
 /// the buffer, then the stream.
@@ -73,8 +71,7 @@ struct Input {
 /// `before` (what an earlier buffer claimed) are refused, as is a span table
 /// larger than span ids can index.
 [[nodiscard]] Result<Input> decode_input(std::span<const std::uint8_t> bytes, Limits before,
-                                         GroupSource* source = nullptr,
-                                         const Token* head = nullptr);
+                                         GroupSource* source = nullptr);
 
 /// Encodes `stream`. Fails when the stream holds something the shim could
 /// not rebuild: a span id or origin outside `limits`, a character

@@ -20,15 +20,14 @@ TokenStream GroupRequests::fail(std::string message) {
   return {};
 }
 
-Result<TokenStream> GroupRequests::decode(std::span<const std::uint8_t> bytes,
-                                          const Token* head) {
-  TFW_TRY(decoded, flat::decode_input(bytes, limits_, this, head));
+Result<TokenStream> GroupRequests::decode(std::span<const std::uint8_t> bytes) {
+  TFW_TRY(decoded, flat::decode_input(bytes, limits_, this));
   limits_ = decoded.limits;
   return std::move(decoded.stream);
 }
 
 Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
-  return decode(bytes, nullptr);
+  return decode(bytes);
 }
 
 bool GroupRequests::known(const Token& head) {
@@ -38,10 +37,7 @@ bool GroupRequests::known(const Token& head) {
          ", which was not sent lazily");
     return false;
   }
-  if (fetched_.size() < limits_.group_count) {
-    fetched_.resize(limits_.group_count, false);
-    contents_.resize(limits_.group_count);
-  }
+  if (contents_.size() < limits_.group_count) contents_.resize(limits_.group_count);
   return true;
 }
 
@@ -57,8 +53,7 @@ std::optional<TokenStream> GroupRequests::request(const Token& head, std::uint32
     return std::nullopt;
   }
   answers_.push_back(std::move(answer));
-  // Only the whole content is the group's content.
-  auto decoded = decode(answers_.back(), max_trees == TFWRAP_ALL_TREES ? &head : nullptr);
+  auto decoded = decode(answers_.back());
   if (!decoded) {
     fail("content of group " + std::to_string(origin) + ": " + decoded.error().message);
     return std::nullopt;
@@ -69,17 +64,17 @@ std::optional<TokenStream> GroupRequests::request(const Token& head, std::uint32
 TokenStream GroupRequests::content(const Token& head) {
   if (!known(head)) return {};
   const std::uint32_t origin = head.origin;
-  if (fetched_[origin]) return contents_[origin];
-  auto content = request(head, TFWRAP_ALL_TREES);
-  if (!content) return {};
-  fetched_[origin] = true;
-  contents_[origin] = std::move(*content);
-  return contents_[origin];
+  if (!contents_[origin]) {
+    auto content = request(head, TFWRAP_ALL_TREES);
+    if (!content) return {};
+    contents_[origin] = std::move(*content);
+  }
+  return *contents_[origin];
 }
 
 TokenStream GroupRequests::prefix(const Token& head, std::uint32_t trees) {
   if (!known(head)) return {};
-  if (fetched_[head.origin]) return first_trees(contents_[head.origin], trees);
+  if (contents_[head.origin]) return contents_[head.origin]->first_trees(trees);
   const auto key = std::make_pair(head.origin, trees);
   if (const auto it = prefixes_.find(key); it != prefixes_.end()) return it->second;
   auto prefix = request(head, trees);

@@ -42,7 +42,7 @@ class GroupRequests final : public GroupSource {
 
  private:
   TokenStream fail(std::string message);
-  Result<TokenStream> decode(std::span<const std::uint8_t> bytes, const Token* head);
+  Result<TokenStream> decode(std::span<const std::uint8_t> bytes);
   /// Checks that `head` is a group the shim sent lazily and sizes the tables
   /// by origin; false (after recording the failure) when it is not.
   bool known(const Token& head);
@@ -53,9 +53,8 @@ class GroupRequests final : public GroupSource {
   void* ctx_;
   flat::Limits limits_;
   std::vector<std::vector<std::uint8_t>> answers_;
-  /// By origin: the content fetched, once `fetched_` says so.
-  std::vector<TokenStream> contents_;
-  std::vector<bool> fetched_;
+  /// By origin: the content, once fetched.
+  std::vector<std::optional<TokenStream>> contents_;
   /// Prefixes asked for on their own: origin and length to the answer.
   std::map<std::pair<std::uint32_t, std::uint32_t>, TokenStream> prefixes_;
   std::optional<Error> failure_;

@@ -90,7 +90,7 @@ void protect_level(std::span<const Token> flat, std::size_t begin, std::size_t e
 
 }  // namespace
 
-TokenStream parenthesize_fragments(const TokenStream& stream, GroupSource* groups) {
+TokenStream parenthesize_fragments(const TokenStream& stream) {
   // Only a copied fragment can need parentheses, and the walk below looks
   // only at levels the macro built, where every fragment shows as a head.
   // Most outputs hold none: they go back without a walk.
@@ -103,7 +103,7 @@ TokenStream parenthesize_fragments(const TokenStream& stream, GroupSource* group
   // How many trees a fragment holds is in its content, so lazy fragments
   // are fetched first: they are small, and only `macro_rules!` makes them.
   const TokenStream loaded = stream.loaded(
-      [](const Token& t) { return t.lazy && t.delimiter == Delimiter::None; }, groups);
+      [](const Token& t) { return t.lazy && t.delimiter == Delimiter::None; });
   const std::span<const Token> flat = loaded.flat();
   // Each level the macro built (the top level and every group without an
   // origin) is looked at once, as a whole, since the checks need the trees
@@ -134,7 +134,7 @@ TokenStream parenthesize_fragments(const TokenStream& stream, GroupSource* group
     tokens[i].delimiter = Delimiter::Parenthesis;
     tokens[i].origin = kNoOrigin;
   }
-  return TokenStream(std::move(tokens));
+  return TokenStream(std::move(tokens), stream.source());
 }
 
 }  // namespace tfwrap

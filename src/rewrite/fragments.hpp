@@ -17,9 +17,7 @@ namespace tfwrap {
 /// `«x» as u8`) turned into a parenthesised group with the same spans.
 /// Fragments elsewhere (`= «2 + 3»;`, `x: «Vec<u8>»`, an item, a visibility)
 /// are left alone: there the tokens mean the same without their group, and
-/// parentheses would be wrong or noisy. The content of lazy fragments comes
-/// from `groups`.
-[[nodiscard]] TokenStream parenthesize_fragments(const TokenStream& stream,
-                                                 GroupSource* groups);
+/// parentheses would be wrong or noisy.
+[[nodiscard]] TokenStream parenthesize_fragments(const TokenStream& stream);
 
 }  // namespace tfwrap

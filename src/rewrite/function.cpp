@@ -46,7 +46,7 @@ void emit_free_function(TokenBuilder& out, const Feature& feature, const Functio
   out.group_like(pieces.fn.body.brace, [&] {
     emit_inner_attrs(out, feature, pieces, form);
     emit_inner_signature(out, pieces, ParamList::Inner, form);
-    print_block(out, pieces.fn.body, {});
+    print(out, pieces.fn.body);
     out.ident("unsafe");
     out.group(Delimiter::Brace, [&] {
       out.token(pieces.inner_name);
@@ -59,7 +59,7 @@ void emit_free_function(TokenBuilder& out, const Feature& feature, const Functio
 }  // namespace
 
 TokenStream mark_unsafe_function(ExpandContext& cx, const Feature& feature, const FnItem& fn) {
-  TokenBuilder out(cx.arena, cx.call_site);
+  TokenBuilder out = cx.builder();
   emit_target_feature(out, feature);
   print(out, fn);
   return std::move(out).finish();
@@ -70,15 +70,15 @@ TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem f
   if (fn.sig.unsafe_kw) return mark_unsafe_function(cx, feature, fn);
   auto pieces = split_function(cx, std::move(fn),
                                impl ? Receivers::Accepted : Receivers::Rejected);
-  if (!pieces) return error_stream(cx.arena, cx.call_site, pieces.error());
+  if (!pieces) return cx.error(pieces.error());
   if (impl) {
     if (auto error = unsupported_by_compiler(pieces->fn.sig, cx.rustc)) {
-      return error_stream(cx.arena, cx.call_site, *error);
+      return cx.error(*error);
     }
   }
-  TokenBuilder out(cx.arena, cx.call_site);
+  TokenBuilder out = cx.builder();
   if (impl) {
-    emit_method(out, feature, *pieces, *impl, cx.groups);
+    emit_method(out, feature, *pieces, *impl);
   } else {
     emit_free_function(out, feature, *pieces,
                        cx.rustc.has_safe_target_feature_fns() ? InnerForm::SafeFn

@@ -43,7 +43,7 @@ void flatten_into(std::vector<ImplMember>& out, ImplMember member) {
 
 TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem impl) {
   auto unsupported = [&](const Token& at) {
-    return error_stream(cx.arena, cx.call_site, unsupported_at(at.span));
+    return cx.error(unsupported_at(at.span));
   };
   if (impl.default_kw) return unsupported(*impl.default_kw);
   if (impl.unsafe_kw) return unsupported(*impl.unsafe_kw);
@@ -65,7 +65,7 @@ TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem imp
     impl.items.emplace_back(ImplRaw{.tokens = std::move(rewritten), .fragment = {}});
   }
 
-  TokenBuilder out(cx.arena, cx.call_site);
+  TokenBuilder out = cx.builder();
   print(out, impl);
   return std::move(out).finish();
 }

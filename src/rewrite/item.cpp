@@ -16,11 +16,11 @@ namespace {
 
 TokenStream unsupported_item(ExpandContext& cx, const Item& item) {
   const SpanId span = item_span(item).value_or(cx.call_site);
-  return error_stream(cx.arena, cx.call_site, unsupported_at(span));
+  return cx.error(unsupported_at(span));
 }
 
 TokenStream print_back(ExpandContext& cx, const Item& item) {
-  TokenBuilder out(cx.arena, cx.call_site);
+  TokenBuilder out = cx.builder();
   print(out, item);
   return std::move(out).finish();
 }
@@ -57,7 +57,7 @@ TokenStream process_item(ExpandContext& cx, const Feature& feature, Item item,
   // Items forwarded in an invisible group: each is rewritten, and the
   // results, complete items, need no group around them.
   if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
-    TokenBuilder out(cx.arena, cx.call_site);
+    TokenBuilder out = cx.builder();
     for (Item& inner : raw->fragment) {
       out.append(process_item(cx, feature, std::move(inner), unsupported));
     }

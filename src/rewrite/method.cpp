@@ -117,7 +117,7 @@ void emit_trait_import(TokenBuilder& out, const Path& trait) {
 /// ( $outer_params ) $ret $fn_where [Self: Sized] ; }`, with `Self` spelt
 /// out in the declaration where it can be.
 void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const ImplContext& impl,
-                      const LocalTrait& trait, GroupSource* groups) {
+                      const LocalTrait& trait) {
   emit_attribute(out, [&] {
     out.ident("allow");
     out.group(Delimiter::Parenthesis, [&] { out.ident("non_camel_case_types"); });
@@ -132,9 +132,9 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
   print_where(out, impl.generics);
   out.group(Delimiter::Brace, [&] {
     if (trait.self_spelt_out) {
-      TokenBuilder declaration(out.arena(), out.call_site());
+      TokenBuilder declaration = out.fresh();
       emit_inner_signature(declaration, pieces, ParamList::Outer, InnerForm::UnsafeFn);
-      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty, groups);
+      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty);
     } else {
       emit_inner_signature(out, pieces, ParamList::Outer, InnerForm::UnsafeFn);
       if (trait.sized_declaration) emit_self_sized_predicate(out, pieces.fn.sig.generics);
@@ -157,7 +157,7 @@ void emit_local_impl(TokenBuilder& out, const Feature& feature, const FunctionPi
   out.group(Delimiter::Brace, [&] {
     emit_inner_attrs(out, feature, pieces, InnerForm::UnsafeFn);
     emit_inner_signature(out, pieces, ParamList::Inner, InnerForm::UnsafeFn);
-    print_block(out, pieces.fn.body, {});
+    print(out, pieces.fn.body);
   });
 }
 
@@ -197,7 +197,7 @@ std::optional<Error> unsupported_by_compiler(const Signature& sig, RustcVersion 
 }
 
 void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
-                 const ImplContext& impl, GroupSource* groups) {
+                 const ImplContext& impl) {
   const Signature& sig = pieces.fn.sig;
   // Only a trait impl has a trait to add, so only then is the body scanned.
   const bool projection = impl.trait_path && (names_self_projection(sig) ||
@@ -221,7 +221,7 @@ void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces
   // the user's method, and lints about it land there.
   out.group_like(pieces.fn.body.brace, [&] {
     if (impl.trait_path) emit_trait_import(out, *impl.trait_path);
-    emit_local_trait(out, pieces, impl, trait, groups);
+    emit_local_trait(out, pieces, impl, trait);
     emit_local_impl(out, feature, pieces, impl, trait);
     emit_call(out, pieces, impl, trait);
   });

@@ -30,9 +30,8 @@ struct ImplContext {
 /// impl's generics, implements it for the self type with the feature-enabled
 /// inner function and the method's body, and calls that function through
 /// `<Self as $trait_name ...>`, so the body sees `self`, `Self` and every
-/// generic parameter of the impl. `groups` supplies lazy groups of the
-/// input that the method form looks into.
+/// generic parameter of the impl.
 void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
-                 const ImplContext& impl, GroupSource* groups);
+                 const ImplContext& impl);
 
 }  // namespace tfwrap

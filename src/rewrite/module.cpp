@@ -36,7 +36,7 @@ Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, It
                                    const std::optional<FeatureFilter>& filter,
                                    SpanId module_span) {
   if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
-    TokenBuilder out(cx.arena, cx.call_site);
+    TokenBuilder out = cx.builder();
     for (Item& inner : raw->fragment) {
       TFW_TRY(tokens, rewrite_member(cx, feature, std::move(inner), filter, module_span));
       out.append(tokens);
@@ -57,7 +57,7 @@ Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, It
 
 TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem module,
                         std::optional<FeatureFilter> filter) {
-  TokenBuilder out(cx.arena, cx.call_site);
+  TokenBuilder out = cx.builder();
   if (!module.brace) {
     print(out, module);
     return std::move(out).finish();
@@ -65,7 +65,7 @@ TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem modul
   const SpanId module_span = item_span(module);
   for (Item& item : module.items) {
     auto rewritten = rewrite_member(cx, feature, std::move(item), filter, module_span);
-    if (!rewritten) return error_stream(cx.arena, cx.call_site, rewritten.error());
+    if (!rewritten) return cx.error(rewritten.error());
     item = Item{RawItem{.tokens = std::move(rewritten).value(), .fragment = {}}};
   }
   print(out, module);

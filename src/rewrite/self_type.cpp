@@ -42,9 +42,8 @@ struct SelfReplacer {
 
 }  // namespace
 
-void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty,
-                           GroupSource* groups) {
-  const TokenStream all = tokens.loaded([](const Token&) { return true; }, groups);
+void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty) {
+  const TokenStream all = tokens.loaded();
   walk(all.flat(), SelfReplacer{out, self_ty, {}});
 }
 

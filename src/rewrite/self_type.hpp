@@ -8,17 +8,12 @@
 
 namespace tfwrap {
 
-class GroupSource;
-
 /// Appends `tokens` with every `Self` that names the type itself replaced by
 /// `self_ty` (in parentheses when it is a trait object or `impl Trait`, whose
 /// `+` would otherwise bind to what surrounds it). `Self ::` stays: the
 /// shorthand reaches associated items through the declaring trait's bounds.
-/// Every group is rebuilt with its spans; lazy ones are fetched from the
-/// stream's own source or else from `groups` (a stream the core built has
-/// none of its own).
-void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty,
-                           GroupSource* groups);
+/// Every group is rebuilt with its spans, lazy ones fetched first.
+void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty);
 
 /// True when the type holds a lifetime it does not name: `&T`, `'_`. Such a
 /// type means something else where it is spelt out again in a signature

@@ -65,7 +65,7 @@ FeatureFilter features_of(const std::vector<CopyPlan>& plans) {
 /// `#[cfg($predicate)]`: `cfg` at the feature string's span, `#`, brackets
 /// and parentheses at the call site, the predicate's tokens as written.
 Attribute cfg_attribute(ExpandContext& cx, const Token& lit, const TokenStream& predicate) {
-  TokenBuilder out(cx.arena, cx.call_site);
+  TokenBuilder out = cx.builder();
   emit_attribute(out, [&] {
     out.ident("cfg", lit.span);
     out.group(Delimiter::Parenthesis, [&] { out.append(predicate); });
@@ -114,22 +114,22 @@ std::string copy_name_of(const Token& module_name, const FeatureFilter& pieces) 
 TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStream& args,
                                              const TokenStream& item) {
   auto list = parse_specialize_args(args, cx.call_site);
-  if (!list) return error_stream(cx.arena, cx.call_site, list.error());
+  if (!list) return cx.error(list.error());
   auto module = parse_mod_item(item, cx.call_site);
-  if (!module) return error_stream(cx.arena, cx.call_site, module.error());
+  if (!module) return cx.error(module.error());
   auto plans = plan_copies(*list, module->name);
-  if (!plans) return error_stream(cx.arena, cx.call_site, plans.error());
+  if (!plans) return cx.error(plans.error());
   // Checked once for all copies: a marker no copy matches would drop its
   // item from each of them.
   if (!plans->empty()) {
     if (auto error = unmatched_marker(*module, features_of(*plans))) {
-      return error_stream(cx.arena, cx.call_site, *error);
+      return cx.error(*error);
     }
   }
 
-  TokenBuilder out(cx.arena, cx.call_site);
+  TokenBuilder out = cx.builder();
   for (const CopyPlan& plan : *plans) out.append(make_copy(cx, *module, plan));
-  return parenthesize_fragments(std::move(out).finish(), cx.groups);
+  return parenthesize_fragments(std::move(out).finish());
 }
 
 }  // namespace tfwrap

@@ -78,16 +78,6 @@ TokenBuilder& TokenBuilder::append(const TokenStream& stream) {
   return *this;
 }
 
-TokenBuilder& TokenBuilder::group_with(const Token& like, const TokenStream& content) {
-  const Token* head = content.enclosing_group();
-  if (head != nullptr && head->origin == like.origin && head->delimiter == like.delimiter &&
-      head->span == like.span && head->close_span == like.close_span &&
-      head->entire_span == like.entire_span) {
-    return tree(head);
-  }
-  return group_like(like, [&] { append(content); });
-}
-
 std::size_t TokenBuilder::open_group(Delimiter delim, SpanId open, SpanId close, SpanId entire) {
   Token t;
   t.kind = TokenKind::Group;
@@ -103,6 +93,6 @@ void TokenBuilder::close_group(std::size_t head) {
   tokens_[head].size = static_cast<std::uint32_t>(tokens_.size() - head - 1);
 }
 
-TokenStream TokenBuilder::finish() && { return TokenStream(std::move(tokens_)); }
+TokenStream TokenBuilder::finish() && { return TokenStream(std::move(tokens_), source_); }
 
 }  // namespace tfwrap

@@ -3,7 +3,9 @@
 //
 // Every token the builder spells out carries the call-site span unless a span
 // is passed. Texts must outlive the stream: pass views into the input or into
-// the builder's arena (`store`).
+// the builder's arena (`store`). The stream it finishes gets the group source
+// the builder was made with, so the input trees copied into it can still be
+// looked into.
 #pragma once
 
 #include <string_view>
@@ -17,7 +19,11 @@ namespace tfwrap {
 
 class TokenBuilder {
  public:
-  TokenBuilder(Arena& arena, SpanId call_site) : arena_(&arena), call_site_(call_site) {}
+  TokenBuilder(Arena& arena, SpanId call_site, GroupSource* source = nullptr)
+      : arena_(&arena), call_site_(call_site), source_(source) {}
+
+  /// A new, empty builder with this one's arena, call site and source.
+  [[nodiscard]] TokenBuilder fresh() const { return TokenBuilder(*arena_, call_site_, source_); }
 
   [[nodiscard]] SpanId call_site() const { return call_site_; }
   [[nodiscard]] Arena& arena() const { return *arena_; }
@@ -50,11 +56,6 @@ class TokenBuilder {
   TokenBuilder& group(Delimiter delim, Body&& body) {
     return group(delim, call_site_, call_site_, call_site_, static_cast<Body&&>(body));
   }
-  /// The group `like` (a group head) holding `content`. When `content` is
-  /// all of the content of the group `like` came from, that tree is copied
-  /// as it is, origin included, so the shim re-emits the compiler's own
-  /// group (an undelimited fragment inside then keeps its meaning).
-  TokenBuilder& group_with(const Token& like, const TokenStream& content);
   /// A group whose delimiter and spans are copied from `like` (a group head);
   /// it is a new group, without origin.
   template <class Body>
@@ -79,6 +80,7 @@ class TokenBuilder {
 
   Arena* arena_;
   SpanId call_site_;
+  GroupSource* source_;
   std::vector<Token> tokens_;
 };
 

@@ -27,16 +27,7 @@ class GroupSource {
   /// group `head`, for a look at how it starts; the stream is no group's
   /// whole content. Fails as `content` does.
   [[nodiscard]] virtual TokenStream prefix(const Token& head, std::uint32_t trees) {
-    return first_trees(content(head), trees);
-  }
-
- protected:
-  /// The first `trees` top-level trees of `stream`.
-  [[nodiscard]] static TokenStream first_trees(const TokenStream& stream, std::uint32_t trees) {
-    const auto flat = stream.flat();
-    std::uint32_t end = 0;
-    for (; trees > 0 && end < flat.size(); --trees) end += flat[end].tree_size();
-    return stream.slice(0, end);
+    return content(head).first_trees(trees);
   }
 };
 

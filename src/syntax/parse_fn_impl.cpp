@@ -3,7 +3,6 @@
 // items and the entry points are in parse_item.cpp; the two files are split
 // so that the build can compile them side by side. Each grammar area is a
 // section below.
-#include "syntax/group_source.hpp"
 #include "syntax/parse_internal.hpp"
 
 // ==========================================================================
@@ -344,26 +343,30 @@ bool at_block(const ParseInput& in) {
 }
 
 Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
+  const std::uint32_t start = in.position();
   if (in.at_group(Delimiter::None) && at_block(in)) {
     // `$body:block`: its inner attributes stay inside the fragment.
     const Token* group = in.bump();
-    const ParseInput fragment = in.nested(group);
-    const Token* brace = fragment.peek();
-    return Block{.brace = *brace, .stmts = fragment.nested(brace).take_rest(), .group = *group};
+    const Token brace = *in.nested(group).peek();
+    return Block{.tree = in.since(start), .brace = brace, .inner_attrs_moved = false, .stmts = {}};
   }
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
-  if (GroupSource* source = in.stream().source(); source && brace->lazy) {
-    // Only an inner attribute (`#`, `!`, brackets) at the top needs the
-    // statements: without one, the body is copied by origin unseen.
-    const ParseInput start(source->prefix(*brace, 3), brace->close_span);
-    if (!(start.at_punct('#') && start.at_punct('!', 1) && start.at_group(Delimiter::Bracket, 2))) {
-      return Block{.brace = *brace, .stmts = {}, .group = std::nullopt, .unfetched = source};
-    }
+  // Only an inner attribute (`#`, `!`, brackets: the three trees that
+  // parse_inner_attributes looks for) at the top needs the statements:
+  // without one, the body is copied as it came, unseen.
+  const TokenStream top = in.stream().group_start(in.stream().index_of(brace), 3);
+  const auto t = top.flat();
+  if (!(t.size() >= 3 && t[0].is_punct('#') && t[1].is_punct('!') &&
+        t[2].is_group(Delimiter::Bracket))) {
+    return Block{.tree = in.since(start), .brace = *brace, .inner_attrs_moved = false, .stmts = {}};
   }
   ParseInput body = in.nested(brace);
   TFW_TRY(inner, parse_inner_attributes(body));
   for (Attribute& a : inner) attrs.push_back(std::move(a));
-  return Block{.brace = *brace, .stmts = body.take_rest(), .group = std::nullopt};
+  return Block{.tree = in.since(start),
+               .brace = *brace,
+               .inner_attrs_moved = true,
+               .stmts = body.take_rest()};
 }
 
 }  // namespace parse_detail

@@ -187,48 +187,34 @@ void print(TokenBuilder& out, const Signature& sig) {
   print_where(out, sig.generics);
 }
 
-namespace {
-
-// The braces with the attributes `keep` accepts, then the statements, inside
-// the invisible group of a `$body:block` fragment when there is one. Without
-// such attributes the braces are the input's own group, copied whole, so the
-// compiler gets back its own group (fragments inside keep their meaning).
-template <class Keep>
-void print_braces(TokenBuilder& out, const Block& body, const Attributes& attrs, Keep&& keep) {
-  const bool any = std::any_of(attrs.begin(), attrs.end(), keep);
-  const auto braces = [&] {
-    if (!any && body.unfetched) {
-      out.token(body.brace);  // a lazy head: the whole group
-      return;
-    }
-    if (!any) {
-      out.group_with(body.brace, body.stmts);
-      return;
-    }
-    out.group_like(body.brace, [&] {
-      for (const Attribute& a : attrs) {
-        if (keep(a)) print(out, a);
-      }
-      out.append(body.statements());
-    });
-  };
-  if (body.group) {
-    out.group_like(*body.group, braces);
-  } else {
-    braces();
+void print(TokenBuilder& out, const Block& body) {
+  if (!body.inner_attrs_moved) {
+    // The one tree it came as, origin included: the compiler gets back its
+    // own group (a fragment inside keeps its meaning), fetched or not.
+    if (!body.tree.empty()) out.tree(body.tree.flat().data());
+    return;
   }
+  out.group_like(body.brace, [&] { out.append(body.stmts); });
 }
 
-// A function's body: its inner attributes (the rest of `attrs` are outer).
+namespace {
+
+// A function's body, with the inner attributes among `attrs` (the rest are
+// outer) back at the top of its braces.
 void print_body(TokenBuilder& out, const Block& body, const Attributes& attrs) {
-  print_braces(out, body, attrs, [](const Attribute& a) { return a.style == AttrStyle::Inner; });
+  if (!body.inner_attrs_moved) {
+    print(out, body);
+    return;
+  }
+  out.group_like(body.brace, [&] {
+    for (const Attribute& a : attrs) {
+      if (a.style == AttrStyle::Inner) print(out, a);
+    }
+    out.append(body.stmts);
+  });
 }
 
 }  // namespace
-
-void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs) {
-  print_braces(out, body, attrs, [](const Attribute&) { return true; });
-}
 
 void print(TokenBuilder& out, const FnItem& fn) {
   print_outer(out, fn.attrs);

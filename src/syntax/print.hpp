@@ -37,9 +37,10 @@ void print_where(TokenBuilder& out, const Generics& generics);
 void print(TokenBuilder& out, const FnParam& param);  // without its comma
 void print(TokenBuilder& out, const ReturnType& ret);
 void print(TokenBuilder& out, const Signature& sig);
-/// The block with `attrs` printed as written (each in its own style) at the
-/// top of its braces. print(FnItem) passes the function's inner attributes.
-void print_block(TokenBuilder& out, const Block& body, const Attributes& attrs);
+/// The body without the inner attributes that moved out of it: the tree it
+/// came as, or, when they moved, its braces around the statements after them.
+/// print(FnItem) puts them back.
+void print(TokenBuilder& out, const Block& body);
 void print(TokenBuilder& out, const FnItem& fn);
 void print(TokenBuilder& out, const ImplFn& fn);
 void print(TokenBuilder& out, const ImplMember& member);

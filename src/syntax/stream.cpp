@@ -1,25 +1,24 @@
 #include "syntax/stream.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "syntax/group_source.hpp"
 
 namespace tfwrap {
 
 TokenStream::TokenStream(std::vector<Token> tokens)
-    : storage_(std::make_shared<const Storage>(Storage{std::move(tokens), nullptr, std::nullopt})),
+    : storage_(std::make_shared<const Storage>(Storage{std::move(tokens), nullptr})),
       begin_(0),
       end_(static_cast<std::uint32_t>(storage_->tokens.size())) {}
 
-TokenStream::TokenStream(std::vector<Token> tokens, GroupSource* source, const Token* head)
-    : storage_(std::make_shared<const Storage>(
-          Storage{std::move(tokens), source, head ? std::optional<Token>(*head) : std::nullopt})),
+TokenStream::TokenStream(std::vector<Token> tokens, GroupSource* source)
+    : storage_(std::make_shared<const Storage>(Storage{std::move(tokens), source})),
       begin_(0),
       end_(static_cast<std::uint32_t>(storage_->tokens.size())) {}
 
 TokenStream TokenStream::slice(std::uint32_t first, std::uint32_t last) const {
-  // An empty slice keeps its place in the storage: the empty content of a
-  // group still knows its group (`enclosing_group`).
   TokenStream out;
   out.storage_ = storage_;
   out.begin_ = begin_ + first;
@@ -27,26 +26,53 @@ TokenStream TokenStream::slice(std::uint32_t first, std::uint32_t last) const {
   return out;
 }
 
-TokenStream TokenStream::group_content(std::uint32_t index) const {
-  const Token& head = flat()[index];
-  if (head.lazy) return storage_->source ? storage_->source->content(head) : TokenStream();
-  return slice(index + 1, index + 1 + head.size);
+namespace {
+
+/// The flat index after at most `trees` trees of `f` from `begin`, not past
+/// `end`.
+std::uint32_t after_trees(std::span<const Token> f, std::uint32_t begin, std::uint32_t end,
+                          std::uint32_t trees) {
+  std::uint32_t at = begin;
+  for (; trees > 0 && at < end; --trees) at += f[at].tree_size();
+  return std::min(at, end);
 }
 
-const Token* TokenStream::enclosing_group() const {
-  if (!storage_) return nullptr;
-  if (begin_ == 0) {
-    return storage_->head && end_ == storage_->tokens.size() ? &*storage_->head : nullptr;
+// Only the bridge makes lazy groups, and every stream of an expansion
+// through it carries the bridge's source; a stream without one that holds a
+// lazy group was put together wrongly by the core.
+[[noreturn]] void no_source_for(const Token& head) {
+  throw std::logic_error("the content of lazy group " + std::to_string(head.origin) +
+                         " was asked of a stream without a group source");
+}
+
+}  // namespace
+
+TokenStream TokenStream::first_trees(std::uint32_t trees) const {
+  return slice(0, after_trees(flat(), 0, flat_size(), trees));
+}
+
+TokenStream TokenStream::group_content(std::uint32_t index) const {
+  const Token& head = flat()[index];
+  if (!head.lazy) return slice(index + 1, index + 1 + head.size);
+  if (!storage_->source) no_source_for(head);
+  return storage_->source->content(head);
+}
+
+TokenStream TokenStream::group_start(std::uint32_t index, std::uint32_t trees) const {
+  const Token& head = flat()[index];
+  if (!head.lazy) {
+    const std::uint32_t begin = index + 1;
+    return slice(begin, after_trees(flat(), begin, begin + head.size, trees));
   }
-  const Token& head = storage_->tokens[begin_ - 1];
-  return head.is_group() && !head.lazy && head.size == end_ - begin_ ? &head : nullptr;
+  if (!storage_->source) no_source_for(head);
+  return storage_->source->prefix(head, trees);
 }
 
 TokenStream TokenStream::loaded() const {
-  return loaded([](const Token&) { return true; }, nullptr);
+  return loaded([](const Token&) { return true; });
 }
 
-TokenStream TokenStream::loaded(bool (*want)(const Token&), GroupSource* fallback) const {
+TokenStream TokenStream::loaded(bool (*want)(const Token&)) const {
   const auto f = flat();
   if (std::none_of(f.begin(), f.end(), [&](const Token& t) { return t.lazy && want(t); })) {
     return *this;
@@ -78,11 +104,9 @@ TokenStream TokenStream::loaded(bool (*want)(const Token&), GroupSource* fallbac
     out.push_back(tok);
     if (!tok.is_group() || (tok.lazy && !want(tok))) continue;
     out.back().lazy = false;
-    TokenStream content = tok.lazy && !stream.source() && fallback ? fallback->content(tok)
-                                                                    : stream.group_content(i);
-    frames.push_back({std::move(content), 0, out.size() - 1});
+    frames.push_back({stream.group_content(i), 0, out.size() - 1});
   }
-  return TokenStream(std::move(out), source() ? source() : fallback);
+  return TokenStream(std::move(out), source());
 }
 
 std::size_t TokenStream::tree_count() const {

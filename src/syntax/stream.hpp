@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,9 +18,8 @@ class TokenStream {
   TokenStream() = default;
   explicit TokenStream(std::vector<Token> tokens);
   /// Tokens whose lazy groups `source` supplies (it must outlive the
-  /// stream). `head`, when given, is the lazy group whose whole content the
-  /// tokens are: `enclosing_group` then names it.
-  TokenStream(std::vector<Token> tokens, GroupSource* source, const Token* head = nullptr);
+  /// stream).
+  TokenStream(std::vector<Token> tokens, GroupSource* source);
 
   /// The flat entries of this stream, groups followed by their content.
   [[nodiscard]] std::span<const Token> flat() const {
@@ -34,21 +32,26 @@ class TokenStream {
   /// The sub-stream of flat entries [first, last) of this stream. Both ends
   /// must lie on tree boundaries.
   [[nodiscard]] TokenStream slice(std::uint32_t first, std::uint32_t last) const;
+  /// The first `trees` top-level trees (all of them when there are fewer).
+  [[nodiscard]] TokenStream first_trees(std::uint32_t trees) const;
   /// The content of the group whose head is flat entry `index`; for a lazy
-  /// group, what the stream's source supplies (empty without a source).
+  /// group, what the stream's source supplies.
+  ///
+  /// A lazy group in a stream without a source is a fault of the core, not
+  /// of its input: it throws `std::logic_error`, which the entry reports as
+  /// an internal error, rather than read as an empty group.
   [[nodiscard]] TokenStream group_content(std::uint32_t index) const;
-  /// The head of the group whose whole content this stream is, or null when
-  /// it is not exactly one group's content.
-  [[nodiscard]] const Token* enclosing_group() const;
+  /// At most the first `trees` top-level trees of that content, for a look
+  /// at how a group starts: a lazy group is asked for only those.
+  [[nodiscard]] TokenStream group_start(std::uint32_t index, std::uint32_t trees) const;
   /// Where this stream's lazy groups get their content, or null.
   [[nodiscard]] GroupSource* source() const { return storage_ ? storage_->source : nullptr; }
   /// This stream with the content of every lazy group present, at any depth
   /// (the groups keep their origins). Itself when it holds no lazy group.
   [[nodiscard]] TokenStream loaded() const;
   /// This stream with the content of the lazy groups that `want` picks
-  /// present, at any depth, fetched from the stream's source or else from
-  /// `fallback` (a stream the core built has no source of its own).
-  [[nodiscard]] TokenStream loaded(bool (*want)(const Token&), GroupSource* fallback) const;
+  /// present, at any depth.
+  [[nodiscard]] TokenStream loaded(bool (*want)(const Token&)) const;
   /// Flat index of `tok`, which must point into `flat()`.
   [[nodiscard]] std::uint32_t index_of(const Token* tok) const {
     return static_cast<std::uint32_t>(tok - flat().data());
@@ -61,7 +64,6 @@ class TokenStream {
   struct Storage {
     std::vector<Token> tokens;
     GroupSource* source = nullptr;
-    std::optional<Token> head;  // the lazy group these tokens are the content of
   };
   std::shared_ptr<const Storage> storage_;
   std::uint32_t begin_ = 0;

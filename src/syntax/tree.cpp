@@ -1,6 +1,5 @@
 #include "syntax/tree.hpp"
 
-#include "syntax/group_source.hpp"
 
 namespace tfwrap {
 
@@ -71,8 +70,14 @@ SpanId item_span(const ModItem& mod) { return *SpanOf{}(mod); }
 Attributes* item_attrs(Item& item) { return std::visit(AttrsOf{}, item.node); }
 const Attributes* item_attrs(const Item& item) { return std::visit(AttrsOf{}, item.node); }
 
+bool Block::is_fragment() const {
+  return !tree.empty() && tree.flat().front().is_group(Delimiter::None);
+}
+
 TokenStream Block::statements() const {
-  return unfetched ? unfetched->content(brace) : stmts;
+  if (inner_attrs_moved || tree.empty()) return stmts;
+  const TokenStream braces = is_fragment() ? tree.group_content(0) : tree;
+  return braces.group_content(0);
 }
 
 // Moves and destruction of the nodes that declare them (TFW_NODE_MEMBERS);

@@ -280,22 +280,22 @@ struct Signature {
   std::optional<ReturnType> output;
 };
 
-/// A function body: its brace group. Inner attributes at its top are moved to
-/// the function's attribute list; `stmts` is the rest of the content.
-/// A body forwarded by `macro_rules!` as `$body:block` is an invisible group
-/// around the braces: the group is kept, and its inner attributes stay in
-/// `stmts`, where the fragment holds them.
-///
-/// A body that came lazily and starts with no inner attribute is not fetched
-/// at all: `stmts` is empty and `unfetched` names the source that has the
-/// content; `statements()` fetches it for whoever needs to look.
+/// A function body, kept as the one tree it came as: its brace group, or
+/// the invisible group around the braces when `macro_rules!` forwarded it
+/// as `$body:block` (whose inner attributes stay inside the fragment).
+/// Inner attributes at the top of plain braces move to the function's
+/// attribute list; such a body is printed anew from the statements after
+/// them, and any other body as the tree it came as.
 struct Block {
-  Token brace;
-  TokenStream stmts;
-  std::optional<Token> group;  // the invisible group around `brace`, if any
-  GroupSource* unfetched = nullptr;
+  TokenStream tree;
+  Token brace;  // the head of the braces, inside the fragment if there is one
+  bool inner_attrs_moved = false;
+  TokenStream stmts;  // the statements after the moved inner attributes
 
-  /// The statements, fetched if need be.
+  /// Whether the body is a `$body:block` fragment.
+  [[nodiscard]] bool is_fragment() const;
+  /// The statements: after the moved inner attributes, or else all of the
+  /// braces' content.
   [[nodiscard]] TokenStream statements() const;
 };
 

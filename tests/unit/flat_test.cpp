@@ -337,40 +337,6 @@ TEST(GroupOrigins, SurviveCopiesButNotRebuilding) {
   EXPECT_EQ(std::string(bytes->begin() + 4, bytes->begin() + static_cast<std::ptrdiff_t>(buf.size())), buf.substr(4));
 }
 
-// `group_with` copies a group whole only when it is given all of that
-// group's content and the group's own head: otherwise it builds a new one.
-TEST(GroupOrigins, GroupWithCopiesOnlyAWholeGroup) {
-  Arena arena;
-  const std::string buf = u32le(4) + group('{', 1, 3, 37, 0) + punct(',', 2) + group('(', 3, 1, 6, 1) +
-                          punct(';', 3);
-  auto input = flat::decode(as_bytes(buf), kLimits);
-  ASSERT_TRUE(input.ok()) << input.error().message;
-  const Token& brace = input->flat()[0];
-  const TokenStream content = input->group_content(0);
-  Token moved = brace;
-  moved.span = sp(4);
-  const struct {
-    const char* name;
-    const Token& like;
-    TokenStream content;
-    std::uint32_t origin;
-  } cases[] = {
-      {.name = "whole content", .like = brace, .content = content, .origin = 0},
-      {.name = "part of the content", .like = brace, .content = content.slice(1, 3), .origin = kNoOrigin},
-      {.name = "another head", .like = moved, .content = content, .origin = kNoOrigin},
-      {.name = "a group's content under another head", .like = brace, .content = input->group_content(2), .origin = kNoOrigin},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TokenBuilder b(arena, kBridgeCallSite);
-    b.group_with(c.like, c.content);
-    const TokenStream out = std::move(b).finish();
-    ASSERT_EQ(out.flat_size(), c.content.flat_size() + 1);
-    EXPECT_EQ(out.flat()[0].origin, c.origin);
-    EXPECT_EQ(out.flat()[0].span, c.like.span);
-  }
-}
-
 struct SpanIdCase {
   const char* name;
   std::uint32_t id;

@@ -43,7 +43,7 @@ class FragmentParentheses : public ::testing::TestWithParam<FragmentCase> {};
 TEST_P(FragmentParentheses, ParenthesisedOnlyWhereOperatorsCouldRegroup) {
   const FragmentCase& c = GetParam();
   Source src;
-  const TokenStream out = parenthesize_fragments(output_with_fragments(src, c.source, c.fragments), nullptr);
+  const TokenStream out = parenthesize_fragments(output_with_fragments(src, c.source, c.fragments));
   EXPECT_EQ(render(out), c.expected);
 }
 
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Output, FragmentParentheses, ::testing::ValuesIn(kFragm
 TEST(FragmentParentheses, ParenthesesKeepTheFragmentsSpansAndDropItsOrigin) {
   Source src;
   const TokenStream in = output_with_fragments(src, "const X: i32 = 10 * $0;", {"2 + 3"});
-  const TokenStream out = parenthesize_fragments(in, nullptr);
+  const TokenStream out = parenthesize_fragments(in);
   const Token* before = nullptr;
   const Token* after = nullptr;
   for (const Token& t : in.flat())
@@ -106,7 +106,7 @@ TEST(FragmentParentheses, DeepRebuiltNestingIsWalkedWithoutRecursion) {
     tokens.push_back(head);
   }
   tokens.insert(tokens.end(), inner.flat().begin(), inner.flat().end());
-  const TokenStream out = parenthesize_fragments(TokenStream(std::move(tokens)), nullptr);
+  const TokenStream out = parenthesize_fragments(TokenStream(std::move(tokens)));
   std::size_t parens = 0;
   for (const Token& t : out.flat()) parens += t.is_group(Delimiter::Parenthesis) ? 1 : 0;
   EXPECT_EQ(parens, kDepth + 1);  // the fragment's own parentheses too

@@ -3,10 +3,12 @@
 // it looks into. Driven by the C++ stand-in for the shim (fuzz/fake_shim).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bridge/flat.hpp"
+#include "expand.hpp"
 #include "fake_shim.hpp"
 #include "harness.hpp"
 #include "support.hpp"
@@ -20,21 +22,10 @@ using testing::with_fragments;
 struct BridgeCase {
   const char* name;
   std::uint32_t which;
-  std::size_t arg_trees;  // the first trees of `source` are the arguments
+  std::uint32_t arg_trees;  // the first trees of `source` are the arguments
   const char* source;     // `$N` is an invisible group holding fragments[N]
   std::vector<std::string> fragments;
 };
-
-/// The flat index after the first `trees` top-level trees of `all`.
-std::uint32_t split_after(const TokenStream& all, std::size_t trees) {
-  std::uint32_t split = 0;
-  const auto f = all.flat();
-  for (TreeIterator it(f.data(), f.data() + f.size()); !it.done() && trees > 0;
-       it.next(), --trees) {
-    split = all.index_of(it.get()) + it.get()->tree_size();
-  }
-  return split;
-}
 
 class ThroughTheBridge : public ::testing::TestWithParam<BridgeCase> {};
 
@@ -44,7 +35,7 @@ TEST_P(ThroughTheBridge, AgreesWithTheDirectExpansion) {
   const BridgeCase& c = GetParam();
   Source src;
   const TokenStream all = with_fragments(src, c.source, c.fragments);
-  const std::uint32_t split = split_after(all, c.arg_trees);
+  const std::uint32_t split = all.first_trees(c.arg_trees).flat_size();
   const auto spans = static_cast<std::uint32_t>(src.map().size());
   EXPECT_EQ(fuzz::check_bridge_agrees(c.which, all, split, spans), std::nullopt);
   for (int f = 1; f < fuzz::kFaultCount; ++f) {
@@ -249,6 +240,45 @@ TEST(LazyGroups, SpoiltAnswersAreReportedAsBadInput) {
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(shim.requests(), 1u) << "no request after a failed one";
   }
+}
+
+// Only the bridge makes lazy groups, and each of its streams carries the
+// bridge's source. A lazy group reached in a stream without one is a fault
+// of the core: it throws, which the entry reports as an internal error,
+// instead of reading as an empty group and printing a wrong expansion.
+TEST(LazyGroups, ALazyGroupWithoutASourceIsAnInternalError) {
+  Source src;
+  const TokenStream args = src.lex(R"("avx2")");
+  // `fn f(x: u8) {}` with its parameter list sent lazily.
+  const TokenStream whole = src.lex("fn f(x: u8) {}");
+  std::vector<Token> tokens;
+  for (TreeIterator it(whole.flat().data(), whole.flat().data() + whole.flat_size()); !it.done();
+       it.next()) {
+    Token t = *it;
+    if (t.is_group(Delimiter::Parenthesis)) {
+      t.lazy = true;
+      t.size = 0;
+      t.origin = 0;
+    }
+    tokens.push_back(t);
+  }
+  const TokenStream item(std::move(tokens));
+  const std::uint32_t parens = 2;
+  ASSERT_TRUE(item.flat()[parens].lazy);
+  const auto throws = [](auto&& use) {
+    try {
+      use();
+    } catch (const std::logic_error& e) {
+      return std::string(e.what()).find("lazy group 0") != std::string::npos;
+    }
+    return false;
+  };
+  EXPECT_TRUE(throws([&] { (void)item.group_content(parens); }));
+  EXPECT_TRUE(throws([&] { (void)item.group_start(parens, 3); }));
+  EXPECT_TRUE(throws([&] { (void)item.loaded(); }));
+  Arena arena;
+  ExpandContext cx{arena, kBridgeCallSite};
+  EXPECT_TRUE(throws([&] { (void)unsafe_target_feature(cx, args, item); }));
 }
 
 }  // namespace

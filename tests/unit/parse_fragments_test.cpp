@@ -45,7 +45,7 @@ std::string describe_fn(const Attributes& attrs, const Visibility& vis, const Si
     }
   }
   s += " attrs=" + std::to_string(attrs.size());
-  s += body.group ? " body=group" : " body=braces";
+  s += body.is_fragment() ? " body=group" : " body=braces";
   return s;
 }
 
@@ -233,9 +233,9 @@ TEST(FragmentBlock, KeepsItsInnerAttributes) {
   ASSERT_TRUE(item.ok()) << item.error().message;
   const auto& fn = std::get<FnItem>(item->node);
   EXPECT_TRUE(fn.attrs.empty());
-  EXPECT_EQ(testing::render(fn.body.stmts), "#! [ inline ] 1");
+  EXPECT_EQ(testing::render(fn.body.statements()), "#! [ inline ] 1");
   TokenBuilder out(src.arena(), src.call_site());
-  print_block(out, fn.body, fn.attrs);
+  print(out, fn.body);
   EXPECT_EQ(testing::render(std::move(out).finish()), "« { #! [ inline ] 1 } »");
 }
 

@@ -52,7 +52,7 @@ TEST(Signature, HoldsEveryQualifierAndPart) {
   EXPECT_EQ(render(sig.output->ty.tokens), "u8");
   EXPECT_TRUE(sig.output->arrow.is_punct('-'));
   EXPECT_EQ(fn.vis.kind, Visibility::Kind::Public);
-  EXPECT_EQ(render(fn.body.stmts), "1");
+  EXPECT_EQ(render(fn.body.statements()), "1");
 }
 
 TEST(Signature, AbsentPartsStayEmpty) {
@@ -74,11 +74,63 @@ TEST(FnItem, BodyInnerAttributesJoinTheAttributeList) {
   EXPECT_EQ(fn.attrs[1].style, AttrStyle::Inner);
   EXPECT_EQ(fn.attrs[2].style, AttrStyle::Inner);
   EXPECT_EQ(render(fn.attrs[2].path.tokens), "c");
-  EXPECT_EQ(render(fn.body.stmts), "x");
-  // The body printed alone holds no attributes; with them, they lead it.
+  EXPECT_EQ(render(fn.body.statements()), "x");
+  // The body printed alone holds no attributes.
   TokenBuilder bare(src.arena(), src.call_site());
-  print_block(bare, fn.body, {});
+  print(bare, fn.body);
   EXPECT_EQ(render(std::move(bare).finish()), "{ x }");
+}
+
+// A body goes back as the tree it came as, origin included, so that the
+// shim re-emits the compiler's own group (empty braces and a `$body:block`
+// fragment too); a body whose inner attributes moved out is a new group
+// with the braces' spans around the statements after them.
+TEST(Block, PrintsTheTreeItCameAsUnlessItsAttributesMoved) {
+  const struct {
+    const char* name;
+    const char* source;
+    std::vector<std::string> fragments;
+    const char* printed;
+    bool same_tree;
+  } cases[] = {
+      {"statements", "fn f() { g((1, 2)); }", {}, "{ g ( ( 1 , 2 ) ) ; }", true},
+      {"empty braces", "fn f() {}", {}, "{ }", true},
+      {"an outer attribute only", "#[a] fn f() { x }", {}, "{ x }", true},
+      {"a fragment", "fn f() $0", {"{ #![a] x }"}, "« { #! [ a ] x } »", true},
+      {"inner attributes", "fn f() { #![a] #![b] x }", {}, "{ x }", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source src;
+    // Every group numbered, as the bridge numbers the groups it sends.
+    const TokenStream lexed = testing::with_fragments(src, c.source, c.fragments);
+    std::vector<Token> tokens(lexed.flat().begin(), lexed.flat().end());
+    std::uint32_t groups = 0;
+    for (Token& t : tokens) {
+      if (t.is_group()) t.origin = groups++;
+    }
+    auto item = parse_item(TokenStream(std::move(tokens)), src.call_site());
+    ASSERT_TRUE(item.ok()) << item.error().message;
+    const Block& body = std::get<FnItem>(item->node).body;
+    TokenBuilder out(src.arena(), src.call_site());
+    print(out, body);
+    const TokenStream printed = std::move(out).finish();
+    EXPECT_EQ(render(printed), c.printed);
+    const Token& head = printed.flat().front();
+    const Token& came = body.tree.flat().front();
+    if (c.same_tree) {
+      EXPECT_TRUE(std::equal(printed.flat().begin(), printed.flat().end(), body.tree.flat().begin(),
+                             body.tree.flat().end(),
+                             [](const Token& a, const Token& b) {
+                               return a.origin == b.origin && a.span == b.span && a.size == b.size;
+                             }));
+    } else {
+      EXPECT_EQ(head.origin, kNoOrigin);
+      EXPECT_EQ(head.span, came.span);
+      EXPECT_EQ(head.close_span, came.close_span);
+      EXPECT_EQ(head.entire_span, came.entire_span);
+    }
+  }
 }
 
 struct PatternCase {
