@@ -22,8 +22,8 @@ TokenStream GroupRequests::fail(std::string message) {
 
 Result<TokenStream> GroupRequests::decode(std::span<const std::uint8_t> bytes,
                                           const Token* head) {
-  TFW_TRY(decoded, flat::decode_input(bytes, limits_, this, head));
-  limits_ = decoded.limits;
+  TFW_TRY(decoded, flat::decode_input(bytes, sizes_, this, head));
+  sizes_ = decoded.sizes;
   return std::move(decoded.stream);
 }
 
@@ -33,14 +33,14 @@ Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
 
 bool GroupRequests::known(const Token& head) {
   if (failure_) return false;
-  if (!head.lazy || head.origin >= limits_.group_count) {
+  if (!head.lazy || head.origin >= sizes_.group_count) {
     fail("content requested for group origin " + std::to_string(head.origin) +
          ", which was not sent lazily");
     return false;
   }
-  if (fetched_.size() < limits_.group_count) {
-    fetched_.resize(limits_.group_count, false);
-    contents_.resize(limits_.group_count);
+  if (fetched_.size() < sizes_.group_count) {
+    fetched_.resize(sizes_.group_count, false);
+    contents_.resize(sizes_.group_count);
   }
   return true;
 }
