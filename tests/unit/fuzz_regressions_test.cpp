@@ -1,6 +1,6 @@
 // Inputs found by (or written for) the fuzz target, replayed through the same
 // checks the fuzzer applies (fuzz/harness.cpp): lexing in every edition and
-// printing back, the flat codec and the compiler entry point, both macro
+// printing back, the flat format and the compiler entry point, both macro
 // bodies with their output re-read, and the parse/print round trip.
 #include <gtest/gtest.h>
 
