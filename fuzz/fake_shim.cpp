@@ -47,13 +47,17 @@ std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream, std::uint32
 }
 
 FakeShim::Received FakeShim::receive(const TokenStream& stream) {
-  const std::vector<std::uint8_t> bytes = input(stream);
+  // Moving a vector keeps its bytes where they are, so the views into
+  // `bytes` stay valid in the result.
+  std::vector<std::uint8_t> bytes = input(stream);
   auto requests = std::make_unique<GroupRequests>(&FakeShim::content, this);
   auto top = requests->input(bytes);
-  if (!top) return {std::move(requests), std::move(top)};
+  if (!top) return {std::move(bytes), std::move(requests), std::move(top)};
   TokenStream loaded = top->loaded();
-  if (const auto& failed = requests->failure()) return {std::move(requests), *failed};
-  return {std::move(requests), std::move(loaded)};
+  if (const auto& failed = requests->failure()) {
+    return {std::move(bytes), std::move(requests), *failed};
+  }
+  return {std::move(bytes), std::move(requests), std::move(loaded)};
 }
 
 int FakeShim::content(void* ctx, std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink,

@@ -93,9 +93,11 @@ class FakeShim {
   [[nodiscard]] Call expand(std::uint32_t which, const TokenStream& args, const TokenStream& item);
 
   /// A stream as the core receives it from this shim: sent one level deep,
-  /// decoded by the bridge's `GroupRequests` (which `requests` keeps: the
-  /// texts point into its answers), and loaded, every group fetched.
+  /// decoded by the bridge's `GroupRequests`, and loaded, every group
+  /// fetched. The texts point into `sent` (the top level) and the answers
+  /// `requests` keeps, so both live as long as the stream.
   struct Received {
+    std::vector<std::uint8_t> sent;
     std::unique_ptr<GroupRequests> requests;
     Result<TokenStream> stream;
   };

@@ -261,7 +261,8 @@ const NO_ORIGIN: u32 = u32::MAX;
 /// Every tree of a stream (`TFWRAP_ALL_TREES`): the arguments, the item, or
 /// the whole content of a group.
 const ALL_TREES: u32 = u32::MAX;
-/// A table size too large for a `u32`; the core refuses such a buffer.
+/// Stands in for a table size that does not fit a `u32` (no expansion gets
+/// near it; the core refuses a span table larger than span ids can index).
 const TABLE_OVERFLOW: u32 = u32::MAX;
 /// The bits of a span id that index the span table.
 const SPAN_INDEX: u32 = (1 << 30) - 1;
