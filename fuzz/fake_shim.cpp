@@ -6,6 +6,7 @@
 #include "bridge/flat.hpp"
 #include "rustc_version.hpp"
 #include "syntax/walk.hpp"
+#include "test_codec.hpp"
 
 namespace tfwrap::fuzz {
 
@@ -41,21 +42,21 @@ std::vector<std::uint8_t> FakeShim::input(const TokenStream& stream, std::uint32
     level.push_back(tok);
   }
   return input_buffer(TokenStream(std::move(level)),
-                      {span_count_, 0, group_count(), ident_count()})
-      .value_or(std::vector<std::uint8_t>{});
+                      {span_count_, literal_count_, group_count(), ident_count()});
 }
 
-std::optional<std::vector<std::uint8_t>> input_buffer(const TokenStream& stream,
-                                                      flat::Limits limits) {
-  auto records = flat::encode(stream, limits);
-  if (!records) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  put_u32(out, limits.span_count);
-  put_u32(out, limits.literal_count);
-  put_u32(out, limits.group_count);
-  put_u32(out, limits.ident_count);
-  out.insert(out.end(), records->begin(), records->end());
-  return out;
+FakeShim::Received FakeShim::receive(const TokenStream& stream) {
+  // Moving a vector keeps its bytes where they are, so the views into
+  // `bytes` stay valid in the result.
+  std::vector<std::uint8_t> bytes = input(stream);
+  auto requests = std::make_unique<GroupRequests>(&FakeShim::content, this);
+  auto top = requests->input(bytes);
+  if (!top) return {std::move(bytes), std::move(requests), std::move(top)};
+  TokenStream loaded = top->loaded();
+  if (const auto& failed = requests->failure()) {
+    return {std::move(bytes), std::move(requests), *failed};
+  }
+  return {std::move(bytes), std::move(requests), std::move(loaded)};
 }
 
 int FakeShim::content(void* ctx, std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink,
@@ -102,9 +103,11 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
         bytes.push_back(0);
         break;
       case Fault::BadOrigin:
-      case Fault::LazyContent:
+      case Fault::FullGroup:
       case Fault::StaleOrigin: {
-        // Appends a lazy parenthesis group as one more record.
+        // Appends one more group record: lazy, or a full group as a stream
+        // of whole trees would have it (its size and byte length after the
+        // origin, then its content), which no input buffer holds.
         const std::uint32_t count = static_cast<std::uint32_t>(bytes[kCount]) |
                                     static_cast<std::uint32_t>(bytes[kCount + 1]) << 8 |
                                     static_cast<std::uint32_t>(bytes[kCount + 2]) << 16 |
@@ -113,13 +116,17 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
         for (int i = 0; i < 4; ++i) {
           bytes[kCount + i] = static_cast<std::uint8_t>(next >> (8 * i));
         }
-        bytes.push_back(static_cast<std::uint8_t>(flat::Tag::LazyParen));
+        const bool full = fault_ == Fault::FullGroup;
+        bytes.push_back(full ? '(' : static_cast<std::uint8_t>(flat::Tag::LazyParen));
         for (int i = 0; i < 3; ++i) put_u32(bytes, 0);  // spans: the call site
         put_u32(bytes, fault_ == Fault::BadOrigin     ? group_count() + 7
                        : fault_ == Fault::StaleOrigin ? origin
-                                                      : 0);
-        put_u32(bytes, fault_ == Fault::LazyContent ? 1 : 0);
-        put_u32(bytes, 0);
+                                                      : group_count());
+        if (full) {
+          put_u32(bytes, 1);  // one record of content: `,`
+          put_u32(bytes, 6);
+          bytes.insert(bytes.end(), {'p', ',', 0, 0, 0, 0});
+        }
         break;
       }
       case Fault::None:

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <span>
@@ -18,6 +19,7 @@
 
 #include "bridge/ffi.hpp"
 #include "bridge/flat.hpp"
+#include "bridge/group_requests.hpp"
 #include "syntax/stream.hpp"
 
 namespace tfwrap::fuzz {
@@ -31,19 +33,20 @@ enum class Fault : std::uint8_t {
   BadOrigin,     // a lazy group in the answer names a group that does not exist
   ShrinkTables,  // the answer claims smaller tables than before
   Trailing,      // a stray byte after the answer
-  LazyContent,   // a lazy group in the answer claims content
+  FullGroup,     // a group in the answer comes with its content (`(`), which no input has
   StaleOrigin,   // a lazy group in the answer names the group asked for
 };
 inline constexpr int kFaultCount = 9;
 
 class FakeShim {
  public:
-  /// `span_count` covers every span id of the streams it will send (the
-  /// lexed ids are sent as they are). `fault` spoils answer number
-  /// `fault_at` (counting from 0).
+  /// `span_count` covers every span id of the streams it will send, and
+  /// `literal_count` every literal origin (both are sent as they are).
+  /// `fault` spoils answer number `fault_at` (counting from 0).
   explicit FakeShim(std::uint32_t span_count, Fault fault = Fault::None,
-                    std::uint32_t fault_at = 0)
-      : span_count_(span_count), fault_(fault), fault_at_(fault_at) {}
+                    std::uint32_t fault_at = 0, std::uint32_t literal_count = 0)
+      : span_count_(span_count), literal_count_(literal_count), fault_(fault),
+        fault_at_(fault_at) {}
 
   /// The input buffer of `stream`, whose groups become lazy. The stream's
   /// tokens must outlive the shim.
@@ -89,9 +92,22 @@ class FakeShim {
   };
   [[nodiscard]] Call expand(std::uint32_t which, const TokenStream& args, const TokenStream& item);
 
- private:
+  /// A stream as the core receives it from this shim: sent one level deep,
+  /// decoded by the bridge's `GroupRequests`, and loaded, every group
+  /// fetched. The texts point into `sent` (the top level) and the answers
+  /// `requests` keeps, so both live as long as the stream.
+  struct Received {
+    std::vector<std::uint8_t> sent;
+    std::unique_ptr<GroupRequests> requests;
+    Result<TokenStream> stream;
+  };
+  [[nodiscard]] Received receive(const TokenStream& stream);
+
+  /// The content callback of `tfwrap_expand`, with the shim as `ctx`.
   static int content(void* ctx, std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink,
                      void* sink_ctx);
+
+ private:
   int answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink, void* sink_ctx);
 
   struct Sent {
@@ -99,6 +115,7 @@ class FakeShim {
     TokenStream content;
   };
   std::uint32_t span_count_;
+  std::uint32_t literal_count_;
   Fault fault_;
   std::uint32_t fault_at_;
   std::vector<Sent> groups_;
@@ -108,11 +125,6 @@ class FakeShim {
   bool asked_twice_ = false;
   bool faulted_ = false;
 };
-
-/// `stream` as an input buffer: the table sizes `limits`, then the stream's
-/// records (`flat::encode`), or nullopt when it does not encode.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> input_buffer(const TokenStream& stream,
-                                                                   flat::Limits limits);
 
 /// `output` with every group that has an origin replaced by the input group
 /// it names, whole (`heads[origin]`, a head in `all`, the lexed stream every

@@ -16,6 +16,7 @@
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
 #include "syntax/walk.hpp"
+#include "test_codec.hpp"
 
 namespace tfwrap::fuzz {
 
@@ -180,14 +181,58 @@ namespace {
 
 // ---------------------------------------------------------------- checks
 
-/// The stream survives the bridge: it encodes within `limits` and decodes to
-/// the same entries. This is also what proves its groups well-formed.
-Outcome check_codec(const TokenStream& stream, flat::Limits limits, std::string_view what) {
-  auto bytes = flat::encode(stream, limits);
+/// Lexed tokens survive the bridge: sent by the fake shim one level at a
+/// time and fetched whole by the core, they are the same entries. This is
+/// also what proves their groups well-formed.
+Outcome check_sent_whole(const TokenStream& stream, std::uint32_t span_count,
+                         std::string_view what) {
+  FakeShim shim(span_count);
+  const FakeShim::Received received = shim.receive(stream);
+  if (!received.stream) {
+    return std::string(what) + ": the core refused the stream sent by the shim: " +
+           received.stream.error().message;
+  }
+  return compare_exact(stream.flat(), received.stream->flat(),
+                       std::string(what) + " through the bridge");
+}
+
+/// The core's output survives the bridge: it encodes within `sizes` and the
+/// shim reads it back as the same entries, each group that keeps an origin
+/// as a head naming it (the shim re-emits the original) and each new group
+/// with its entire span for all three spans.
+Outcome check_output_codec(const TokenStream& output, flat::TableSizes sizes,
+                           std::string_view what) {
+  auto bytes = flat::encode_output(output, sizes);
   if (!bytes) return std::string(what) + ": encode failed: " + bytes.error().message;
-  auto back = flat::decode(*bytes, limits);
-  if (!back) return std::string(what) + ": decode of own encoding failed: " + back.error().message;
-  return compare_exact(stream.flat(), back->flat(), std::string(what) + " after codec",
+  auto back = decode_output(*bytes, sizes);
+  if (!back) return std::string(what) + ": own encoding does not decode: " + back.error().message;
+  struct AsTheShimReadsIt {
+    std::vector<Token> out;
+    std::vector<std::size_t> open_heads;  // new groups whose size is still to come
+    WalkStep open(const Token& head) {
+      Token t;
+      if (head.origin != kNoOrigin) {
+        t.kind = TokenKind::Group;
+        t.lazy = true;
+        t.origin = head.origin;
+        out.push_back(t);
+        return WalkStep::SkipContent;
+      }
+      t = head;
+      t.span = t.close_span = t.entire_span;
+      open_heads.push_back(out.size());
+      out.push_back(t);
+      return WalkStep::Continue;
+    }
+    void close(const Token& head) {
+      if (head.origin != kNoOrigin) return;
+      out[open_heads.back()].size = static_cast<std::uint32_t>(out.size() - open_heads.back() - 1);
+      open_heads.pop_back();
+    }
+    void token(const Token& tok) { out.push_back(tok); }
+  } want;
+  walk(output.flat(), want);
+  return compare_exact(want.out, back->flat(), std::string(what) + " after codec",
                        GroupOrigins::Compare);
 }
 
@@ -253,8 +298,9 @@ Outcome check_lex(std::string_view source, Edition edition) {
     if (lexed.error->message.empty()) return what + ": error without a message";
     return std::nullopt;
   }
-  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0};
-  if (auto failed = check_codec(lexed.tokens, limits, what)) return failed;
+  if (auto failed = check_sent_whole(lexed.tokens, static_cast<std::uint32_t>(map.size()), what)) {
+    return failed;
+  }
   if (auto failed = check_lexed_spans(lexed.tokens.flat(), map, lines)) return what + ": " + *failed;
 
   const std::string printed = to_source(lexed.tokens.flat());
@@ -362,8 +408,10 @@ Outcome check_group_origins(const TokenStream& output, std::span<const Token* co
 Outcome check_macro_output(const TokenStream& output, const SourceMap& map,
                                   std::uint32_t group_count, Edition edition, SpanId call_site,
                                   std::string_view what) {
-  const auto limits = flat::Limits{static_cast<std::uint32_t>(map.size()), 0, group_count};
-  if (auto failed = check_codec(output, limits, std::string(what) + " output")) return failed;
+  const auto sizes = flat::TableSizes{static_cast<std::uint32_t>(map.size()), 0, group_count};
+  if (auto failed = check_output_codec(output, sizes, std::string(what) + " output")) {
+    return failed;
+  }
 
   const std::string printed = to_source(output.flat());
   Arena arena;
@@ -434,9 +482,9 @@ Outcome check_same_through_bridge(const Macro& macro, const TokenStream& args,
     return std::string(what) + ": tfwrap_expand returned " + std::to_string(call.code) + ": " +
            std::string(call.output.begin(), call.output.end());
   }
-  const flat::Limits limits{std::numeric_limits<std::uint32_t>::max() >> 2, 0,
-                            shim.group_count(), shim.ident_count()};
-  auto bridged = flat::decode_output(call.output, limits);
+  const flat::TableSizes sizes{std::numeric_limits<std::uint32_t>::max() >> 2, 0,
+                               shim.group_count(), shim.ident_count()};
+  auto bridged = decode_output(call.output, sizes);
   if (!bridged) {
     return std::string(what) + ": bridge output does not decode: " + bridged.error().message;
   }
@@ -491,46 +539,74 @@ Outcome check_body(std::string_view source, Edition edition, std::size_t arg_tre
 
 // ---------------------------------------------------------------- bridge
 
+/// Answers every content request with an empty stream: an input buffer of
+/// the table sizes behind `ctx` (those of the last buffer sent) and no record.
+int empty_content(void* ctx, std::uint32_t, std::uint32_t, tfwrap_sink sink, void* sink_ctx) {
+  const std::vector<std::uint8_t> empty =
+      input_buffer(TokenStream(), *static_cast<const flat::TableSizes*>(ctx));
+  sink(sink_ctx, empty.data(), empty.size());
+  return 0;
+}
+
 /// Header: byte 0 bits 0-3 = top-level trees given as arguments, bit 4 =
-/// which macro, bits 5-7 = identifier count; byte 1 = span count - 1; byte 2 = literal count; byte 3 =
-/// group count. The rest is a flat buffer. A buffer that decodes must
-/// re-encode to the same bytes, and its two halves must expand through the
-/// real entry point.
+/// which macro, bits 5-7 = identifier count; byte 1 = span count - 1; byte 2
+/// = literal count; byte 3 = group count. The rest is a stream as an input
+/// buffer holds it, one level deep. A buffer that decodes must survive being
+/// written again, and its two halves must expand through the real entry
+/// point, every group's content answered as empty.
 Outcome run_flat(std::span<const std::uint8_t> data) {
   if (data.size() < 4) return std::nullopt;
   const std::uint32_t arg_trees = data[0] & 0x0f;
   const std::uint32_t which = (data[0] >> 4) & 1;
-  const flat::Limits limits{std::uint32_t{data[1]} + 1, data[2], data[3],
-                            std::uint32_t{data[0]} >> 5};
+  const flat::TableSizes sizes{std::uint32_t{data[1]} + 1, data[2], data[3],
+                               std::uint32_t{data[0]} >> 5};
   const auto bytes = data.subspan(4);
 
-  auto decoded = flat::decode(bytes, limits);
+  auto decoded = flat::decode(bytes, sizes);
   if (!decoded) return std::nullopt;
-  auto again = flat::encode(*decoded, limits);
-  if (!again) return "flat: decoded buffer does not encode: " + again.error().message;
-  if (!std::equal(again->begin(), again->end(), bytes.begin(), bytes.end())) {
-    return std::string("flat: decode then encode changed the bytes");
+  // A raw identifier may come as `i r#name` or as `r name`, so the check is
+  // on the tokens, not the bytes.
+  const std::vector<std::uint8_t> again = stream_buffer(*decoded);
+  auto redecoded = flat::decode(again, sizes);
+  if (!redecoded) return "flat: a decoded stream, written again, does not decode: " +
+                         redecoded.error().message;
+  if (auto failed = compare_exact(decoded->flat(), redecoded->flat(), "flat: written again",
+                                  GroupOrigins::Compare)) {
+    return failed;
   }
 
   const TokenStream& all = *decoded;
-  const std::uint32_t split = all.first_trees(arg_trees).flat_size();
-  // Both halves as input buffers, the table sizes first. Their lazy groups
-  // have no shim to answer for them, so a request fails as bad input.
-  const auto args = input_buffer(all.slice(0, split), limits);
-  const auto item = input_buffer(all.slice(split, all.flat_size()), limits);
-  if (!args || !item) return std::string("flat: a slice of a valid stream does not encode");
+  const std::uint32_t split = std::min<std::uint32_t>(arg_trees, all.flat_size());
+  const TokenStream args_part = all.slice(0, split);
+  const TokenStream item_part = all.slice(split, all.flat_size());
+  // As the shim numbers them, the item's groups follow the arguments': the
+  // arguments' buffer claims the groups below the item's first.
+  std::uint32_t first_item_group = sizes.group_count;
+  for (const Token& t : item_part.flat()) {
+    if (t.is_group()) first_item_group = std::min(first_item_group, t.origin);
+  }
+  const bool numbered_as_sent = std::all_of(
+      args_part.flat().begin(), args_part.flat().end(),
+      [&](const Token& t) { return !t.is_group() || t.origin < first_item_group; });
+  flat::TableSizes args_sizes = sizes;
+  args_sizes.group_count = first_item_group;
+  const std::vector<std::uint8_t> args = input_buffer(args_part, args_sizes);
+  const std::vector<std::uint8_t> item = input_buffer(item_part, sizes);
 
   std::vector<std::uint8_t> out;
-  const int rc = tfwrap_expand(which, RustcVersion::kNewest, args->data(), args->size(), item->data(), item->size(),
-                               nullptr, nullptr, &collect, &out);
-  const bool has_lazy = std::any_of(all.flat().begin(), all.flat().end(),
-                                    [](const Token& t) { return t.lazy; });
-  if (rc == TFWRAP_BAD_INPUT && has_lazy) return std::nullopt;
+  flat::TableSizes answer_sizes = sizes;
+  const int rc = tfwrap_expand(which, RustcVersion::kNewest, args.data(), args.size(), item.data(),
+                               item.size(), &empty_content, &answer_sizes, &collect, &out);
+  if (!numbered_as_sent) {
+    if (rc == TFWRAP_BAD_INPUT) return std::nullopt;
+    return "flat: arguments with groups numbered after the item's gave code " +
+           std::to_string(rc) + " instead of bad input";
+  }
   if (rc != TFWRAP_OK) {
     return "flat: tfwrap_expand returned " + std::to_string(rc) + ": " +
            std::string(out.begin(), out.end());
   }
-  if (auto output = flat::decode_output(out, limits); !output) {
+  if (auto output = decode_output(out, sizes); !output) {
     return "flat: expansion output does not decode: " + output.error().message;
   }
   return std::nullopt;

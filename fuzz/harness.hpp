@@ -8,7 +8,8 @@
 // five modes with edition 2021, '@'..'D' with 2015, 'H'..'L' with 2018 and
 // '8'..'<' with 2024.
 //   0 lex       the rest as source, in every edition
-//   1 flat      bytes 1-4 a header (see `run_flat`), the rest a flat buffer
+//   1 flat      bytes 1-4 a header (see `run_flat`), the rest a stream as an
+//               input buffer holds it, one level deep
 //   2 expand    byte 1 % 16 = number of top-level trees that are the
 //               attribute arguments, the rest of the source is the item;
 //               when bit 7 of byte 1 is set, bits 4-6 plus one name a

@@ -77,15 +77,21 @@ TOKEN = re.compile(r"""\s+|(?P<str>"(?:\\.|[^"\\])*")|(?P<life>'[A-Za-z_]\w*)|(?
                    r"""(?P<ident>[A-Za-z_]\w*)|(?P<open>[(\[{])|(?P<close>[)\]}])|(?P<punct>[=<>!~+\-*/%^&|@.,;:#$?'])""")
 
 
+LAZY_TAGS = {"(": b"P", "[": b"B", "{": b"C"}
+
+
 def flat_records(src: str, at_call_site: bool = False) -> tuple[bytes, int]:
-    """Records for `src` and the number of groups; each group's origin is its
-    own index, as the shim numbers them. With `at_call_site`, every third span
-    id is resolved at the call site (bit 31) while pointing at its span."""
-    records = []  # (bytes or group placeholder)
-    stack = []
+    """The stream of `src` one level deep, as an input buffer holds it after
+    the table sizes, and the number of groups: each top-level group is a lazy
+    record whose origin is its index among them, as the shim numbers them, and
+    its content is not written. With `at_call_site`, every third span id is
+    resolved at the call site (bit 31) while pointing at its span."""
+    records = []
+    depth = 0
     span = 1
     count = 0
     groups = 0
+    open_span = 0
     text = src
     pos = 0
     while pos < len(text):
@@ -100,6 +106,19 @@ def flat_records(src: str, at_call_site: bool = False) -> tuple[bytes, int]:
         span = (span & 0xFF) % 200 + 1
         if at_call_site and count % 3 == 0:
             span |= 0x80000000
+        if kind == "open":
+            if depth == 0:
+                delim, open_span = tok, span
+            depth += 1
+            continue
+        if kind == "close":
+            depth -= 1
+            if depth == 0:
+                records.append(LAZY_TAGS[delim] + struct.pack("<IIII", open_span, span, open_span, groups))
+                groups += 1
+            continue
+        if depth > 0:
+            continue
         if kind in ("str", "num"):
             b = tok.encode()
             records.append(b"l" + struct.pack("<III", span, 0xFFFFFFFF, len(b)) + b)
@@ -114,17 +133,7 @@ def flat_records(src: str, at_call_site: bool = False) -> tuple[bytes, int]:
             nxt = text[pos:pos + 1]
             joint = nxt != "" and nxt in "=<>!~+-*/%^&|@.,;:#$?'"
             records.append((b"j" if joint else b"p") + tok.encode() + struct.pack("<I", span))
-        elif kind == "open":
-            stack.append((len(records), tok, span, groups))
-            groups += 1
-            records.append(None)
-        else:
-            start, delim, open_span, origin = stack.pop()
-            size = len(records) - start - 1
-            length = sum(len(r) for r in records[start + 1:])
-            records[start] = delim.encode() + struct.pack("<IIIIII", open_span, span, open_span,
-                                                          origin, size, length)
-    assert not stack
+    assert depth == 0
     return struct.pack("<I", len(records)) + b"".join(records), groups
 
 

@@ -206,7 +206,7 @@ fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut table = Table {
         spans: vec![Span::call_site()], literals: Vec::new(), groups: Vec::new(), idents: Vec::new(),
     };
-    let (args, item) = (table.encode(args, u32::MAX), table.encode(item, u32::MAX));
+    let (args, item) = (table.encode(args, ALL_TREES), table.encode(item, ALL_TREES));
     let mut output = Vec::new();
     let table_ptr = &mut table as *mut Table as *mut c_void;
     let output_ptr = &mut output as *mut Vec<u8> as *mut c_void;
@@ -235,16 +235,35 @@ fn internal_error(message: &str) -> TokenStream {
     format!("::core::compile_error! {{ {text:?} }}").parse().unwrap_or_default()
 }
 
-// The flat buffer (docs/bridge.md); the C++ side is src/bridge/flat.hpp.
+// The flat buffers (docs/bridge.md); the C++ side is src/bridge/flat.hpp.
 const IDENT: u8 = b'i';
 const RAW_IDENT: u8 = b'r';
 const PUNCT_ALONE: u8 = b'p';
 const PUNCT_JOINT: u8 = b'j';
 const LITERAL: u8 = b'l';
-const ORIGINAL: u8 = b'g';
 const ORIGINAL_IDENT: u8 = b'o';
+/// Input: a group sent without its content, by delimiter.
+const LAZY_PAREN: u8 = b'P';
+const LAZY_BRACKET: u8 = b'B';
+const LAZY_BRACE: u8 = b'C';
+const LAZY_NONE: u8 = b'N';
+/// Output: a new group after the trees it holds, by delimiter.
+const NEW_PAREN: u8 = b'(';
+const NEW_BRACKET: u8 = b'[';
+const NEW_BRACE: u8 = b'{';
+const NEW_NONE: u8 = b'_';
+/// Output: an input group, re-emitted as it came.
+const ORIGINAL: u8 = b'g';
+/// An input buffer's head: the four table sizes and the record count.
+const HEADER_BYTES: usize = 20;
 /// The origin of a literal or group the core made itself (`kNoOrigin`).
 const NO_ORIGIN: u32 = u32::MAX;
+/// Every tree of a stream (`TFWRAP_ALL_TREES`): the arguments, the item, or
+/// the whole content of a group.
+const ALL_TREES: u32 = u32::MAX;
+/// Stands in for a table size that does not fit a `u32` (no expansion gets
+/// near it; the core refuses a span table larger than span ids can index).
+const TABLE_OVERFLOW: u32 = u32::MAX;
 /// The bits of a span id that index the span table.
 const SPAN_INDEX: u32 = (1 << 30) - 1;
 /// A span id flag: `Span::call_site().located_at(span)`.
@@ -274,7 +293,7 @@ impl Table {
     /// fixed part is written with plain stores into space taken at once: this
     /// runs per token, unoptimised in debug builds.
     fn encode(&mut self, stream: TokenStream, max_trees: u32) -> Vec<u8> {
-        let mut out = Out { bytes: vec![0u8; 256], len: 20 };
+        let mut out = Out { bytes: vec![0u8; 256], len: HEADER_BYTES };
         let mut count: u32 = 0;
         for tree in stream.into_iter().take(max_trees as usize) {
             count += 1;
@@ -313,13 +332,12 @@ impl Table {
                 TokenTree::Group(group) => {
                     let ids = [self.id(group.span_open()), self.id(group.span_close()), self.id(group.span())];
                     let origin = self.groups.len() as u32;
-                    if let [tag, rest @ ..] = out.room(25) {
-                        // Lazy group tags: the content is not sent.
+                    if let [tag, rest @ ..] = out.room(17) {
                         *tag = match group.delimiter() {
-                            Delimiter::Parenthesis => b'P',
-                            Delimiter::Bracket => b'B',
-                            Delimiter::Brace => b'C',
-                            Delimiter::None => b'N',
+                            Delimiter::Parenthesis => LAZY_PAREN,
+                            Delimiter::Bracket => LAZY_BRACKET,
+                            Delimiter::Brace => LAZY_BRACE,
+                            Delimiter::None => LAZY_NONE,
                         };
                         put(put(put(put(rest, ids[0]), ids[1]), ids[2]), origin);
                     }
@@ -328,7 +346,7 @@ impl Table {
             }
         }
         let sizes = [self.spans.len(), self.literals.len(), self.groups.len(), self.idents.len()];
-        let [spans, literals, groups, idents] = sizes.map(|n| u32::try_from(n).unwrap_or(u32::MAX));
+        let [spans, literals, groups, idents] = sizes.map(|n| u32::try_from(n).unwrap_or(TABLE_OVERFLOW));
         let mut bytes = out.bytes;
         bytes.truncate(out.len);
         put(put(put(put(put(&mut bytes[..], spans), literals), groups), idents), count);
@@ -361,7 +379,7 @@ impl Table {
             input.bytes = rest;
             let tree = match tag {
                 IDENT | RAW_IDENT => {
-                    let (id, text) = input.span_text()?;
+                    let (id, text) = input.word_text()?;
                     let span = self.span(id)?;
                     if !plausible_ident(text, tag == RAW_IDENT) {
                         return Err(format!("`{text}` is not a valid identifier"));
@@ -386,7 +404,7 @@ impl Table {
                 ORIGINAL_IDENT => {
                     // The span stays the original's: `$crate` resolves by it.
                     self.span(input.u32()?)?;
-                    let (origin, _) = input.span_text()?;
+                    let (origin, _) = input.word_text()?;
                     match self.idents.get(origin as usize) {
                         Some(original) => TokenTree::Ident(original.clone()),
                         None => return Err(format!("identifier origin {origin} out of range")),
@@ -394,7 +412,7 @@ impl Table {
                 }
                 LITERAL => {
                     let span = self.span(input.u32()?)?;
-                    let (origin, text) = input.span_text()?;
+                    let (origin, text) = input.word_text()?;
                     let mut literal = match self.literals.get(origin as usize) {
                         Some(original) => original.clone(),
                         None if origin == NO_ORIGIN => text
@@ -409,7 +427,7 @@ impl Table {
                     Some(original) => TokenTree::Group(original.clone()),
                     None => return Err("group origin out of range".to_string()),
                 },
-                b'(' | b'[' | b'{' | b'_' => {
+                NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE => {
                     let span = self.span(input.u32()?)?;
                     let count = input.u32()? as usize;
                     let first = match trees.len().checked_sub(count) {
@@ -417,9 +435,9 @@ impl Table {
                         None => return Err(format!("a group of {count} trees has fewer before it")),
                     };
                     let delimiter = match tag {
-                        b'(' => Delimiter::Parenthesis,
-                        b'[' => Delimiter::Bracket,
-                        b'{' => Delimiter::Brace,
+                        NEW_PAREN => Delimiter::Parenthesis,
+                        NEW_BRACKET => Delimiter::Bracket,
+                        NEW_BRACE => Delimiter::Brace,
                         _ => Delimiter::None,
                     };
                     let mut group = Group::new(delimiter, trees.drain(first..).collect());
@@ -532,8 +550,9 @@ impl<'a> Reader<'a> {
             _ => Err(truncated()),
         }
     }
-    /// `u32 len:u32 text[len]`, the fixed part read at once.
-    fn span_text(&mut self) -> Result<(u32, &'a str), String> {
+    /// `word:u32 len:u32 text[len]`, the fixed part read at once: the word is
+    /// a span id (identifiers) or an origin (literals, `o` records).
+    fn word_text(&mut self) -> Result<(u32, &'a str), String> {
         match *self.bytes {
             [a, b, c, d, e, f, g, h, ref rest @ ..] => {
                 let word = |a, b, c, d| a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24;

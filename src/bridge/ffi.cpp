@@ -59,7 +59,7 @@ int expand(std::uint32_t which, RustcVersion rustc, std::span<const std::uint8_t
   if (auto idents = check_identifiers(output); !idents) {
     output = cx.error(idents.error());
   }
-  auto encoded = flat::encode_output(output, requests.limits());
+  auto encoded = flat::encode_output(output, requests.sizes());
   if (!encoded) return report(sink, ctx, TFWRAP_BAD_OUTPUT, encoded.error().message);
   sink(ctx, encoded->data(), encoded->size());
   return TFWRAP_OK;

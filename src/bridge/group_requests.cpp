@@ -21,8 +21,8 @@ TokenStream GroupRequests::fail(std::string message) {
 }
 
 Result<TokenStream> GroupRequests::decode(std::span<const std::uint8_t> bytes) {
-  TFW_TRY(decoded, flat::decode_input(bytes, limits_, this));
-  limits_ = decoded.limits;
+  TFW_TRY(decoded, flat::decode_input(bytes, sizes_, this));
+  sizes_ = decoded.sizes;
   return std::move(decoded.stream);
 }
 
@@ -32,12 +32,12 @@ Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
 
 bool GroupRequests::known(const Token& head) {
   if (failure_) return false;
-  if (!head.lazy || head.origin >= limits_.group_count) {
+  if (!head.lazy || head.origin >= sizes_.group_count) {
     fail("content requested for group origin " + std::to_string(head.origin) +
          ", which was not sent lazily");
     return false;
   }
-  if (contents_.size() < limits_.group_count) contents_.resize(limits_.group_count);
+  if (contents_.size() < sizes_.group_count) contents_.resize(sizes_.group_count);
   return true;
 }
 

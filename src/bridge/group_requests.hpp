@@ -37,7 +37,7 @@ class GroupRequests final : public GroupSource {
   [[nodiscard]] TokenStream prefix(const Token& head, std::uint32_t trees) override;
 
   /// The tables' sizes after the last answer.
-  [[nodiscard]] flat::Limits limits() const { return limits_; }
+  [[nodiscard]] flat::TableSizes sizes() const { return sizes_; }
   [[nodiscard]] const std::optional<Error>& failure() const { return failure_; }
 
  private:
@@ -51,7 +51,7 @@ class GroupRequests final : public GroupSource {
 
   tfwrap_content request_;
   void* ctx_;
-  flat::Limits limits_;
+  flat::TableSizes sizes_;
   std::vector<std::vector<std::uint8_t>> answers_;
   /// By origin: the content, once fetched.
   std::vector<std::optional<TokenStream>> contents_;

@@ -1,5 +1,6 @@
-// The flat buffer between the shim and the core: round trips, rejection of
-// malformed buffers, output checks and the extern "C" entry.
+// The flat buffers between the shim and the core: streams sent through the
+// fake shim, rejection of malformed input buffers, output checks and the
+// extern "C" entry.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,8 +10,11 @@
 #include "bridge/ffi.hpp"
 #include "bridge/flat.hpp"
 #include "bridge/ident_check.hpp"
+#include "fake_shim.hpp"
 #include "rustc_version.hpp"
+#include "support.hpp"
 #include "syntax/builder.hpp"
+#include "test_codec.hpp"
 
 namespace tfwrap {
 namespace {
@@ -30,21 +34,24 @@ std::string literal(std::uint32_t span, std::uint32_t origin, std::string_view s
 std::string original_ident(std::uint32_t span, std::uint32_t origin, std::string_view name) {
   return "o" + u32le(span) + u32le(origin) + text(name);
 }
-// A group record; `bytes` is the byte length of the `size` records after it.
-std::string group(char tag, std::uint32_t span, std::uint32_t size, std::uint32_t bytes = 0,
-                  std::uint32_t origin = kNoOrigin) {
-  return std::string(1, tag) + u32le(span) + u32le(span) + u32le(span) + u32le(origin) +
-         u32le(size) + u32le(bytes);
+// A lazy group record (`P`, `B`, `C` or `N`), all three spans `span`.
+std::string group(char tag, std::uint32_t span, std::uint32_t origin) {
+  return std::string(1, tag) + u32le(span) + u32le(span) + u32le(span) + u32le(origin);
 }
 
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-constexpr flat::Limits kLimits{
+constexpr flat::TableSizes kSizes{
     .span_count = 10, .literal_count = 2, .group_count = 3, .ident_count = 2};
 
-void expect_same_tokens(std::span<const Token> got, std::span<const Token> want) {
+/// Whether `expect_same_tokens` compares the origins of identifiers and
+/// groups, which the fake shim numbers anew as it sends them.
+enum class Origins { Compare, Renumbered };
+
+void expect_same_tokens(std::span<const Token> got, std::span<const Token> want,
+                        Origins origins = Origins::Compare) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("token " + std::to_string(i));
@@ -56,7 +63,9 @@ void expect_same_tokens(std::span<const Token> got, std::span<const Token> want)
     switch (b.kind) {
       case TokenKind::Ident:
         EXPECT_EQ(a.raw, b.raw);
-        EXPECT_EQ(a.origin, b.origin);
+        if (origins == Origins::Compare) {
+          EXPECT_EQ(a.origin, b.origin);
+        }
         break;
       case TokenKind::Punct:
         EXPECT_EQ(a.punct, b.punct);
@@ -64,7 +73,9 @@ void expect_same_tokens(std::span<const Token> got, std::span<const Token> want)
         break;
       case TokenKind::Literal: EXPECT_EQ(a.origin, b.origin); break;
       case TokenKind::Group:
-        EXPECT_EQ(a.origin, b.origin);
+        if (origins == Origins::Compare) {
+          EXPECT_EQ(a.origin, b.origin);
+        }
         EXPECT_EQ(a.delimiter, b.delimiter);
         EXPECT_EQ(a.close_span, b.close_span);
         EXPECT_EQ(a.entire_span, b.entire_span);
@@ -122,24 +133,40 @@ TokenStream sample_stream(Arena& arena) {
   return std::move(b).finish();
 }
 
-TEST(FlatBuffer, RoundTripKeepsEveryField) {
+// Sent one level at a time and fetched whole, a stream keeps every field;
+// the shim numbers the groups and `$crate`s it sends by the order it meets
+// them, and the core's tokens carry those numbers.
+TEST(FlatBuffer, StreamsSentOneLevelAtATimeKeepEveryField) {
   Arena arena;
   const TokenStream original = sample_stream(arena);
-  auto bytes = flat::encode(original, kLimits);
-  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
-  auto decoded = flat::decode(*bytes, kLimits);
-  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  expect_same_tokens(decoded->flat(), original.flat());
-  // Encoding the decoded stream gives the same bytes: the format has one
+  fuzz::FakeShim shim(kSizes.span_count, fuzz::Fault::None, 0, kSizes.literal_count);
+  const fuzz::FakeShim::Received received = shim.receive(original);
+  ASSERT_TRUE(received.stream.ok()) << received.stream.error().message;
+  const auto got = received.stream->flat();
+  const auto want = original.flat();
+  expect_same_tokens(got, want, Origins::Renumbered);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("token " + std::to_string(i));
+    EXPECT_FALSE(got[i].lazy);
+    if (got[i].is_group()) {
+      EXPECT_EQ(shim.group(got[i].origin), &want[i]);
+    }
+    if (got[i].is_ident() && want[i].origin != kNoOrigin) {
+      EXPECT_EQ(shim.ident(got[i].origin), &want[i]);
+    }
+  }
+  EXPECT_FALSE(shim.asked_twice());
+  // Sending what the core received gives the same bytes: the format has one
   // spelling for each stream.
-  auto again = flat::encode(*decoded, kLimits);
-  ASSERT_TRUE(again.ok());
-  EXPECT_EQ(*again, *bytes);
+  fuzz::FakeShim first(kSizes.span_count, fuzz::Fault::None, 0, kSizes.literal_count);
+  fuzz::FakeShim again(kSizes.span_count, fuzz::Fault::None, 0, kSizes.literal_count);
+  EXPECT_EQ(again.input(*received.stream), first.input(original));
 }
 
 TEST(FlatBuffer, DecodedTextsPointIntoTheBuffer) {
   const std::string buf = u32le(2) + ident(1, "name") + literal(2, 0, "1u8");
-  auto decoded = flat::decode(as_bytes(buf), kLimits);
+  auto decoded = flat::decode(as_bytes(buf), kSizes);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   for (const Token& tok : decoded->flat()) {
     EXPECT_GE(tok.text.data(), buf.data());
@@ -149,34 +176,56 @@ TEST(FlatBuffer, DecodedTextsPointIntoTheBuffer) {
 
 TEST(FlatBuffer, EmptyStreamRoundTrips) {
   const std::string buf = u32le(0);
-  auto decoded = flat::decode(as_bytes(buf), kLimits);
+  auto decoded = flat::decode(as_bytes(buf), kSizes);
   ASSERT_TRUE(decoded.ok());
   EXPECT_TRUE(decoded->empty());
-  auto bytes = flat::encode(*decoded, kLimits);
-  ASSERT_TRUE(bytes.ok());
-  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), buf);
+  const auto bytes = fuzz::stream_buffer(*decoded);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), buf);
 }
 
-// The example of docs/bridge.md, byte for byte.
+// The example of docs/bridge.md, byte for byte: `f(x)` one level deep, and
+// the answer for the group's content.
 TEST(FlatBuffer, MatchesTheDocumentedLayout) {
   const std::uint8_t doc[] = {
-      0x03, 0, 0, 0,                                                 // count
-      0x69, 1, 0, 0, 0, 1, 0, 0, 0, 0x66,                            // i 1 "f"
-      0x28, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,                      // ( 2 3 4
-      0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 10, 0, 0, 0,               //   no origin, size 1, 10 bytes
-      0x69, 5, 0, 0, 0, 1, 0, 0, 0, 0x78,                            // i 5 "x"
+      5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // 5 spans, 0, 1 group, 0
+      0x02, 0, 0, 0,                                   // count
+      0x69, 1, 0, 0, 0, 1, 0, 0, 0, 0x66,              // i 1 "f"
+      0x50, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,        // P 2 3 4
+      0, 0, 0, 0,                                      //   origin 0
+  };
+  const std::uint8_t answer[] = {
+      6, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // 6 spans, 0, 1 group, 0
+      0x01, 0, 0, 0,                                   // count
+      0x69, 5, 0, 0, 0, 1, 0, 0, 0, 0x78,              // i 5 "x"
   };
   Arena arena;
   TokenBuilder b(arena, kBridgeCallSite);
   b.ident("f", sp(1));
-  b.group(Delimiter::Parenthesis, sp(2), sp(3), sp(4), [&] { b.ident("x", sp(5)); });
-  const TokenStream stream = std::move(b).finish();
-  auto bytes = flat::encode(stream, kLimits);
-  ASSERT_TRUE(bytes.ok());
-  EXPECT_EQ(*bytes, std::vector<std::uint8_t>(std::begin(doc), std::end(doc)));
-  auto decoded = flat::decode(doc, kLimits);
+  Token lazy;
+  lazy.kind = TokenKind::Group;
+  lazy.delimiter = Delimiter::Parenthesis;
+  lazy.lazy = true;
+  lazy.span = sp(2);
+  lazy.close_span = sp(3);
+  lazy.entire_span = sp(4);
+  lazy.origin = 0;
+  b.token(lazy);
+  const TokenStream top = std::move(b).finish();
+  TokenBuilder x(arena, kBridgeCallSite);
+  x.ident("x", sp(5));
+  const TokenStream content = std::move(x).finish();
+  const flat::TableSizes sizes{.span_count = 5, .literal_count = 0, .group_count = 1};
+  EXPECT_EQ(fuzz::input_buffer(top, sizes), std::vector<std::uint8_t>(std::begin(doc), std::end(doc)));
+  EXPECT_EQ(fuzz::input_buffer(content, {.span_count = 6, .literal_count = 0, .group_count = 1}),
+            std::vector<std::uint8_t>(std::begin(answer), std::end(answer)));
+
+  auto decoded = flat::decode_input(doc, {});
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  expect_same_tokens(decoded->flat(), stream.flat());
+  expect_same_tokens(decoded->stream.flat(), top.flat());
+  EXPECT_TRUE(decoded->stream.flat()[1].lazy);
+  auto answered = flat::decode_input(answer, decoded->sizes);
+  ASSERT_TRUE(answered.ok()) << answered.error().message;
+  expect_same_tokens(answered->stream.flat(), content.flat());
 }
 
 // An identifier only the compiler makes (`$crate`) travels with its origin
@@ -192,26 +241,24 @@ TEST(FlatBuffer, IdentifiersWithAnOriginHaveARecordOfTheirOwn) {
   TokenBuilder b(arena, kBridgeCallSite);
   b.token(dollar_crate(sp(1), 0)).ident("crates", sp(2));
   const TokenStream stream = std::move(b).finish();
-  auto bytes = flat::encode(stream, kLimits);
-  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
-  EXPECT_EQ(*bytes, std::vector<std::uint8_t>(std::begin(doc), std::end(doc)));
-  auto decoded = flat::decode(doc, kLimits);
+  EXPECT_EQ(fuzz::stream_buffer(stream), std::vector<std::uint8_t>(std::begin(doc), std::end(doc)));
+  auto decoded = flat::decode(doc, kSizes);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   expect_same_tokens(decoded->flat(), stream.flat());
   EXPECT_EQ(decoded->flat()[1].origin, kNoOrigin) << "an ordinary identifier has no origin";
 
   // The output writes the same record, and reads back with the origin.
-  auto out = flat::encode_output(stream, kLimits);
+  auto out = flat::encode_output(stream, kSizes);
   ASSERT_TRUE(out.ok()) << out.error().message;
   EXPECT_EQ(*out, std::vector<std::uint8_t>(std::begin(doc) + 4, std::end(doc)));
-  auto back = flat::decode_output(*out, kLimits);
+  auto back = fuzz::decode_output(*out, kSizes);
   ASSERT_TRUE(back.ok()) << back.error().message;
   expect_same_tokens(back->flat(), stream.flat());
 
   // `r#` in an original identifier's text is text, not a raw marker.
   // (The decoded texts point into the buffer, which must outlive them.)
   const std::string raw_text = u32le(1) + original_ident(1, 1, "r#x");
-  auto kept = flat::decode(as_bytes(raw_text), kLimits);
+  auto kept = flat::decode(as_bytes(raw_text), kSizes);
   ASSERT_TRUE(kept.ok()) << kept.error().message;
   EXPECT_FALSE(kept->flat()[0].raw);
   EXPECT_EQ(kept->flat()[0].text, "r#x");
@@ -228,7 +275,7 @@ TEST(FlatBuffer, MatchesTheDocumentedDollarCrateInput) {
   };
   auto input = flat::decode_input(doc, {});
   ASSERT_TRUE(input.ok()) << input.error().message;
-  EXPECT_EQ(input->limits.ident_count, 1u);
+  EXPECT_EQ(input->sizes.ident_count, 1u);
   Arena arena;
   TokenBuilder b(arena, kBridgeCallSite);
   b.token(dollar_crate(sp(1), 0)).punct(":", sp(2));
@@ -247,12 +294,12 @@ TEST(FlatBuffer, InputBuffersCountTheIdentifierTable) {
   const std::string header = u32le(1) + u32le(0) + u32le(0);
   auto two = flat::decode_input(as_bytes(header + u32le(2) + record), {});
   ASSERT_TRUE(two.ok()) << two.error().message;
-  EXPECT_EQ(two->limits.ident_count, 2u);
+  EXPECT_EQ(two->sizes.ident_count, 2u);
   EXPECT_EQ(two->stream.flat()[0].origin, 1u);
   auto one = flat::decode_input(as_bytes(header + u32le(1) + record), {});
   ASSERT_FALSE(one.ok());
   EXPECT_NE(one.error().message.find("identifier origin 1 out of range"), std::string::npos);
-  auto shrank = flat::decode_input(as_bytes(header + u32le(1) + u32le(0)), two->limits);
+  auto shrank = flat::decode_input(as_bytes(header + u32le(1) + u32le(0)), two->sizes);
   ASSERT_FALSE(shrank.ok());
   EXPECT_NE(shrank.error().message.find("table sizes shrank"), std::string::npos);
 }
@@ -275,14 +322,15 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
       {.name = "text longer than buffer", .bytes = u32le(1) + "i" + u32le(1) + u32le(100) + "abc", .message = "truncated"},
       {.name = "text length overflow", .bytes = u32le(1) + "i" + u32le(1) + u32le(0xFFFFFFFF) + "abc", .message = "truncated"},
       {.name = "truncated span", .bytes = u32le(1) + "p;" + std::string("\x01\x00\x00", 3), .message = "exceeds the buffer"},
-      {.name = "truncated group", .bytes = u32le(1) + "(" + u32le(0) + u32le(0) + u32le(0) + u32le(0) + u32le(0), .message = "truncated"},
+      {.name = "truncated group", .bytes = u32le(1) + "P" + u32le(0) + u32le(0) + u32le(0) + std::string(2, '\0'), .message = "truncated"},
       {.name = "span out of range", .bytes = u32le(1) + ident(10, "a"), .message = "span id 10 out of range"},
-      {.name = "group span out of range", .bytes = u32le(1) + "{" + u32le(0) + u32le(99) + u32le(0) + u32le(kNoOrigin) + u32le(0) + u32le(0), .message = "span id 99"},
-      {.name = "group origin out of range", .bytes = u32le(1) + group('[', 0, 0, 0, 3), .message = "group origin 3 out of range"},
-      {.name = "group bytes beyond buffer", .bytes = u32le(2) + group('(', 0, 1, 7) + punct(',', 0), .message = "overruns"},
-      {.name = "group bytes short of content", .bytes = u32le(2) + group('(', 0, 1, 5) + punct(',', 0), .message = "byte length does not match"},
-      {.name = "group bytes past content", .bytes = u32le(3) + group('(', 0, 1, 12) + punct(',', 0) + punct(',', 0), .message = "byte length does not match"},
-      {.name = "nested group bytes", .bytes = u32le(3) + group('(', 0, 2, 31) + group('[', 0, 1, 0) + punct(',', 0), .message = "byte length does not match"},
+      {.name = "group span out of range", .bytes = u32le(1) + "C" + u32le(0) + u32le(99) + u32le(0) + u32le(0), .message = "span id 99"},
+      {.name = "group origin out of range", .bytes = u32le(1) + group('B', 0, 3), .message = "group origin 3 out of range"},
+      {.name = "group without origin", .bytes = u32le(1) + group('N', 0, kNoOrigin), .message = "group origin 4294967295 out of range"},
+      // Groups come without their content: no record carries one.
+      {.name = "group with its content", .bytes = u32le(2) + group('(', 0, 0) + u32le(1) + u32le(6) + punct(',', 0), .message = "unknown record tag 40"},
+      {.name = "group record with size and byte length", .bytes = u32le(1) + group('P', 0, 0) + u32le(0) + u32le(0), .message = "8 trailing bytes"},
+      {.name = "output group in an input", .bytes = u32le(1) + "g" + u32le(0) + std::string(1, '\0'), .message = "unknown record tag 103"},
       {.name = "literal origin out of range", .bytes = u32le(1) + literal(0, 2, "1"), .message = "origin 2 out of range"},
       {.name = "ident origin out of range", .bytes = u32le(1) + original_ident(0, 2, "$crate"), .message = "identifier origin 2 out of range"},
       {.name = "ident without origin", .bytes = u32le(1) + original_ident(0, kNoOrigin, "$crate"), .message = "identifier origin 4294967295 out of range"},
@@ -297,13 +345,11 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
       {.name = "overlong encoding", .bytes = u32le(1) + ident(0, "\xC0\x80"), .message = "not UTF-8"},
       {.name = "surrogate", .bytes = u32le(1) + literal(0, 0, "'\xED\xA0\x80'"), .message = "not UTF-8"},
       {.name = "cut sequence", .bytes = u32le(1) + ident(0, "\xE2\x82"), .message = "not UTF-8"},
-      {.name = "group larger than stream", .bytes = u32le(2) + group('(', 0, 2, 6) + punct(',', 0), .message = "overruns"},
-      {.name = "group larger than parent", .bytes = u32le(4) + group('(', 0, 2, 37) + group('[', 0, 2, 12) + punct(',', 0) + punct(',', 0), .message = "overruns"},
       {.name = "trailing bytes", .bytes = u32le(1) + punct(',', 0) + std::string(1, '\0'), .message = "trailing bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto decoded = flat::decode(as_bytes(c.bytes), kLimits);
+    auto decoded = flat::decode(as_bytes(c.bytes), kSizes);
     ASSERT_FALSE(decoded.ok());
     EXPECT_NE(decoded.error().message.find(c.message), std::string::npos) << decoded.error().message;
     EXPECT_EQ(decoded.error().first, kBridgeCallSite);
@@ -313,14 +359,16 @@ TEST(FlatBuffer, RejectsMalformedBuffers) {
 // A group keeps its origin only while it is copied whole: the shim re-emits
 // a group with an origin as the compiler's object, whatever content follows.
 TEST(GroupOrigins, SurviveCopiesButNotRebuilding) {
+  testing::Source src;
+  const TokenStream sent = src.lex("( [ , ] )");
+  fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
+  const fuzz::FakeShim::Received input = shim.receive(sent);
+  ASSERT_TRUE(input.stream.ok()) << input.stream.error().message;
+  const Token* paren = input.stream->flat().data();
   Arena arena;
-  const std::string buf = u32le(3) + group('(', 1, 2, 31, 0) + group('[', 2, 1, 6, 1) + punct(',', 3);
-  auto input = flat::decode(as_bytes(buf), kLimits);
-  ASSERT_TRUE(input.ok()) << input.error().message;
-  const Token* paren = input->flat().data();
 
   TokenBuilder b(arena, kBridgeCallSite);
-  b.append(*input);                // both origins kept
+  b.append(*input.stream);         // both origins kept
   b.tree(paren + 1);               // the inner group alone, kept
   b.group_like(*paren, [&] {});    // same delimiter and spans, new content
   b.group(Delimiter::Bracket, [&] { b.tree(paren + 1); });
@@ -331,10 +379,8 @@ TEST(GroupOrigins, SurviveCopiesButNotRebuilding) {
   }
   const std::vector<std::uint32_t> want = {0, 1, 1, kNoOrigin, kNoOrigin, 1};
   EXPECT_EQ(origins, want);
-  auto bytes = flat::encode(out, kLimits);
-  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
-  // The input's records come back byte for byte, byte lengths included.
-  EXPECT_EQ(std::string(bytes->begin() + 4, bytes->begin() + static_cast<std::ptrdiff_t>(buf.size())), buf.substr(4));
+  // The appended input comes back entry for entry, every field included.
+  expect_same_tokens(out.flat().first(input.stream->flat_size()), input.stream->flat());
 }
 
 struct SpanIdCase {
@@ -358,13 +404,13 @@ TEST(FlatBuffer, SpanIdsCarryTheirResolution) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string buf = u32le(2) + ident(c.id, "a") + group('{', c.id, 0);
-    auto decoded = flat::decode(as_bytes(buf), kLimits);
+    const std::string buf = u32le(2) + ident(c.id, "a") + group('C', c.id, 0);
+    auto decoded = flat::decode(as_bytes(buf), kSizes);
     Token t;
     t.kind = TokenKind::Ident;
     t.text = "a";
     t.span = SpanId{c.id};
-    auto encoded = flat::encode(TokenStream(std::vector<Token>{t}), kLimits);
+    auto encoded = flat::encode_output(TokenStream(std::vector<Token>{t}), kSizes);
     ASSERT_EQ(decoded.ok(), c.valid);
     ASSERT_EQ(encoded.ok(), c.valid);
     if (!c.valid) {
@@ -376,30 +422,29 @@ TEST(FlatBuffer, SpanIdsCarryTheirResolution) {
       EXPECT_EQ(static_cast<std::uint32_t>(id), c.id);
     }
     EXPECT_EQ(span_index(SpanId{c.id}), c.id & 0xF);
-    const std::string want = u32le(1) + ident(c.id, "a");
+    const std::string want = ident(c.id, "a");
     EXPECT_EQ(std::string(encoded->begin(), encoded->end()), want);
   }
 }
 
-// Every cut of a valid buffer is rejected, and every single-byte change is
-// either rejected or yields a stream that encodes back to the changed bytes.
+// Every cut of a valid input buffer is rejected, and every single-byte
+// change is either rejected or yields a stream that is written back as the
+// changed bytes.
 TEST(FlatBuffer, SurvivesCutsAndByteChanges) {
   Arena arena;
-  auto encoded = flat::encode(sample_stream(arena), kLimits);
-  ASSERT_TRUE(encoded.ok());
-  const std::vector<std::uint8_t> bytes = *encoded;
+  fuzz::FakeShim shim(kSizes.span_count, fuzz::Fault::None, 0, kSizes.literal_count);
+  const std::vector<std::uint8_t> bytes = shim.input(sample_stream(arena));
+  ASSERT_TRUE(flat::decode_input(bytes, {}).ok());
   for (std::size_t len = 0; len < bytes.size(); ++len) {
-    EXPECT_FALSE(flat::decode(std::span(bytes.data(), len), kLimits).ok()) << "cut at " << len;
+    EXPECT_FALSE(flat::decode_input(std::span(bytes.data(), len), {}).ok()) << "cut at " << len;
   }
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     for (const std::uint8_t delta : {1, 0x80, 0xFF}) {
       std::vector<std::uint8_t> changed = bytes;
       changed[i] = static_cast<std::uint8_t>(changed[i] + delta);
-      auto decoded = flat::decode(changed, kLimits);
+      auto decoded = flat::decode_input(changed, {});
       if (!decoded.ok()) continue;
-      auto again = flat::encode(*decoded, kLimits);
-      ASSERT_TRUE(again.ok()) << "byte " << i;
-      EXPECT_EQ(*again, changed) << "byte " << i;
+      EXPECT_EQ(fuzz::input_buffer(decoded->stream, decoded->sizes), changed) << "byte " << i;
     }
   }
 }
@@ -410,7 +455,7 @@ struct EncodeCase {
   const char* message;
 };
 
-TEST(FlatBuffer, EncodeRejectsWhatTheShimCannotRebuild) {
+TEST(FlatBuffer, OutputEncodingRejectsWhatTheShimCannotRebuild) {
   const auto tok = [](TokenKind kind, std::string_view text, std::uint32_t span) {
     Token t;
     t.kind = kind;
@@ -445,7 +490,7 @@ TEST(FlatBuffer, EncodeRejectsWhatTheShimCannotRebuild) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto encoded = flat::encode(TokenStream(std::vector<Token>{c.token}), kLimits);
+    auto encoded = flat::encode_output(TokenStream(std::vector<Token>{c.token}), kSizes);
     ASSERT_FALSE(encoded.ok());
     EXPECT_NE(encoded.error().message.find(c.message), std::string::npos) << encoded.error().message;
   }
@@ -543,8 +588,9 @@ struct Call {
   static void sink(void* ctx, const std::uint8_t* data, std::size_t len) {
     static_cast<Call*>(ctx)->output.append(reinterpret_cast<const char*>(data), len);
   }
-  /// `args` and `item` are buffers of full groups; each gets the table
-  /// sizes in front, as an input buffer has them.
+  /// `args` and `item` are streams one level deep without groups (no
+  /// content callback answers for them); each gets the table sizes in
+  /// front, as an input buffer has them.
   static Call run(std::uint32_t which, const std::string& args, const std::string& item,
                   std::uint32_t spans = 4, std::uint32_t groups = 0, std::uint32_t idents = 0) {
     const std::string sizes = u32le(spans) + u32le(0) + u32le(groups) + u32le(idents);
@@ -577,11 +623,33 @@ TEST(FfiEntry, ReportsBadInputAndUnknownMacros) {
             TFWRAP_EXCEPTION);
 }
 
+/// `args` and `item` lexed and expanded through the fake shim; the output as
+/// the shim reads it.
+struct Expanded {
+  testing::Source src;
+  TokenStream args;
+  TokenStream item;
+  fuzz::FakeShim::Call call;
+  std::uint32_t group_count = 0;
+
+  Expanded(std::string_view args_text, std::string_view item_text)
+      : args(src.lex(args_text)), item(src.lex(item_text)) {
+    fuzz::FakeShim shim(span_count());
+    call = shim.expand(TFWRAP_UNSAFE_TARGET_FEATURE, args, item);
+    group_count = shim.group_count();
+  }
+  [[nodiscard]] std::uint32_t span_count() { return static_cast<std::uint32_t>(src.map().size()); }
+  [[nodiscard]] Result<TokenStream> output() {
+    return fuzz::decode_output(call.output, {.span_count = span_count(), .literal_count = 0,
+                                             .group_count = group_count});
+  }
+  [[nodiscard]] std::string text() const { return {call.output.begin(), call.output.end()}; }
+};
+
 TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
-  const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(0),
-                              u32le(4) + ident(1, "fn") + ident(2, "f") + group('(', 3, 0) + group('{', 3, 0));
-  ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
-  auto out = flat::decode_output(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
+  Expanded e("", "fn f() {}");
+  ASSERT_EQ(e.call.code, TFWRAP_OK) << e.text();
+  auto out = e.output();
   ASSERT_TRUE(out.ok()) << out.error().message;
   const auto tokens = out->flat();
   ASSERT_EQ(tokens.size(), 9u);
@@ -595,14 +663,10 @@ TEST(FfiEntry, MissingArgumentsGiveACompileErrorAtTheCallSite) {
 // as one record naming its origin, without its content (the group inside it
 // included); the groups it builds come with theirs.
 TEST(FfiEntry, CopiedGroupsKeepTheirOrigins) {
-  // `"avx2"` then `fn f() { (x) }`, the groups numbered as the shim does.
-  const std::string args = u32le(1) + literal(1, kNoOrigin, "\"avx2\"");
-  const std::string item = u32le(6) + ident(2, "fn") + ident(2, "f") + group('(', 3, 0, 0, 0) +
-                           group('{', 3, 2, 35, 1) + group('(', 3, 1, 10, 2) + ident(2, "x");
-  const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, args, item, 4, 3);
-  ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
-  auto out = flat::decode_output(as_bytes(call.output),
-                                 {.span_count = 4, .literal_count = 0, .group_count = 3});
+  // The shim numbers `()` 0 and the body 1 as it sends the item.
+  Expanded e(R"("avx2")", "fn f() { (x) }");
+  ASSERT_EQ(e.call.code, TFWRAP_OK) << e.text();
+  auto out = e.output();
   ASSERT_TRUE(out.ok()) << out.error().message;
   std::vector<std::uint32_t> originals;
   for (const Token& t : out->flat()) {
@@ -611,7 +675,7 @@ TEST(FfiEntry, CopiedGroupsKeepTheirOrigins) {
   }
   EXPECT_EQ(originals, std::vector<std::uint32_t>{1}) << "only the original body, once";
   // Records after the tag `g`: just the origin.
-  EXPECT_NE(call.output.find(std::string("g") + u32le(1)), std::string::npos);
+  EXPECT_NE(e.text().find(std::string("g") + u32le(1)), std::string::npos);
 }
 
 // `::core::compile_error! { "..." }` at a user's token: the leading `::`
@@ -619,20 +683,20 @@ TEST(FfiEntry, CopiedGroupsKeepTheirOrigins) {
 // otherwise) and points at the token, like the rest of the path; the group
 // and the message point at the error's last span.
 TEST(FfiEntry, CompileErrorsResolveTheirLeadingColonsAtTheCallSite) {
-  const Call call = Call::run(TFWRAP_UNSAFE_TARGET_FEATURE, u32le(1) + ident(1, "avx2"),
-                              u32le(4) + ident(2, "fn") + ident(2, "f") + group('(', 3, 0) + group('{', 3, 0));
-  ASSERT_EQ(call.code, TFWRAP_OK) << call.output;
-  auto out = flat::decode_output(as_bytes(call.output), flat::Limits{.span_count = 4, .literal_count = 0});
+  Expanded e("avx2", "fn f() {}");
+  ASSERT_EQ(e.call.code, TFWRAP_OK) << e.text();
+  auto out = e.output();
   ASSERT_TRUE(out.ok()) << out.error().message;
   const auto tokens = out->flat();
   ASSERT_EQ(tokens.size(), 9u);
   EXPECT_EQ(tokens[8].text, "\"expected string literal\"");
-  const std::uint32_t want[] = {0x8000'0001, 0x8000'0001, 1, 1, 1, 1, 1, 1, 1};
+  const auto at = static_cast<std::uint32_t>(e.args.flat()[0].span);
+  const std::uint32_t want[] = {at | kSpanAtCallSite, at | kSpanAtCallSite, at, at, at, at, at, at, at};
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     EXPECT_EQ(static_cast<std::uint32_t>(tokens[i].span), want[i]) << "token " << i;
   }
-  EXPECT_EQ(tokens[7].close_span, SpanId{1});
-  EXPECT_EQ(tokens[7].entire_span, SpanId{1});
+  EXPECT_EQ(tokens[7].close_span, SpanId{at});
+  EXPECT_EQ(tokens[7].entire_span, SpanId{at});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Inputs found by (or written for) the fuzz target, replayed through the same
 // checks the fuzzer applies (fuzz/harness.cpp): lexing in every edition and
-// printing back, the flat codec and the compiler entry point, both macro
+// printing back, the flat format and the compiler entry point, both macro
 // bodies with their output re-read, and the parse/print round trip.
 #include <gtest/gtest.h>
 
@@ -88,24 +88,27 @@ const Case kDeepNesting[] = {
 INSTANTIATE_TEST_SUITE_P(DeepNesting, FuzzRegression, ::testing::ValuesIn(kDeepNesting),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The flat buffer's groups nest by size fields alone; a buffer of 100000
-// nested groups goes through the decoder and the entry point.
-TEST(FuzzRegressionFlat, DeeplyNestedBufferIsHandled) {
-  constexpr std::uint32_t kDepth = 100000;
+// An input buffer is one level deep: groups nest only through content
+// answers, one level each (the DeepNesting cases send 20000 nested modules
+// that way). A buffer of 100000 lazy groups side by side goes through the
+// decoder and the entry point, each group's content answered as empty.
+TEST(FuzzRegressionFlat, WideBufferIsHandled) {
+  constexpr std::uint32_t kGroups = 100000;
   std::string buf = "1";
   buf += '\x01';  // one argument tree, unsafe_target_feature
   buf += '\x00';  // one span
   buf += '\x00';  // no literals
-  buf += '\x00';  // no original groups
+  buf += '\x01';  // one original group
   const auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) buf += static_cast<char>((v >> (8 * i)) & 0xff);
   };
-  constexpr std::uint32_t kGroupRecordBytes = 25;
-  u32(kDepth);
-  for (std::uint32_t i = 0; i < kDepth; ++i) {
-    buf += '(';
-    u32(0), u32(0), u32(0), u32(kNoOrigin), u32(kDepth - 1 - i);
-    u32(kGroupRecordBytes * (kDepth - 1 - i));
+  u32(1 + kGroups);
+  buf += 'l';  // the argument: "avx2", at the call site
+  u32(0), u32(kNoOrigin), u32(6);
+  buf += "\"avx2\"";
+  for (std::uint32_t i = 0; i < kGroups; ++i) {
+    buf += 'C';  // `{ }`, all of them the shim's group 0
+    u32(0), u32(0), u32(0), u32(0);
   }
   EXPECT_EQ(run(buf), std::nullopt);
 }

@@ -12,6 +12,7 @@
 #include "fake_shim.hpp"
 #include "harness.hpp"
 #include "support.hpp"
+#include "test_codec.hpp"
 
 namespace tfwrap {
 namespace {
@@ -196,7 +197,7 @@ TEST(LazyGroups, UnchangedBodiesGoBackByOrigin) {
   fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
   const fuzz::FakeShim::Call call = shim.expand(TFWRAP_UNSAFE_TARGET_FEATURE, args, item);
   ASSERT_EQ(call.code, TFWRAP_OK);
-  auto out = flat::decode_output(call.output, {.span_count = static_cast<std::uint32_t>(src.map().size()),
+  auto out = fuzz::decode_output(call.output, {.span_count = static_cast<std::uint32_t>(src.map().size()),
                                         .literal_count = 0,
                                         .group_count = shim.group_count()});
   ASSERT_TRUE(out.ok()) << out.error().message;
@@ -225,7 +226,7 @@ TEST(LazyGroups, SpoiltAnswersAreReportedAsBadInput) {
       {fuzz::Fault::BadOrigin, "group origin"},
       {fuzz::Fault::ShrinkTables, "table sizes shrank"},
       {fuzz::Fault::Trailing, "trailing bytes"},
-      {fuzz::Fault::LazyContent, "lazy group without origin or with content"},
+      {fuzz::Fault::FullGroup, "unknown record tag 40"},
       {fuzz::Fault::StaleOrigin, "names a group sent before"},
   };
   for (const auto& c : cases) {
