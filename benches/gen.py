@@ -10,6 +10,9 @@
                                as input of tfwrap-expand --check and syn
   gen.py big-module N OUT.rs   the same functions inside one `mod m { ... }`
                                (a test module's or a generated file's shape)
+  gen.py items N OUT.rs        N functions without the attribute, the input
+                               of benches/core_per_call.sh (one call each)
+  gen.py items-module N OUT.rs the same inside one `mod m { ... }`
 
 The functions come in three shapes, in rotation, like the functions input of
 benches/throughput.cpp: generic with a lifetime, a const parameter and a where
@@ -73,6 +76,11 @@ def attributed(i, path):
     return "\n".join(out) + "\n\n"
 
 
+def plain(i):
+    """Function i as `attributed` writes it, without the attribute."""
+    return attributed(i, "").split("\n", 1)[1]
+
+
 def expanded(i):
     s = shape(i)
     head = f"{s['generics']}"
@@ -105,11 +113,15 @@ def main(argv):
     elif len(argv) == 4 and argv[1] in ("big", "big-module"):
         n, path = int(argv[2]), argv[3]
         make = lambda i: attributed(i, "tfwrap::unsafe_target_feature")
+    elif len(argv) == 4 and argv[1] in ("items", "items-module"):
+        n, path = int(argv[2]), argv[3]
+        make = lambda i: plain(i)
     else:
         sys.exit(__doc__)
-    module = argv[1] == "big-module"
+    module = argv[1] in ("big-module", "items-module")
     with open(path, "w") as f:
-        f.write(HEADER)
+        if argv[1] not in ("items", "items-module"):
+            f.write(HEADER)
         if module:
             f.write("mod m {\n")
         for i in range(n):
