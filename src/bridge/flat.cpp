@@ -1,5 +1,8 @@
 #include "bridge/flat.hpp"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -190,24 +193,42 @@ class RecordDecoder {
   TableSizes sizes_;
 };
 
+// Appends records into a buffer grown ahead of them: `record` makes room for
+// a whole record, which the calls that follow fill in. The buffer is cut to
+// what was written at the end.
 class Writer {
  public:
-  explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
-  void byte(std::uint8_t b) { out_.push_back(b); }
-  void u32(std::uint32_t v) {
-    out_.push_back(static_cast<std::uint8_t>(v));
-    out_.push_back(static_cast<std::uint8_t>(v >> 8));
-    out_.push_back(static_cast<std::uint8_t>(v >> 16));
-    out_.push_back(static_cast<std::uint8_t>(v >> 24));
+  explicit Writer(std::size_t expected) : out_(expected) {}
+  Writer& record(std::size_t size) {
+    assert(pos_ == end_ && "the previous record was filled in");
+    end_ = pos_ + size;
+    if (end_ > out_.size()) out_.resize(std::max(end_, 2 * out_.size()));
+    return *this;
   }
-  void text(std::string_view s) {
+  Writer& byte(std::uint8_t b) {
+    out_[pos_++] = b;
+    return *this;
+  }
+  Writer& u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out_[pos_++] = static_cast<std::uint8_t>(v >> (8 * i));
+    return *this;
+  }
+  Writer& text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
-    out_.insert(out_.end(), s.begin(), s.end());
+    std::memcpy(out_.data() + pos_, s.data(), s.size());
+    pos_ += s.size();
+    return *this;
   }
-  std::vector<std::uint8_t> take() && { return std::move(out_); }
+  std::vector<std::uint8_t> take() && {
+    assert(pos_ == end_ && "the last record was filled in");
+    out_.resize(pos_);
+    return std::move(out_);
+  }
 
  private:
   std::vector<std::uint8_t> out_;
+  std::size_t pos_ = 0;  // where the record being filled in continues
+  std::size_t end_ = 0;  // where it ends
 };
 
 // A new group's output tag is its opening character (`_` for none).
@@ -301,23 +322,26 @@ class OutputEncoder {
           if (tok.origin >= sizes_.ident_count || tok.raw) {
             return failed(tok, "identifier origin out of range, or on a raw identifier");
           }
-          out_.byte(static_cast<std::uint8_t>(Tag::OriginalIdent));
-          out_.u32(static_cast<std::uint32_t>(tok.span));
-          out_.u32(tok.origin);
-          out_.text(tok.text);
+          out_.record(13 + tok.text.size())
+              .byte(static_cast<std::uint8_t>(Tag::OriginalIdent))
+              .u32(static_cast<std::uint32_t>(tok.span))
+              .u32(tok.origin)
+              .text(tok.text);
           return WalkStep::Continue;
         }
-        out_.byte(static_cast<std::uint8_t>(tok.raw ? Tag::RawIdent : Tag::Ident));
-        out_.u32(static_cast<std::uint32_t>(tok.span));
-        out_.text(tok.text);
+        out_.record(9 + tok.text.size())
+            .byte(static_cast<std::uint8_t>(tok.raw ? Tag::RawIdent : Tag::Ident))
+            .u32(static_cast<std::uint32_t>(tok.span))
+            .text(tok.text);
         return WalkStep::Continue;
       case TokenKind::Punct:
         if (!span_ok(tok.span)) return failed(tok, "span id out of range");
         if (!is_punct_char(tok.punct)) return failed(tok, "invalid punctuation");
-        out_.byte(static_cast<std::uint8_t>(tok.spacing == Spacing::Joint ? Tag::PunctJoint
-                                                                          : Tag::PunctAlone));
-        out_.byte(static_cast<std::uint8_t>(tok.punct));
-        out_.u32(static_cast<std::uint32_t>(tok.span));
+        out_.record(6)
+            .byte(static_cast<std::uint8_t>(tok.spacing == Spacing::Joint ? Tag::PunctJoint
+                                                                          : Tag::PunctAlone))
+            .byte(static_cast<std::uint8_t>(tok.punct))
+            .u32(static_cast<std::uint32_t>(tok.span));
         return WalkStep::Continue;
       case TokenKind::Literal:
         if (!span_ok(tok.span)) return failed(tok, "span id out of range");
@@ -325,10 +349,11 @@ class OutputEncoder {
           return failed(tok, "literal origin out of range");
         }
         if (tok.text.empty() || !is_utf8(tok.text)) return failed(tok, "invalid literal text");
-        out_.byte(static_cast<std::uint8_t>(Tag::Literal));
-        out_.u32(static_cast<std::uint32_t>(tok.span));
-        out_.u32(tok.origin);
-        out_.text(tok.text);
+        out_.record(13 + tok.text.size())
+            .byte(static_cast<std::uint8_t>(Tag::Literal))
+            .u32(static_cast<std::uint32_t>(tok.span))
+            .u32(tok.origin)
+            .text(tok.text);
         return WalkStep::Continue;
       case TokenKind::Group:
         break;
@@ -355,8 +380,7 @@ class OutputEncoder {
     ++trees_.back();
     if (tok.origin != kNoOrigin) {
       // The shim re-emits its own group: the content is not written.
-      out_.byte(static_cast<std::uint8_t>(Tag::Original));
-      out_.u32(tok.origin);
+      out_.record(5).byte(static_cast<std::uint8_t>(Tag::Original)).u32(tok.origin);
       return WalkStep::SkipContent;
     }
     trees_.push_back(0);
@@ -365,9 +389,10 @@ class OutputEncoder {
 
   void close(const Token& tok) {
     if (tok.origin != kNoOrigin) return;
-    out_.byte(static_cast<std::uint8_t>(output_group_tag(tok.delimiter)));
-    out_.u32(static_cast<std::uint32_t>(tok.entire_span));
-    out_.u32(trees_.back());
+    out_.record(9)
+        .byte(static_cast<std::uint8_t>(output_group_tag(tok.delimiter)))
+        .u32(static_cast<std::uint32_t>(tok.entire_span))
+        .u32(trees_.back());
     trees_.pop_back();
   }
 
