@@ -65,7 +65,7 @@ TokenStream mark_unsafe_function(ExpandContext& cx, const Feature& feature, cons
   return std::move(out).finish();
 }
 
-TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem fn,
+TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem&& fn,
                              std::optional<ImplContext> impl) {
   if (fn.sig.unsafe_kw) return mark_unsafe_function(cx, feature, fn);
   auto pieces = split_function(cx, std::move(fn),

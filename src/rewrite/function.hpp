@@ -17,7 +17,7 @@ namespace tfwrap {
 
 /// The function rewritten for `feature`, or the compile-error form of the first
 /// error. With an impl context the method form is used.
-[[nodiscard]] TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem fn,
+[[nodiscard]] TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem&& fn,
                                            std::optional<ImplContext> impl);
 
 }  // namespace tfwrap

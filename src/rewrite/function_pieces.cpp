@@ -51,7 +51,7 @@ void emit_param_list(TokenBuilder& out, const FunctionPieces& pieces, ParamList 
 
 }  // namespace
 
-Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn, Receivers receivers) {
+Result<FunctionPieces> split_function(ExpandContext& cx, FnItem&& fn, Receivers receivers) {
   if (auto error = unsupported_qualifier(fn.sig)) return std::move(*error);
   Token inner_name = inner_name_of(cx.arena, fn.sig.name);
   auto names = param_names(cx.arena, fn.sig.params, receivers);

@@ -48,7 +48,7 @@ struct FunctionPieces {
 /// `Self` in the signature where receivers are rejected, and routes the
 /// attributes. The function must not be `unsafe` (that path needs none of
 /// this). The first failure is the error.
-[[nodiscard]] Result<FunctionPieces> split_function(ExpandContext& cx, FnItem fn,
+[[nodiscard]] Result<FunctionPieces> split_function(ExpandContext& cx, FnItem&& fn,
                                                    Receivers receivers);
 
 /// `$outer_attrs`: kept attributes in source order, inner ones in outer form.

@@ -41,7 +41,7 @@ void flatten_into(std::vector<ImplMember>& out, ImplMember member) {
 
 }  // namespace
 
-TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem impl) {
+TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& impl) {
   auto unsupported = [&](const Token& at) {
     return cx.error(unsupported_at(at.span));
   };

@@ -12,6 +12,6 @@ namespace tfwrap {
 /// `unsafe` block, or a `default fn` method, makes the whole result that
 /// error alone. Constants, types, macro invocations and raw-token members
 /// are kept as written.
-[[nodiscard]] TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem impl);
+[[nodiscard]] TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& impl);
 
 }  // namespace tfwrap

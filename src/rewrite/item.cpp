@@ -36,7 +36,7 @@ bool has_methods(const std::vector<ImplMember>& members) {
 
 }  // namespace
 
-TokenStream process_item(ExpandContext& cx, const Feature& feature, Item item,
+TokenStream process_item(ExpandContext& cx, const Feature& feature, Item&& item,
                          Unsupported unsupported) {
   if (auto* fn = std::get_if<FnItem>(&item.node)) {
     return process_function(cx, feature, std::move(*fn), std::nullopt);

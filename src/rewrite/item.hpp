@@ -14,7 +14,7 @@ enum class Unsupported : unsigned char { Reject, PassThrough };
 /// Sends a function to `process_function` (no impl context), an `impl` block
 /// to `process_impl` and a module to `process_mod` (no filter). Every other
 /// kind is rejected at the item's span or printed back unchanged.
-[[nodiscard]] TokenStream process_item(ExpandContext& cx, const Feature& feature, Item item,
+[[nodiscard]] TokenStream process_item(ExpandContext& cx, const Feature& feature, Item&& item,
                                        Unsupported unsupported);
 
 }  // namespace tfwrap

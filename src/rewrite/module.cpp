@@ -32,7 +32,7 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
 /// One item of the module rewritten, or nothing when the filter drops it.
 /// Items forwarded in an invisible group are taken one by one, their markers
 /// read from each.
-Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, Item item,
+Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, Item&& item,
                                    const std::optional<FeatureFilter>& filter,
                                    SpanId module_span) {
   if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
@@ -55,20 +55,29 @@ Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, It
 
 }  // namespace
 
-TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem module,
+TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem&& module,
                         std::optional<FeatureFilter> filter) {
   TokenBuilder out = cx.builder();
   if (!module.brace) {
     print(out, module);
     return std::move(out).finish();
   }
+  // The module as `print` writes it, each item rewritten as it is reached.
+  print_mod_head(out, module);
   const SpanId module_span = item_span(module);
-  for (Item& item : module.items) {
-    auto rewritten = rewrite_member(cx, feature, std::move(item), filter, module_span);
-    if (!rewritten) return cx.error(rewritten.error());
-    item = Item{RawItem{.tokens = std::move(rewritten).value(), .fragment = {}}};
-  }
-  print(out, module);
+  std::optional<Error> failed;
+  out.group_like(*module.brace, [&] {
+    print_mod_inner_attrs(out, module);
+    for (Item& item : module.items) {
+      auto rewritten = rewrite_member(cx, feature, std::move(item), filter, module_span);
+      if (!rewritten) {
+        failed = std::move(rewritten).error();
+        return;
+      }
+      out.append(*rewritten);
+    }
+  });
+  if (failed) return cx.error(*failed);
   return std::move(out).finish();
 }
 

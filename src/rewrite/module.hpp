@@ -16,7 +16,7 @@ namespace tfwrap {
 /// a malformed marker, or an item the tree holds only as raw tokens, makes
 /// the whole result that error alone. A module without inline content comes
 /// back unchanged.
-[[nodiscard]] TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem module,
+[[nodiscard]] TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem&& module,
                                       std::optional<FeatureFilter> filter);
 
 }  // namespace tfwrap

@@ -265,18 +265,26 @@ void print(TokenBuilder& out, const ImplItem& impl) {
 
 // ---------------------------------------------------------------- items
 
-void print(TokenBuilder& out, const ModItem& mod) {
+void print_mod_head(TokenBuilder& out, const ModItem& mod) {
   print_outer(out, mod.attrs);
   print(out, mod.vis);
   print_opt(out, mod.unsafe_kw);
   out.token(mod.mod_kw).token(mod.name);
+}
+
+void print_mod_inner_attrs(TokenBuilder& out, const ModItem& mod) {
+  print_inner(out, mod.attrs);
+}
+
+void print(TokenBuilder& out, const ModItem& mod) {
+  print_mod_head(out, mod);
   if (mod.semi) {
     out.token(*mod.semi);
     return;
   }
   if (!mod.brace) return;
   out.group_like(*mod.brace, [&] {
-    print_inner(out, mod.attrs);
+    print_mod_inner_attrs(out, mod);
     for (const Item& item : mod.items) print(out, item);
   });
 }

@@ -46,6 +46,11 @@ void print(TokenBuilder& out, const ImplFn& fn);
 void print(TokenBuilder& out, const ImplMember& member);
 void print(TokenBuilder& out, const ImplItem& impl);
 void print(TokenBuilder& out, const ModItem& mod);
+/// The parts of print(ModItem) around its items, for a writer that puts the
+/// items in itself: the tokens before the braces (or the `;`), and the inner
+/// attributes that open the braces.
+void print_mod_head(TokenBuilder& out, const ModItem& mod);
+void print_mod_inner_attrs(TokenBuilder& out, const ModItem& mod);
 void print(TokenBuilder& out, const OtherItem& item);
 void print(TokenBuilder& out, const Item& item);
 void print(TokenBuilder& out, const File& file);
