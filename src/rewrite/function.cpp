@@ -56,6 +56,14 @@ void emit_free_function(TokenBuilder& out, const Feature& feature, const Functio
   });
 }
 
+/// About the flat tokens of a rewritten function: its signature twice, with
+/// a few tokens per parameter for the call, and the attributes and wrapping
+/// around it. An estimate for one allocation in most cases, not a bound.
+std::size_t output_estimate(const FnItem& fn) {
+  constexpr std::size_t kWrapping = 64;
+  return kWrapping + 16 * fn.sig.params.size() + 16 * fn.sig.generics.params.size();
+}
+
 }  // namespace
 
 TokenStream mark_unsafe_function(ExpandContext& cx, const Feature& feature, const FnItem& fn) {
@@ -77,6 +85,7 @@ TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem&&
     }
   }
   TokenBuilder out = cx.builder();
+  out.reserve(output_estimate(pieces->fn));
   if (impl) {
     emit_method(out, feature, *pieces, *impl);
   } else {

@@ -73,6 +73,9 @@ class TokenBuilder {
   void close_group(std::size_t head);
 
   [[nodiscard]] bool empty() const { return tokens_.empty(); }
+  /// Room for `tokens` flat tokens in all, so a builder whose output size is
+  /// known roughly grows once.
+  void reserve(std::size_t tokens) { tokens_.reserve(tokens); }
   [[nodiscard]] TokenStream finish() &&;
 
  private:
