@@ -62,7 +62,10 @@ TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem&& mod
     print(out, module);
     return std::move(out).finish();
   }
-  // The module as `print` writes it, each item rewritten as it is reached.
+  // The module as `print` writes it, each item rewritten as it is reached;
+  // a rewritten function is about a hundred flat tokens.
+  constexpr std::size_t kTokensPerItem = 100;
+  out.reserve(kTokensPerItem * module.items.size());
   print_mod_head(out, module);
   const SpanId module_span = item_span(module);
   std::optional<Error> failed;
