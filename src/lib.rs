@@ -406,7 +406,7 @@ impl Table {
                 [] => break,
                 [tag @ (IDENT | RAW_IDENT), a, b, c, d, ref rest @ ..] => {
                     let id = word(a, b, c, d);
-                    let (text, rest) = match text(rest) {
+                    let (text, rest) = match read_text(rest) {
                         Ok(text_rest) => text_rest,
                         Err(message) => return Err(message.to_string()),
                     };
@@ -442,7 +442,7 @@ impl Table {
                 [ORIGINAL_IDENT, a, b, c, d, e, f, g, h, ref rest @ ..] => {
                     // The span stays the original's: `$crate` resolves by it.
                     let (id, origin) = (word(a, b, c, d), word(e, f, g, h) as usize);
-                    input = match text(rest) {
+                    input = match read_text(rest) {
                         Ok((_, rest)) => rest,
                         Err(message) => return Err(message.to_string()),
                     };
@@ -456,7 +456,7 @@ impl Table {
                 }
                 [LITERAL, a, b, c, d, e, f, g, h, ref rest @ ..] => {
                     let (id, origin) = (word(a, b, c, d), word(e, f, g, h));
-                    let (text, rest) = match text(rest) {
+                    let (text, rest) = match read_text(rest) {
                         Ok(text_rest) => text_rest,
                         Err(message) => return Err(message.to_string()),
                     };
@@ -616,7 +616,7 @@ fn word(a: u8, b: u8, c: u8, d: u8) -> u32 {
 
 /// Reads `len:u32 text[len]` at the start of `bytes`: the text, and the
 /// bytes after it.
-fn text(bytes: &[u8]) -> Result<(&str, &[u8]), &'static str> {
+fn read_text(bytes: &[u8]) -> Result<(&str, &[u8]), &'static str> {
     match *bytes {
         [a, b, c, d, ref rest @ ..] => {
             let len = word(a, b, c, d) as usize;
