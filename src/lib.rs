@@ -27,6 +27,7 @@ extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::ffi::c_void;
+use std::mem::{forget, ManuallyDrop};
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
 /// Compiles a function, the methods of an `impl` block, or everything in a
@@ -271,10 +272,15 @@ const AT_CALL_SITE: u32 = 1 << 31;
 
 /// The spans, literals, groups and `$crate`s of one call's input, indexed by
 /// the ids and origins the buffers carry.
+///
+/// Literals and groups are handles, and dropping one is a call into the
+/// compiler. The table never drops them (`ManuallyDrop`): the compiler frees
+/// every handle a proc macro leaves at the end of the expansion anyway, so
+/// this leaks nothing beyond the call; the vectors themselves are freed.
 struct Table {
     spans: Vec<Span>,
-    literals: Vec<Literal>,
-    groups: Vec<Group>,
+    literals: Vec<ManuallyDrop<Literal>>,
+    groups: Vec<ManuallyDrop<Group>>,
     /// Identifiers whose text `Ident::new` refuses: only the compiler makes
     /// `$crate`, so it goes back as the original.
     idents: Vec<Ident>,
@@ -294,8 +300,13 @@ impl Table {
     /// runs per token, unoptimised in debug builds.
     fn encode(&mut self, stream: TokenStream, max_trees: u32) -> Vec<u8> {
         let mut out = Out { bytes: vec![0u8; 256], len: HEADER_BYTES };
+        let mut trees = stream.into_iter();
         let mut count: u32 = 0;
-        for tree in stream.into_iter().take(max_trees as usize) {
+        while count < max_trees {
+            let tree = match trees.next() {
+                Some(tree) => tree,
+                None => break,
+            };
             count += 1;
             match tree {
                 TokenTree::Ident(ident) => {
@@ -327,7 +338,7 @@ impl Table {
                         put(put(rest, span), origin);
                     }
                     out.text(&literal);
-                    self.literals.push(literal);
+                    self.literals.push(ManuallyDrop::new(literal));
                 }
                 TokenTree::Group(group) => {
                     let ids = [self.id(group.span_open()), self.id(group.span_close()), self.id(group.span())];
@@ -341,12 +352,22 @@ impl Table {
                         };
                         put(put(put(put(rest, ids[0]), ids[1]), ids[2]), origin);
                     }
-                    self.groups.push(group);
+                    self.groups.push(ManuallyDrop::new(group));
                 }
             }
         }
-        let sizes = [self.spans.len(), self.literals.len(), self.groups.len(), self.idents.len()];
-        let [spans, literals, groups, idents] = sizes.map(|n| u32::try_from(n).unwrap_or(TABLE_OVERFLOW));
+        if count == max_trees {
+            // The trees not sent (the rest of a function body the core only
+            // looks at the start of) are never used: their groups are
+            // forgotten rather than dropped, as the table's are.
+            for tree in trees {
+                if let TokenTree::Group(group) = tree {
+                    forget(group);
+                }
+            }
+        }
+        let (spans, literals) = (table_size(self.spans.len()), table_size(self.literals.len()));
+        let (groups, idents) = (table_size(self.groups.len()), table_size(self.idents.len()));
         let mut bytes = out.bytes;
         bytes.truncate(out.len);
         put(put(put(put(put(&mut bytes[..], spans), literals), groups), idents), count);
@@ -371,96 +392,155 @@ impl Table {
 
     /// Rebuilds the core's output, checking every record on the way. Each
     /// tree follows its content: a new group takes the last `count` trees
-    /// built; `g` names an input group, re-emitted as it came.
+    /// built; `g` names an input group, re-emitted as it came. Each record's
+    /// fixed part is read with one slice pattern, and errors are returned by
+    /// `match` rather than `?`: this runs per token, unoptimised in debug
+    /// builds, where each `?` and each small method is a call.
     fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
-        let mut input = Reader { bytes };
-        let mut trees: Vec<TokenTree> = Vec::new();
-        while let [tag, ref rest @ ..] = *input.bytes {
-            input.bytes = rest;
-            let tree = match tag {
-                IDENT | RAW_IDENT => {
-                    let (id, text) = input.word_text()?;
-                    let span = self.span(id)?;
-                    if !plausible_ident(text, tag == RAW_IDENT) {
+        let (spans, literals, groups) = (&self.spans[..], &self.literals[..], &self.groups[..]);
+        let mut input = bytes;
+        // A record takes at least five bytes: no tree vector grows.
+        let mut trees: Vec<TokenTree> = Vec::with_capacity(bytes.len() / 5);
+        loop {
+            let tree = match *input {
+                [] => break,
+                [tag @ (IDENT | RAW_IDENT), a, b, c, d, ref rest @ ..] => {
+                    let id = word(a, b, c, d);
+                    let (text, rest) = match read_text(rest) {
+                        Ok(text_rest) => text_rest,
+                        Err(message) => return Err(message.to_string()),
+                    };
+                    input = rest;
+                    let span = match span(spans, id) {
+                        Some(span) => span,
+                        None => return Err(bad_span(id)),
+                    };
+                    let raw = tag == RAW_IDENT;
+                    if !plausible_ident(text, raw) {
                         return Err(format!("`{text}` is not a valid identifier"));
                     }
-                    let raw = tag == RAW_IDENT;
                     TokenTree::Ident(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) })
                 }
-                PUNCT_ALONE | PUNCT_JOINT => {
-                    let b = input.u8()?;
-                    let span = self.span(input.u32()?)?;
-                    if !matches!(b, b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/'
+                [tag @ (PUNCT_ALONE | PUNCT_JOINT), ch, a, b, c, d, ref rest @ ..] => {
+                    input = rest;
+                    let id = word(a, b, c, d);
+                    let span = match span(spans, id) {
+                        Some(span) => span,
+                        None => return Err(bad_span(id)),
+                    };
+                    if !matches!(ch, b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/'
                         | b'%' | b'^' | b'&' | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#'
                         | b'$' | b'?' | b'\'')
                     {
-                        return Err(format!("invalid punctuation {:?}", char::from(b)));
+                        return Err(format!("invalid punctuation {:?}", ch as char));
                     }
                     let spacing = if tag == PUNCT_JOINT { Spacing::Joint } else { Spacing::Alone };
-                    let mut punct = Punct::new(char::from(b), spacing);
+                    let mut punct = Punct::new(ch as char, spacing);
                     punct.set_span(span);
                     TokenTree::Punct(punct)
                 }
-                ORIGINAL_IDENT => {
+                [ORIGINAL_IDENT, a, b, c, d, e, f, g, h, ref rest @ ..] => {
                     // The span stays the original's: `$crate` resolves by it.
-                    self.span(input.u32()?)?;
-                    let (origin, _) = input.word_text()?;
-                    match self.idents.get(origin as usize) {
+                    let (id, origin) = (word(a, b, c, d), word(e, f, g, h) as usize);
+                    input = match read_text(rest) {
+                        Ok((_, rest)) => rest,
+                        Err(message) => return Err(message.to_string()),
+                    };
+                    if span(spans, id).is_none() {
+                        return Err(bad_span(id));
+                    }
+                    match self.idents.get(origin) {
                         Some(original) => TokenTree::Ident(original.clone()),
                         None => return Err(format!("identifier origin {origin} out of range")),
                     }
                 }
-                LITERAL => {
-                    let span = self.span(input.u32()?)?;
-                    let (origin, text) = input.word_text()?;
-                    let mut literal = match self.literals.get(origin as usize) {
-                        Some(original) => original.clone(),
-                        None if origin == NO_ORIGIN => text
-                            .parse::<Literal>()
-                            .map_err(|_| format!("invalid literal `{text}`"))?,
-                        None => return Err(format!("literal origin {origin} out of range")),
+                [LITERAL, a, b, c, d, e, f, g, h, ref rest @ ..] => {
+                    let (id, origin) = (word(a, b, c, d), word(e, f, g, h));
+                    let (text, rest) = match read_text(rest) {
+                        Ok(text_rest) => text_rest,
+                        Err(message) => return Err(message.to_string()),
+                    };
+                    input = rest;
+                    let span = match span(spans, id) {
+                        Some(span) => span,
+                        None => return Err(bad_span(id)),
+                    };
+                    let mut literal = if (origin as usize) < literals.len() {
+                        Literal::clone(&literals[origin as usize])
+                    } else if origin == NO_ORIGIN {
+                        match text.parse::<Literal>() {
+                            Ok(literal) => literal,
+                            Err(_) => return Err(format!("invalid literal `{text}`")),
+                        }
+                    } else {
+                        return Err(format!("literal origin {origin} out of range"));
                     };
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
-                ORIGINAL => match self.groups.get(input.u32()? as usize) {
-                    Some(original) => TokenTree::Group(original.clone()),
-                    None => return Err("group origin out of range".to_string()),
-                },
-                NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE => {
-                    let span = self.span(input.u32()?)?;
-                    let count = input.u32()? as usize;
-                    let first = match trees.len().checked_sub(count) {
-                        Some(first) => first,
-                        None => return Err(format!("a group of {count} trees has fewer before it")),
+                [ORIGINAL, a, b, c, d, ref rest @ ..] => {
+                    input = rest;
+                    let origin = word(a, b, c, d) as usize;
+                    if origin >= groups.len() {
+                        return Err("group origin out of range".to_string());
+                    }
+                    TokenTree::Group(Group::clone(&groups[origin]))
+                }
+                [tag @ (NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE), a, b, c, d, e, f, g, h, ref rest @ ..] => {
+                    input = rest;
+                    let (id, count) = (word(a, b, c, d), word(e, f, g, h) as usize);
+                    let span = match span(spans, id) {
+                        Some(span) => span,
+                        None => return Err(bad_span(id)),
                     };
+                    let len = trees.len();
+                    if count > len {
+                        return Err(format!("a group of {count} trees has fewer before it"));
+                    }
                     let delimiter = match tag {
                         NEW_PAREN => Delimiter::Parenthesis,
                         NEW_BRACKET => Delimiter::Bracket,
                         NEW_BRACE => Delimiter::Brace,
                         _ => Delimiter::None,
                     };
-                    let mut group = Group::new(delimiter, trees.drain(first..).collect());
+                    let mut group = Group::new(delimiter, trees.drain(len - count..).collect());
                     group.set_span(span);
                     TokenTree::Group(group)
                 }
-                _ => return Err(format!("unknown record tag {tag}")),
+                [IDENT | RAW_IDENT | PUNCT_ALONE | PUNCT_JOINT | ORIGINAL_IDENT | LITERAL | ORIGINAL
+                    | NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE, ..] => return Err(truncated()),
+                [tag, ..] => return Err(format!("unknown record tag {tag}")),
             };
             trees.push(tree);
         }
         Ok(trees.into_iter().collect())
     }
+}
 
-    /// The span an id names: its low 30 bits index the table, its top two
-    /// bits choose how names at it resolve (as the span itself, or at the
-    /// call site while pointing at the span).
-    fn span(&self, id: u32) -> Result<Span, String> {
-        match (self.spans.get((id & SPAN_INDEX) as usize), id & !SPAN_INDEX) {
-            (Some(&span), 0) => Ok(span),
-            (Some(&span), AT_CALL_SITE) => Ok(Span::call_site().located_at(span)),
-            _ => Err(format!("span id {id:#x} out of range")),
-        }
+/// The span an id names: its low 30 bits index the table, its top two bits
+/// choose how names at it resolve (as the span itself, or at the call site
+/// while pointing at the span). The index is checked before it is used, so
+/// the indexing cannot panic (and makes no call unoptimised, as `get` does).
+fn span(spans: &[Span], id: u32) -> Option<Span> {
+    let index = (id & SPAN_INDEX) as usize;
+    if index >= spans.len() {
+        return None;
     }
+    match id & !SPAN_INDEX {
+        0 => Some(spans[index]),
+        AT_CALL_SITE => Some(Span::call_site().located_at(spans[index])),
+        _ => None,
+    }
+}
+
+#[cold]
+fn bad_span(id: u32) -> String {
+    format!("span id {id:#x} out of range")
+}
+
+/// A table's size as the input buffer's head carries it.
+fn table_size(len: usize) -> u32 {
+    if len < TABLE_OVERFLOW as usize { len as u32 } else { TABLE_OVERFLOW }
 }
 
 /// What can be checked here without Unicode tables: ASCII names fully,
@@ -529,47 +609,31 @@ fn put(slot: &mut [u8], value: u32) -> &mut [u8] {
     }
 }
 
-/// Reads the output buffer. Slice patterns and casts instead of library
-/// calls: this runs once per byte group, unoptimised in debug builds.
-struct Reader<'a> {
-    bytes: &'a [u8],
+/// The little-endian `u32` of four bytes.
+fn word(a: u8, b: u8, c: u8, d: u8) -> u32 {
+    a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24
 }
 
-impl<'a> Reader<'a> {
-    fn u8(&mut self) -> Result<u8, String> {
-        let (&b, rest) = self.bytes.split_first().ok_or_else(truncated)?;
-        self.bytes = rest;
-        Ok(b)
-    }
-    fn u32(&mut self) -> Result<u32, String> {
-        match *self.bytes {
-            [a, b, c, d, ref rest @ ..] => {
-                self.bytes = rest;
-                Ok(a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24)
+/// Reads `len:u32 text[len]` at the start of `bytes`: the text, and the
+/// bytes after it.
+fn read_text(bytes: &[u8]) -> Result<(&str, &[u8]), &'static str> {
+    match *bytes {
+        [a, b, c, d, ref rest @ ..] => {
+            let len = word(a, b, c, d) as usize;
+            if rest.len() < len {
+                return Err("truncated output");
             }
-            _ => Err(truncated()),
-        }
-    }
-    /// `word:u32 len:u32 text[len]`, the fixed part read at once: the word is
-    /// a span id (identifiers) or an origin (literals, `o` records).
-    fn word_text(&mut self) -> Result<(u32, &'a str), String> {
-        match *self.bytes {
-            [a, b, c, d, e, f, g, h, ref rest @ ..] => {
-                let word = |a, b, c, d| a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24;
-                let len = word(e, f, g, h) as usize;
-                if rest.len() < len {
-                    return Err(truncated());
-                }
-                let (text, rest) = rest.split_at(len);
-                self.bytes = rest;
-                let text = std::str::from_utf8(text).map_err(|_| "text is not UTF-8".to_string())?;
-                Ok((word(a, b, c, d), text))
+            let (text, rest) = rest.split_at(len);
+            match std::str::from_utf8(text) {
+                Ok(text) => Ok((text, rest)),
+                Err(_) => Err("text is not UTF-8"),
             }
-            _ => Err(truncated()),
         }
+        _ => Err("truncated output"),
     }
 }
 
+#[cold]
 fn truncated() -> String {
     "truncated output".to_string()
 }
