@@ -9,18 +9,19 @@
 namespace tfwrap {
 
 TokenStream::TokenStream(std::vector<Token> tokens)
-    : storage_(std::make_shared<const Storage>(Storage{std::move(tokens), nullptr})),
+    : storage_(new Storage{std::move(tokens), nullptr}),
       begin_(0),
       end_(static_cast<std::uint32_t>(storage_->tokens.size())) {}
 
 TokenStream::TokenStream(std::vector<Token> tokens, GroupSource* source)
-    : storage_(std::make_shared<const Storage>(Storage{std::move(tokens), source})),
+    : storage_(new Storage{std::move(tokens), source}),
       begin_(0),
       end_(static_cast<std::uint32_t>(storage_->tokens.size())) {}
 
+void TokenStream::destroy(Storage* storage) noexcept { delete storage; }
+
 TokenStream TokenStream::slice(std::uint32_t first, std::uint32_t last) const {
-  TokenStream out;
-  out.storage_ = storage_;
+  TokenStream out(*this);
   out.begin_ = begin_ + first;
   out.end_ = begin_ + std::max(first, last);
   return out;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +19,40 @@ class TokenStream {
   /// Tokens whose lazy groups `source` supplies (it must outlive the
   /// stream).
   TokenStream(std::vector<Token> tokens, GroupSource* source);
+
+  // The tokens are shared by reference count. The count is a plain integer,
+  // not an atomic one: the streams of an expansion (and their copies) are
+  // made, used and dropped on the one thread that runs it, and nothing keeps
+  // a stream between expansions. Counting here rather than with a
+  // `std::shared_ptr` keeps `<memory>` out of every unit and the copies and
+  // destructions, inlined wherever a node is copied or dropped, short.
+  TokenStream(const TokenStream& other) noexcept
+      : storage_(other.storage_), begin_(other.begin_), end_(other.end_) {
+    if (storage_) ++storage_->refs;
+  }
+  TokenStream(TokenStream&& other) noexcept
+      : storage_(other.storage_), begin_(other.begin_), end_(other.end_) {
+    other.storage_ = nullptr;
+  }
+  TokenStream& operator=(const TokenStream& other) noexcept {
+    if (other.storage_) ++other.storage_->refs;
+    drop();
+    storage_ = other.storage_;
+    begin_ = other.begin_;
+    end_ = other.end_;
+    return *this;
+  }
+  TokenStream& operator=(TokenStream&& other) noexcept {
+    if (this != &other) {
+      drop();
+      storage_ = other.storage_;
+      other.storage_ = nullptr;
+      begin_ = other.begin_;
+      end_ = other.end_;
+    }
+    return *this;
+  }
+  ~TokenStream() { drop(); }
 
   /// The flat entries of this stream, groups followed by their content.
   [[nodiscard]] std::span<const Token> flat() const {
@@ -64,8 +97,16 @@ class TokenStream {
   struct Storage {
     std::vector<Token> tokens;
     GroupSource* source = nullptr;
+    std::uint32_t refs = 1;  // the streams that point here
   };
-  std::shared_ptr<const Storage> storage_;
+  void drop() noexcept {
+    if (storage_ && --storage_->refs == 0) destroy(storage_);
+  }
+  /// Frees storage no stream points to any more (out of line: rare, and the
+  /// vector's destructor is long).
+  static void destroy(Storage* storage) noexcept;
+
+  Storage* storage_ = nullptr;
   std::uint32_t begin_ = 0;
   std::uint32_t end_ = 0;
 };
