@@ -42,29 +42,22 @@ enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 
 enum class Delimiter : std::uint8_t { Parenthesis, Bracket, Brace, None };
 
-/// The character that opens a group with delimiter `d`: `(`, `[`, `{`, and
-/// 0 for `None`, which has no character.
-[[nodiscard]] constexpr char open_char(Delimiter d) {
+/// The characters that open and close a group with delimiter `d`: `()`,
+/// `[]`, `{}`, and two zeros for `None`, which has no characters.
+[[nodiscard]] constexpr std::string_view delimiter_chars(Delimiter d) {
   switch (d) {
-    case Delimiter::Parenthesis: return '(';
-    case Delimiter::Bracket: return '[';
-    case Delimiter::Brace: return '{';
+    case Delimiter::Parenthesis: return "()";
+    case Delimiter::Bracket: return "[]";
+    case Delimiter::Brace: return "{}";
     case Delimiter::None: break;
   }
-  return 0;
+  return std::string_view("\0\0", 2);
 }
 
-/// The character that closes a group with delimiter `d`: `)`, `]`, `}`, and
-/// 0 for `None`.
-[[nodiscard]] constexpr char close_char(Delimiter d) {
-  switch (d) {
-    case Delimiter::Parenthesis: return ')';
-    case Delimiter::Bracket: return ']';
-    case Delimiter::Brace: return '}';
-    case Delimiter::None: break;
-  }
-  return 0;
-}
+/// The character that opens a group with delimiter `d`, 0 for `None`.
+[[nodiscard]] constexpr char open_char(Delimiter d) { return delimiter_chars(d)[0]; }
+/// The character that closes a group with delimiter `d`, 0 for `None`.
+[[nodiscard]] constexpr char close_char(Delimiter d) { return delimiter_chars(d)[1]; }
 
 /// The delimiter that `c` opens or closes; `None` for any other character.
 [[nodiscard]] constexpr Delimiter delimiter_of(char c) {
