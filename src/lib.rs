@@ -405,16 +405,11 @@ impl Table {
             let tree = match *input {
                 [] => break,
                 [tag @ (IDENT | RAW_IDENT), a, b, c, d, ref rest @ ..] => {
-                    let id = word(a, b, c, d);
-                    let (text, rest) = match read_text(rest) {
-                        Ok(text_rest) => text_rest,
-                        Err(message) => return Err(message.to_string()),
+                    let (text, span, rest) = match spanned_text(spans, word(a, b, c, d), rest) {
+                        Ok(record) => record,
+                        Err(message) => return Err(message),
                     };
                     input = rest;
-                    let span = match span(spans, id) {
-                        Some(span) => span,
-                        None => return Err(bad_span(id)),
-                    };
                     let raw = tag == RAW_IDENT;
                     if !plausible_ident(text, raw) {
                         return Err(format!("`{text}` is not a valid identifier"));
@@ -455,16 +450,12 @@ impl Table {
                     }
                 }
                 [LITERAL, a, b, c, d, e, f, g, h, ref rest @ ..] => {
-                    let (id, origin) = (word(a, b, c, d), word(e, f, g, h));
-                    let (text, rest) = match read_text(rest) {
-                        Ok(text_rest) => text_rest,
-                        Err(message) => return Err(message.to_string()),
+                    let origin = word(e, f, g, h);
+                    let (text, span, rest) = match spanned_text(spans, word(a, b, c, d), rest) {
+                        Ok(record) => record,
+                        Err(message) => return Err(message),
                     };
                     input = rest;
-                    let span = match span(spans, id) {
-                        Some(span) => span,
-                        None => return Err(bad_span(id)),
-                    };
                     let mut literal = if (origin as usize) < literals.len() {
                         Literal::clone(&literals[origin as usize])
                     } else if origin == NO_ORIGIN {
@@ -612,6 +603,19 @@ fn put(slot: &mut [u8], value: u32) -> &mut [u8] {
 /// The little-endian `u32` of four bytes.
 fn word(a: u8, b: u8, c: u8, d: u8) -> u32 {
     a as u32 | (b as u32) << 8 | (c as u32) << 16 | (d as u32) << 24
+}
+
+/// Reads the text after a record's span id `id`: the text, the span, and the
+/// bytes after the text.
+fn spanned_text<'a>(spans: &[Span], id: u32, bytes: &'a [u8]) -> Result<(&'a str, Span, &'a [u8]), String> {
+    let (text, rest) = match read_text(bytes) {
+        Ok(text_rest) => text_rest,
+        Err(message) => return Err(message.to_string()),
+    };
+    match span(spans, id) {
+        Some(span) => Ok((text, span, rest)),
+        None => Err(bad_span(id)),
+    }
 }
 
 /// Reads `len:u32 text[len]` at the start of `bytes`: the text, and the
