@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the corpus tests: checks what they need (exit 77 to skip) and
-# extracts the standard library's rendered sources into "$tmp/src".
+# Sourced by the corpus tests: checks what they need (skips when it is
+# absent, fails under CI=true) and extracts the standard library's rendered
+# sources into "$tmp/src".
 # Sets EXPAND (absolute path of tfwrap-expand), root, html_dir and tmp
 # (tests/scripts/common.bash).
 # shellcheck source-path=SCRIPTDIR source=scripts/common.bash

@@ -5,7 +5,8 @@
 # files and items pass and how many items became structured kinds rather
 # than raw tokens. Files listed in tests/corpus_exceptions.txt are expected
 # to fail (each with its reason); any other failure fails the test.
-# Skips (exit 77) when the rendered sources, rustc or python3 are absent.
+# Skips (exit 77) when the rendered sources, rustc or python3 are absent,
+# and fails then under CI=true (tests/scripts/common.bash).
 set -u
 
 # shellcheck source-path=SCRIPTDIR source=../corpus_setup.sh

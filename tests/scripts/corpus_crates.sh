@@ -6,7 +6,7 @@
 # listed in tests/corpus_crates_exceptions.txt are expected to fail, each with
 # its reason; any other failure fails the test.
 # Skips (exit 77) when none of the packages is installed (scripts/install-deps.sh
-# installs them).
+# installs them when the Debian release has them), also under CI=true.
 set -u
 
 # shellcheck source-path=SCRIPTDIR source=common.bash

@@ -16,7 +16,8 @@
 #
 #   tests/scripts/corpus_module.sh [PATH/IN/SRC.rs ...]
 #
-# Skips (exit 77) when the rendered sources, rustc or python3 are absent.
+# Skips (exit 77) when the rendered sources, rustc or python3 are absent,
+# and fails then under CI=true (tests/scripts/common.bash).
 set -u
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"

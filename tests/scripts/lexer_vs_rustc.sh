@@ -4,7 +4,8 @@
 # (tests/lexer_oracle/dump_tokens.rs) that prints what the compiler lexed,
 # and to `tfwrap-expand --tokens`; kind, text, spacing and line:col of every
 # token and delimiter must agree.
-# Skips (exit 77) when the rendered sources, rustc or python3 are absent.
+# Skips (exit 77) when the rendered sources, rustc or python3 are absent,
+# and fails then under CI=true (tests/scripts/common.bash).
 set -u
 
 # shellcheck source-path=SCRIPTDIR source=../corpus_setup.sh

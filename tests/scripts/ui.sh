@@ -3,4 +3,5 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
+need_commands cargo rustc
 exec bash "$root/tests/ui/run.sh"

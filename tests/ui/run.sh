@@ -40,7 +40,7 @@ fi
 
 if [ "$expand_only" = 0 ]; then
   if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1; then
-    echo "cargo or rustc not found: skipping"
+    echo "skipped: cargo or rustc not found"
     exit 77
   fi
 
