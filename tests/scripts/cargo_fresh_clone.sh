@@ -12,7 +12,7 @@ need_commands cargo git
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 git clone --quiet --no-hardlinks "$root" "$work/tfwrap"
-echo "testing the last commit, $(git -C "$root" log -1 --format='%h %s' | cut -c1-72), not the working tree"
+echo "testing the last commit ($(git -C "$root" rev-parse --short HEAD)), not the working tree"
 if [[ -n $(git -C "$root" status --porcelain --untracked-files=no) ]]; then
   echo "note: the working tree has uncommitted changes; this test does not see them"
 fi
