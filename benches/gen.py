@@ -5,7 +5,10 @@
                                expanded (written out as tfwrap expands them),
                                tfwrap (with #[tfwrap::unsafe_target_feature]),
                                floor (with #[floorwrap::unsafe_target_feature])
-                               or syn (with #[synwrap::unsafe_target_feature])
+                               or syn (with #[synwrap::unsafe_target_feature]);
+                               expanded_mod and tfwrap_mod put the functions
+                               inside one `mod m { ... }`, tfwrap_mod with
+                               the attribute on the module only
   gen.py big N OUT.rs          one file of N functions with the attribute,
                                as input of tfwrap-expand --check and syn
   gen.py big-module N OUT.rs   the same functions inside one `mod m { ... }`
@@ -109,7 +112,9 @@ def main(argv):
         make = {"expanded": expanded,
                 "tfwrap": lambda i: attributed(i, "tfwrap::unsafe_target_feature"),
                 "floor": lambda i: attributed(i, "floorwrap::unsafe_target_feature"),
-                "syn": lambda i: attributed(i, "synwrap::unsafe_target_feature")}[form]
+                "syn": lambda i: attributed(i, "synwrap::unsafe_target_feature"),
+                "expanded_mod": expanded,
+                "tfwrap_mod": plain}[form]
     elif len(argv) == 4 and argv[1] in ("big", "big-module"):
         n, path = int(argv[2]), argv[3]
         make = lambda i: attributed(i, "tfwrap::unsafe_target_feature")
@@ -118,10 +123,13 @@ def main(argv):
         make = lambda i: plain(i)
     else:
         sys.exit(__doc__)
-    module = argv[1] in ("big-module", "items-module")
+    module = argv[1] in ("big-module", "items-module") or (
+        argv[1] == "crate" and argv[2].endswith("_mod"))
     with open(path, "w") as f:
         if argv[1] not in ("items", "items-module"):
             f.write(HEADER)
+        if argv[1] == "crate" and argv[2] == "tfwrap_mod":
+            f.write(f"#[tfwrap::unsafe_target_feature({FEATURE})]\n")
         if module:
             f.write("mod m {\n")
         for i in range(n):

@@ -299,8 +299,12 @@ impl Table {
     /// fixed part is written with plain stores into space taken at once: this
     /// runs per token, unoptimised in debug builds.
     fn encode(&mut self, stream: TokenStream, max_trees: u32) -> Vec<u8> {
-        let mut out = Out { bytes: vec![0u8; 256], len: HEADER_BYTES };
         let mut trees = stream.into_iter();
+        // Room for the trees the iterator says it holds, so that a large
+        // stream (a module's content) does not grow the buffer record by
+        // record.
+        let expected = trees.size_hint().0.min(max_trees as usize);
+        let mut out = Out { bytes: vec![0u8; HEADER_BYTES + 256 + BYTES_PER_TREE * expected], len: HEADER_BYTES };
         let mut count: u32 = 0;
         while count < max_trees {
             let tree = match trees.next() {
@@ -551,6 +555,10 @@ fn plausible_ident(text: &str, raw: bool) -> bool {
     !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
 }
 
+/// About what one tree takes in an input buffer: a record of 5 to 17 bytes,
+/// and an identifier's or literal's text.
+const BYTES_PER_TREE: usize = 16;
+
 /// The input buffer being written: `bytes` beyond `len` are zero and free.
 struct Out {
     bytes: Vec<u8>,
@@ -558,11 +566,17 @@ struct Out {
 }
 
 impl Out {
-    /// The next `n` bytes, zeroed, growing the buffer by doubling.
+    /// The next `n` bytes, zeroed, growing the buffer by doubling. A new
+    /// zeroed buffer and one copy, not `Vec::resize`, which fills byte by
+    /// byte when this crate is compiled unoptimised.
     fn room(&mut self, n: usize) -> &mut [u8] {
         let (start, end) = (self.len, self.len + n);
         if end > self.bytes.len() {
-            self.bytes.resize(end.max(2 * self.bytes.len()), 0);
+            let mut bigger = vec![0u8; end.max(2 * self.bytes.len())];
+            if let (Some(to), Some(from)) = (bigger.get_mut(..start), self.bytes.get(..start)) {
+                to.copy_from_slice(from);
+            }
+            self.bytes = bigger;
         }
         self.len = end;
         self.bytes.get_mut(start..end).unwrap_or_default()
