@@ -1,6 +1,7 @@
 #include "bridge/flat.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
@@ -193,42 +194,70 @@ class RecordDecoder {
   TableSizes sizes_;
 };
 
+// A little-endian u32 at `at`: one store on little-endian hosts.
+void store_u32(std::uint8_t* at, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &v, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+}
+
 // Appends records into a buffer grown ahead of them: `record` makes room for
-// a whole record, which the calls that follow fill in. The buffer is cut to
-// what was written at the end.
+// a whole record and hands out a cursor over it, which the calls that follow
+// fill in. The cursor is a plain pointer, so filling a record is a few
+// stores. The buffer is cut to what was written at the end.
 class Writer {
  public:
+  class Record {
+   public:
+    Record(std::uint8_t* at, [[maybe_unused]] std::uint8_t* end) : at_(at) {
+#ifndef NDEBUG
+      end_ = end;
+#endif
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    ~Record() { assert(at_ == end_ && "the record was filled in"); }
+
+    Record& byte(std::uint8_t b) {
+      *at_++ = b;
+      return *this;
+    }
+    Record& u32(std::uint32_t v) {
+      store_u32(at_, v);
+      at_ += 4;
+      return *this;
+    }
+    Record& text(std::string_view s) {
+      u32(static_cast<std::uint32_t>(s.size()));
+      std::memcpy(at_, s.data(), s.size());
+      at_ += s.size();
+      return *this;
+    }
+
+   private:
+    std::uint8_t* at_;
+#ifndef NDEBUG
+    std::uint8_t* end_;
+#endif
+  };
+
   explicit Writer(std::size_t expected) : out_(expected) {}
-  Writer& record(std::size_t size) {
-    assert(pos_ == end_ && "the previous record was filled in");
-    end_ = pos_ + size;
-    if (end_ > out_.size()) out_.resize(std::max(end_, 2 * out_.size()));
-    return *this;
-  }
-  Writer& byte(std::uint8_t b) {
-    out_[pos_++] = b;
-    return *this;
-  }
-  Writer& u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_[pos_++] = static_cast<std::uint8_t>(v >> (8 * i));
-    return *this;
-  }
-  Writer& text(std::string_view s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    std::memcpy(out_.data() + pos_, s.data(), s.size());
-    pos_ += s.size();
-    return *this;
+  Record record(std::size_t size) {
+    if (pos_ + size > out_.size()) out_.resize(std::max(pos_ + size, 2 * out_.size()));
+    std::uint8_t* at = out_.data() + pos_;
+    pos_ += size;
+    return Record(at, at + size);
   }
   std::vector<std::uint8_t> take() && {
-    assert(pos_ == end_ && "the last record was filled in");
     out_.resize(pos_);
     return std::move(out_);
   }
 
  private:
   std::vector<std::uint8_t> out_;
-  std::size_t pos_ = 0;  // where the record being filled in continues
-  std::size_t end_ = 0;  // where it ends
+  std::size_t pos_ = 0;  // where the next record starts
 };
 
 // A new group's output tag is its opening character (`_` for none).
@@ -308,6 +337,7 @@ class OutputEncoder {
  public:
   OutputEncoder(std::span<const Token> flat, TableSizes sizes)
       : flat_(flat), sizes_(sizes), out_(flat.size() * 12) {
+    trees_.reserve(16);  // groups nest a few levels deep
     trees_.push_back(0);
   }
 
