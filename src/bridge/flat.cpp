@@ -44,6 +44,17 @@ bool valid_span(std::uint32_t id, TableSizes sizes) {
          span_index(SpanId{id}) < sizes.span_count;
 }
 
+// A little-endian u32 from `at`: one load on little-endian hosts.
+std::uint32_t load_u32(const std::uint8_t* at) {
+  std::uint32_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, at, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  }
+  return v;
+}
+
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -58,10 +69,7 @@ class Reader {
   }
   bool u32(std::uint32_t& out) {
     if (remaining() < 4) return false;
-    out = static_cast<std::uint32_t>(bytes_[pos_]) |
-          static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24;
+    out = load_u32(bytes_.data() + pos_);
     pos_ += 4;
     return true;
   }
@@ -88,58 +96,78 @@ std::optional<Delimiter> lazy_delimiter(Tag tag) {
   }
 }
 
-// Decodes one input record into `tok`.
+// What makes an input record malformed.
+enum class Problem : std::uint8_t {
+  Truncated,
+  UnknownTag,
+  BadSpan,
+  BadIdentOrigin,
+  BadLiteralOrigin,
+  BadGroupOrigin,
+  BadPunct,
+  EmptyText,
+  NotUtf8,
+};
+
+// Decodes input records one after the other. Every step answers whether the
+// record is still well-formed; the first that is not keeps the reason, and
+// `record` returns false. Only then is a message made (in one function
+// that every failure calls), so reading a record is a few bounds checks,
+// loads and stores, all inlined.
 class RecordDecoder {
  public:
   RecordDecoder(Reader& in, TableSizes sizes) : in_(in), sizes_(sizes) {}
 
-  Status record(Token& tok) {
-    const std::size_t at = in_.offset();
+  bool record(Token& out) {
+    at_ = in_.offset();
+    // Filled here and copied out at the end: stores into a token of the
+    // caller's vector could, for all the compiler knows, change the reader.
+    Token tok;
     std::uint8_t tag = 0;
-    if (!in_.byte(tag)) return truncated(at);
+    if (!in_.byte(tag)) return failed(Problem::Truncated);
     switch (static_cast<Tag>(tag)) {
       case Tag::Ident:
       case Tag::RawIdent:
         tok.kind = TokenKind::Ident;
         tok.raw = static_cast<Tag>(tag) == Tag::RawIdent;
-        TFW_CHECK(span(tok.span, at));
-        TFW_CHECK(text(tok.text, at));
+        if (!span(tok.span) || !text(tok.text)) return false;
         // The shim writes an identifier as the compiler prints it, so a raw
         // one arrives as `r#name`; no plain identifier holds a `#`.
         if (!tok.raw && tok.text.size() > 2 && tok.text.starts_with("r#")) {
           tok.raw = true;
           tok.text.remove_prefix(2);
         }
-        return ok_status();
+        break;
       case Tag::OriginalIdent:
         // Its text is kept as the compiler printed it; it is never raw.
         tok.kind = TokenKind::Ident;
-        TFW_CHECK(span(tok.span, at));
-        if (!in_.u32(tok.origin)) return truncated(at);
+        if (!span(tok.span)) return false;
+        if (!in_.u32(tok.origin)) return failed(Problem::Truncated);
         if (tok.origin == kNoOrigin || tok.origin >= sizes_.ident_count) {
-          return fail({"identifier origin ", num(tok.origin), " out of range at offset ", num(at)});
+          return failed(Problem::BadIdentOrigin, tok.origin);
         }
-        return text(tok.text, at);
+        if (!text(tok.text)) return false;
+        break;
       case Tag::PunctAlone:
       case Tag::PunctJoint: {
         tok.kind = TokenKind::Punct;
         tok.spacing = static_cast<Tag>(tag) == Tag::PunctJoint ? Spacing::Joint : Spacing::Alone;
         std::uint8_t c = 0;
-        if (!in_.byte(c)) return truncated(at);
+        if (!in_.byte(c)) return failed(Problem::Truncated);
         tok.punct = static_cast<char>(c);
-        if (!is_punct_char(tok.punct)) {
-          return fail({"invalid punctuation byte ", num(c), " at offset ", num(at)});
-        }
-        return span(tok.span, at);
+        if (!is_punct_char(tok.punct)) return failed(Problem::BadPunct, c);
+        if (!span(tok.span)) return false;
+        break;
       }
       case Tag::Literal:
         tok.kind = TokenKind::Literal;
-        TFW_CHECK(span(tok.span, at));
-        if (!in_.u32(tok.origin)) return truncated(at);
+        if (!span(tok.span)) return false;
+        if (!in_.u32(tok.origin)) return failed(Problem::Truncated);
         if (!valid_origin(tok.origin, sizes_.literal_count)) {
-          return fail({"literal origin ", num(tok.origin), " out of range at offset ", num(at)});
+          return failed(Problem::BadLiteralOrigin, tok.origin);
         }
-        return text(tok.text, at);
+        if (!text(tok.text)) return false;
+        break;
       case Tag::LazyParen:
       case Tag::LazyBracket:
       case Tag::LazyBrace:
@@ -149,50 +177,74 @@ class RecordDecoder {
         tok.kind = TokenKind::Group;
         tok.delimiter = *lazy_delimiter(static_cast<Tag>(tag));
         tok.lazy = true;
-        TFW_CHECK(span(tok.span, at));
-        TFW_CHECK(span(tok.close_span, at));
-        TFW_CHECK(span(tok.entire_span, at));
-        if (!in_.u32(tok.origin)) return truncated(at);
-        if (tok.origin >= sizes_.group_count) {
-          return fail({"group origin ", num(tok.origin), " out of range at offset ", num(at)});
-        }
-        return ok_status();
+        if (!span(tok.span) || !span(tok.close_span) || !span(tok.entire_span)) return false;
+        if (!in_.u32(tok.origin)) return failed(Problem::Truncated);
+        if (tok.origin >= sizes_.group_count) return failed(Problem::BadGroupOrigin, tok.origin);
+        break;
       case Tag::Paren:  // output only
       case Tag::Bracket:
       case Tag::Brace:
       case Tag::NoDelim:
       case Tag::Original:
-        break;
+      default:
+        return failed(Problem::UnknownTag, tag);
     }
-    return fail({"unknown record tag ", num(tag), " at offset ", num(at)});
+    out = tok;
+    return true;
   }
+
+  /// Why the last `record` returned false.
+  [[nodiscard]] Error error() && { return std::move(*error_); }
 
  private:
-  Status span(SpanId& out, std::size_t at) {
+  bool span(SpanId& out) {
     std::uint32_t id = 0;
-    if (!in_.u32(id)) return truncated(at);
-    if (!valid_span(id, sizes_)) {
-      return fail({"span id ", num(id), " out of range at offset ", num(at)});
-    }
+    if (!in_.u32(id)) return failed(Problem::Truncated);
+    if (!valid_span(id, sizes_)) return failed(Problem::BadSpan, id);
     out = SpanId{id};
-    return ok_status();
+    return true;
   }
 
-  Status text(std::string_view& out, std::size_t at) {
+  bool text(std::string_view& out) {
     std::uint32_t len = 0;
-    if (!in_.u32(len) || !in_.text(len, out)) return truncated(at);
-    if (out.empty()) return fail({"empty text at offset ", num(at)});
-    if (!is_utf8(out)) return fail({"text is not UTF-8 at offset ", num(at)});
-    return ok_status();
+    if (!in_.u32(len) || !in_.text(len, out)) return failed(Problem::Truncated);
+    if (out.empty()) return failed(Problem::EmptyText);
+    if (!is_utf8(out)) return failed(Problem::NotUtf8);
+    return true;
   }
 
-  static Error truncated(std::size_t at) {
-    return fail({"truncated record at offset ", num(at)});
-  }
+  bool failed(Problem problem, std::uint32_t value = 0);
 
   Reader& in_;
   TableSizes sizes_;
+  std::size_t at_ = 0;  // where the record being read starts
+  std::optional<Error> error_;
 };
+
+bool RecordDecoder::failed(Problem problem, std::uint32_t value) {
+  const std::string at = num(at_);
+  const std::string n = num(value);
+  switch (problem) {
+    case Problem::Truncated: error_ = fail({"truncated record at offset ", at}); break;
+    case Problem::UnknownTag: error_ = fail({"unknown record tag ", n, " at offset ", at}); break;
+    case Problem::BadSpan: error_ = fail({"span id ", n, " out of range at offset ", at}); break;
+    case Problem::BadIdentOrigin:
+      error_ = fail({"identifier origin ", n, " out of range at offset ", at});
+      break;
+    case Problem::BadLiteralOrigin:
+      error_ = fail({"literal origin ", n, " out of range at offset ", at});
+      break;
+    case Problem::BadGroupOrigin:
+      error_ = fail({"group origin ", n, " out of range at offset ", at});
+      break;
+    case Problem::BadPunct:
+      error_ = fail({"invalid punctuation byte ", n, " at offset ", at});
+      break;
+    case Problem::EmptyText: error_ = fail({"empty text at offset ", at}); break;
+    case Problem::NotUtf8: error_ = fail({"text is not UTF-8 at offset ", at}); break;
+  }
+  return false;
+}
 
 // A little-endian u32 at `at`: one store on little-endian hosts.
 void store_u32(std::uint8_t* at, std::uint32_t v) {
@@ -294,7 +346,9 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, TableSizes sizes
   // is one top-level tree.
   std::vector<Token> tokens(count);
   RecordDecoder records(in, sizes);
-  for (Token& tok : tokens) TFW_CHECK(records.record(tok));
+  for (Token& tok : tokens) {
+    if (!records.record(tok)) return std::move(records).error();
+  }
   if (in.remaining() != 0) {
     return fail({num(in.remaining()), " trailing bytes after the last record"});
   }
