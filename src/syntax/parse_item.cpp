@@ -330,7 +330,7 @@ Result<Visibility> parse_visibility(ParseInput& in) {
       in.bump();
       vis.kind = Visibility::Kind::Restricted;
     } else if (inner.eat_keyword("in")) {
-      TFW_CHECK(parse_path_styled(inner, PathStyle::Mod));
+      TFW_CHECK(skip_path(inner, PathStyle::Mod));
       TFW_CHECK(inner.expect_end());
       in.bump();
       vis.kind = Visibility::Kind::Restricted;
