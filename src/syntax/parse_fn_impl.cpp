@@ -72,6 +72,9 @@ Result<Attribute> parse_attribute(ParseInput& in, AttrStyle style) {
 
 Result<Attributes> parse_outer_attributes(ParseInput& in) {
   Attributes attrs;
+  // Room for the usual few (a doc comment, `#[inline]`, an `allow`) and the
+  // body's inner attributes, which join them.
+  if (in.at_punct('#')) attrs.reserve(4);
   while (in.at_punct('#')) {
     if (in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
       return Error::at(in.peek()->span, "an inner attribute is not permitted in this context");
@@ -320,6 +323,7 @@ Result<Signature> parse_signature(ParseInput& in) {
   TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
+  if (!params.at_end()) sig.params.reserve(4);
   while (!params.at_end()) {
     TFW_TRY(left, parse_param(params, sig));
     if (left == ParamsLeft::None) break;
