@@ -88,7 +88,8 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// True when the input starts a function signature: the qualifiers `const`,
 /// `async`, `unsafe` and `extern "abi"` in that order, then `fn`.
 [[nodiscard]] bool at_fn_start(const ParseInput& in);
-[[nodiscard]] Result<Signature> parse_signature(ParseInput& in);
+/// Into `sig`, a default one (in the item that will hold it).
+[[nodiscard]] Status parse_signature(ParseInput& in, Signature& sig);
 /// At a body: a brace group, or an invisible group holding just one
 /// (`$body:block`).
 [[nodiscard]] bool at_block(const ParseInput& in);
@@ -98,8 +99,8 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// After a signature: the body (its inner attributes appended to `attrs`),
 /// or nullopt for the `;` of a function without one.
 [[nodiscard]] Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs);
-/// A parameter pattern, up to the top-level `:`.
-[[nodiscard]] Result<Pattern> parse_param_pattern(ParseInput& in);
+/// A parameter pattern, up to the top-level `:`, into `pat`.
+[[nodiscard]] Status parse_param_pattern(ParseInput& in, Pattern& pat);
 
 // ---------------------------------------------------------------- items
 
