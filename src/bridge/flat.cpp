@@ -110,13 +110,16 @@ enum class Problem : std::uint8_t {
 };
 
 // Decodes input records one after the other. Every step answers whether the
-// record is still well-formed; the first that is not keeps the reason, and
-// `record` returns false. Only then is a message made (in one function
-// that every failure calls), so reading a record is a few bounds checks,
-// loads and stores, all inlined.
+// record is still well-formed; the first that is not keeps the reason as a
+// plain value, and `record` returns false. The message is made only then,
+// by `error`. Nothing of the decoder escapes to a function that is not
+// inlined, so reading a record is a few bounds checks, loads and stores on
+// values the compiler keeps in registers.
 class RecordDecoder {
  public:
-  RecordDecoder(Reader& in, TableSizes sizes) : in_(in), sizes_(sizes) {}
+  RecordDecoder(Reader in, TableSizes sizes) : in_(in), sizes_(sizes) {}
+
+  [[nodiscard]] std::size_t remaining() const { return in_.remaining(); }
 
   bool record(Token& out) {
     at_ = in_.offset();
@@ -194,7 +197,7 @@ class RecordDecoder {
   }
 
   /// Why the last `record` returned false.
-  [[nodiscard]] Error error() && { return std::move(*error_); }
+  [[nodiscard]] Error error() const;
 
  private:
   bool span(SpanId& out) {
@@ -213,37 +216,36 @@ class RecordDecoder {
     return true;
   }
 
-  bool failed(Problem problem, std::uint32_t value = 0);
+  bool failed(Problem problem, std::uint32_t value = 0) {
+    problem_ = problem;
+    value_ = value;
+    return false;
+  }
 
-  Reader& in_;
+  Reader in_;
   TableSizes sizes_;
   std::size_t at_ = 0;  // where the record being read starts
-  std::optional<Error> error_;
+  Problem problem_ = Problem::Truncated;
+  std::uint32_t value_ = 0;  // the tag, span id, origin or byte at fault
 };
 
-bool RecordDecoder::failed(Problem problem, std::uint32_t value) {
+Error RecordDecoder::error() const {
   const std::string at = num(at_);
-  const std::string n = num(value);
-  switch (problem) {
-    case Problem::Truncated: error_ = fail({"truncated record at offset ", at}); break;
-    case Problem::UnknownTag: error_ = fail({"unknown record tag ", n, " at offset ", at}); break;
-    case Problem::BadSpan: error_ = fail({"span id ", n, " out of range at offset ", at}); break;
+  const std::string n = num(value_);
+  switch (problem_) {
+    case Problem::Truncated: return fail({"truncated record at offset ", at});
+    case Problem::UnknownTag: return fail({"unknown record tag ", n, " at offset ", at});
+    case Problem::BadSpan: return fail({"span id ", n, " out of range at offset ", at});
     case Problem::BadIdentOrigin:
-      error_ = fail({"identifier origin ", n, " out of range at offset ", at});
-      break;
+      return fail({"identifier origin ", n, " out of range at offset ", at});
     case Problem::BadLiteralOrigin:
-      error_ = fail({"literal origin ", n, " out of range at offset ", at});
-      break;
-    case Problem::BadGroupOrigin:
-      error_ = fail({"group origin ", n, " out of range at offset ", at});
-      break;
-    case Problem::BadPunct:
-      error_ = fail({"invalid punctuation byte ", n, " at offset ", at});
-      break;
-    case Problem::EmptyText: error_ = fail({"empty text at offset ", at}); break;
-    case Problem::NotUtf8: error_ = fail({"text is not UTF-8 at offset ", at}); break;
+      return fail({"literal origin ", n, " out of range at offset ", at});
+    case Problem::BadGroupOrigin: return fail({"group origin ", n, " out of range at offset ", at});
+    case Problem::BadPunct: return fail({"invalid punctuation byte ", n, " at offset ", at});
+    case Problem::EmptyText: return fail({"empty text at offset ", at});
+    case Problem::NotUtf8: return fail({"text is not UTF-8 at offset ", at});
   }
-  return false;
+  return fail({"malformed record at offset ", at});
 }
 
 // A little-endian u32 at `at`: one store on little-endian hosts.
@@ -347,10 +349,10 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, TableSizes sizes
   std::vector<Token> tokens(count);
   RecordDecoder records(in, sizes);
   for (Token& tok : tokens) {
-    if (!records.record(tok)) return std::move(records).error();
+    if (!records.record(tok)) return records.error();
   }
-  if (in.remaining() != 0) {
-    return fail({num(in.remaining()), " trailing bytes after the last record"});
+  if (records.remaining() != 0) {
+    return fail({num(records.remaining()), " trailing bytes after the last record"});
   }
   return TokenStream(std::move(tokens), source);
 }
