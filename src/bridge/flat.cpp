@@ -112,9 +112,8 @@ enum class Problem : std::uint8_t {
 // Decodes input records one after the other. Every step answers whether the
 // record is still well-formed; the first that is not keeps the reason as a
 // plain value, and `record` returns false. The message is made only then,
-// by `error`. Nothing of the decoder escapes to a function that is not
-// inlined, so reading a record is a few bounds checks, loads and stores on
-// values the compiler keeps in registers.
+// by `error`. No step calls out of line, so reading a record is a few bounds
+// checks, loads and stores.
 class RecordDecoder {
  public:
   RecordDecoder(Reader in, TableSizes sizes) : in_(in), sizes_(sizes) {}

@@ -38,7 +38,9 @@ bool any_self(const TokenStream& tokens, Visit& visit, int depth = 0) {
       return t.is_keyword("Self") && visit(level, i) ? WalkStep::Stop : WalkStep::Continue;
     }
   };
-  if (depth < kLazyDepth) return walk(tokens.flat(), Finder{tokens, visit, depth}) == WalkStep::Stop;
+  if (depth < kLazyDepth) {
+    return walk(tokens.flat(), Finder{tokens, visit, depth}) == WalkStep::Stop;
+  }
   const TokenStream all = tokens.loaded();  // holds no lazy group
   return walk(all.flat(), Finder{all, visit, depth}) == WalkStep::Stop;
 }

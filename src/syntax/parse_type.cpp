@@ -109,7 +109,9 @@ Result<bool> read_segment(ParseInput& in, PathStyle style, Path* path) {
   } else if (style == PathStyle::Type && in.at_group(Delimiter::Parenthesis)) {
     TFW_CHECK(parse_fn_sugar(in));
   }
-  if (path) path->segments.push_back(PathSegment{.ident = *ident, .arguments = in.since(args_start)});
+  if (path) {
+    path->segments.push_back(PathSegment{.ident = *ident, .arguments = in.since(args_start)});
+  }
   return in.position() != args_start;
 }
 

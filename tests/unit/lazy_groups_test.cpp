@@ -145,7 +145,8 @@ TEST(LazyGroups, ASelfDeepInsideLazyGroupsIsTheOneReported) {
     EXPECT_EQ(fuzz::check_bridge_agrees(TFWRAP_UNSAFE_TARGET_FEATURE, all, 1, spans), std::nullopt)
         << text;
     ExpandContext cx{src.arena(), src.call_site()};
-    const TokenStream out = unsafe_target_feature(cx, all.slice(0, 1), all.slice(1, all.flat_size()));
+    const TokenStream out =
+        unsafe_target_feature(cx, all.slice(0, 1), all.slice(1, all.flat_size()));
     const auto errors = testing::find_compile_errors(out);
     ASSERT_EQ(errors.size(), 1u) << text;
     EXPECT_EQ(src.begin(errors[0].first).column, text.find("Self") + 1) << text;
