@@ -1,6 +1,7 @@
 #include "bridge/flat.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
@@ -43,6 +44,17 @@ bool valid_span(std::uint32_t id, TableSizes sizes) {
          span_index(SpanId{id}) < sizes.span_count;
 }
 
+// A little-endian u32 from `at`: one load on little-endian hosts.
+std::uint32_t load_u32(const std::uint8_t* at) {
+  std::uint32_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, at, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  }
+  return v;
+}
+
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -57,10 +69,7 @@ class Reader {
   }
   bool u32(std::uint32_t& out) {
     if (remaining() < 4) return false;
-    out = static_cast<std::uint32_t>(bytes_[pos_]) |
-          static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24;
+    out = load_u32(bytes_.data() + pos_);
     pos_ += 4;
     return true;
   }
@@ -87,58 +96,80 @@ std::optional<Delimiter> lazy_delimiter(Tag tag) {
   }
 }
 
-// Decodes one input record into `tok`.
+// What makes an input record malformed.
+enum class Problem : std::uint8_t {
+  Truncated,
+  UnknownTag,
+  BadSpan,
+  BadIdentOrigin,
+  BadLiteralOrigin,
+  BadGroupOrigin,
+  BadPunct,
+  EmptyText,
+  NotUtf8,
+};
+
+// Decodes input records one after the other. Every step answers whether the
+// record is still well-formed; the first that is not keeps the reason as a
+// plain value, and `record` returns false. The message is made only then,
+// by `error`. No step calls out of line, so reading a record is a few bounds
+// checks, loads and stores.
 class RecordDecoder {
  public:
-  RecordDecoder(Reader& in, TableSizes sizes) : in_(in), sizes_(sizes) {}
+  RecordDecoder(Reader in, TableSizes sizes) : in_(in), sizes_(sizes) {}
 
-  Status record(Token& tok) {
-    const std::size_t at = in_.offset();
+  [[nodiscard]] std::size_t remaining() const { return in_.remaining(); }
+
+  bool record(Token& out) {
+    at_ = in_.offset();
+    // Filled here and copied out at the end: stores into a token of the
+    // caller's vector could, for all the compiler knows, change the reader.
+    Token tok;
     std::uint8_t tag = 0;
-    if (!in_.byte(tag)) return truncated(at);
+    if (!in_.byte(tag)) return failed(Problem::Truncated);
     switch (static_cast<Tag>(tag)) {
       case Tag::Ident:
       case Tag::RawIdent:
         tok.kind = TokenKind::Ident;
         tok.raw = static_cast<Tag>(tag) == Tag::RawIdent;
-        TFW_CHECK(span(tok.span, at));
-        TFW_CHECK(text(tok.text, at));
+        if (!span(tok.span) || !text(tok.text)) return false;
         // The shim writes an identifier as the compiler prints it, so a raw
         // one arrives as `r#name`; no plain identifier holds a `#`.
         if (!tok.raw && tok.text.size() > 2 && tok.text.starts_with("r#")) {
           tok.raw = true;
           tok.text.remove_prefix(2);
         }
-        return ok_status();
+        break;
       case Tag::OriginalIdent:
         // Its text is kept as the compiler printed it; it is never raw.
         tok.kind = TokenKind::Ident;
-        TFW_CHECK(span(tok.span, at));
-        if (!in_.u32(tok.origin)) return truncated(at);
+        if (!span(tok.span)) return false;
+        if (!in_.u32(tok.origin)) return failed(Problem::Truncated);
         if (tok.origin == kNoOrigin || tok.origin >= sizes_.ident_count) {
-          return fail({"identifier origin ", num(tok.origin), " out of range at offset ", num(at)});
+          return failed(Problem::BadIdentOrigin, tok.origin);
         }
-        return text(tok.text, at);
+        if (!text(tok.text)) return false;
+        break;
       case Tag::PunctAlone:
       case Tag::PunctJoint: {
         tok.kind = TokenKind::Punct;
         tok.spacing = static_cast<Tag>(tag) == Tag::PunctJoint ? Spacing::Joint : Spacing::Alone;
         std::uint8_t c = 0;
-        if (!in_.byte(c)) return truncated(at);
+        if (!in_.byte(c)) return failed(Problem::Truncated);
         tok.punct = static_cast<char>(c);
-        if (!is_punct_char(tok.punct)) {
-          return fail({"invalid punctuation byte ", num(c), " at offset ", num(at)});
-        }
-        return span(tok.span, at);
+        if (!is_punct_char(tok.punct)) return failed(Problem::BadPunct, c);
+        if (!span(tok.span)) return false;
+        break;
       }
       case Tag::Literal:
         tok.kind = TokenKind::Literal;
-        TFW_CHECK(span(tok.span, at));
-        if (!in_.u32(tok.origin)) return truncated(at);
+        if (!span(tok.span)) return false;
+        if (!in_.u32(tok.origin)) return failed(Problem::Truncated);
         if (!valid_origin(tok.origin, sizes_.literal_count)) {
-          return fail({"literal origin ", num(tok.origin), " out of range at offset ", num(at)});
+          return failed(Problem::BadLiteralOrigin, tok.origin);
         }
-        return text(tok.text, at);
+        if (!text(tok.text)) return false;
+        break;
       case Tag::LazyParen:
       case Tag::LazyBracket:
       case Tag::LazyBrace:
@@ -148,87 +179,138 @@ class RecordDecoder {
         tok.kind = TokenKind::Group;
         tok.delimiter = *lazy_delimiter(static_cast<Tag>(tag));
         tok.lazy = true;
-        TFW_CHECK(span(tok.span, at));
-        TFW_CHECK(span(tok.close_span, at));
-        TFW_CHECK(span(tok.entire_span, at));
-        if (!in_.u32(tok.origin)) return truncated(at);
-        if (tok.origin >= sizes_.group_count) {
-          return fail({"group origin ", num(tok.origin), " out of range at offset ", num(at)});
-        }
-        return ok_status();
+        if (!span(tok.span) || !span(tok.close_span) || !span(tok.entire_span)) return false;
+        if (!in_.u32(tok.origin)) return failed(Problem::Truncated);
+        if (tok.origin >= sizes_.group_count) return failed(Problem::BadGroupOrigin, tok.origin);
+        break;
       case Tag::Paren:  // output only
       case Tag::Bracket:
       case Tag::Brace:
       case Tag::NoDelim:
       case Tag::Original:
-        break;
+      default:
+        return failed(Problem::UnknownTag, tag);
     }
-    return fail({"unknown record tag ", num(tag), " at offset ", num(at)});
+    out = tok;
+    return true;
   }
+
+  /// Why the last `record` returned false.
+  [[nodiscard]] Error error() const;
 
  private:
-  Status span(SpanId& out, std::size_t at) {
+  bool span(SpanId& out) {
     std::uint32_t id = 0;
-    if (!in_.u32(id)) return truncated(at);
-    if (!valid_span(id, sizes_)) {
-      return fail({"span id ", num(id), " out of range at offset ", num(at)});
-    }
+    if (!in_.u32(id)) return failed(Problem::Truncated);
+    if (!valid_span(id, sizes_)) return failed(Problem::BadSpan, id);
     out = SpanId{id};
-    return ok_status();
+    return true;
   }
 
-  Status text(std::string_view& out, std::size_t at) {
+  bool text(std::string_view& out) {
     std::uint32_t len = 0;
-    if (!in_.u32(len) || !in_.text(len, out)) return truncated(at);
-    if (out.empty()) return fail({"empty text at offset ", num(at)});
-    if (!is_utf8(out)) return fail({"text is not UTF-8 at offset ", num(at)});
-    return ok_status();
+    if (!in_.u32(len) || !in_.text(len, out)) return failed(Problem::Truncated);
+    if (out.empty()) return failed(Problem::EmptyText);
+    if (!is_utf8(out)) return failed(Problem::NotUtf8);
+    return true;
   }
 
-  static Error truncated(std::size_t at) {
-    return fail({"truncated record at offset ", num(at)});
+  bool failed(Problem problem, std::uint32_t value = 0) {
+    problem_ = problem;
+    value_ = value;
+    return false;
   }
 
-  Reader& in_;
+  Reader in_;
   TableSizes sizes_;
+  std::size_t at_ = 0;  // where the record being read starts
+  Problem problem_ = Problem::Truncated;
+  std::uint32_t value_ = 0;  // the tag, span id, origin or byte at fault
 };
 
+Error RecordDecoder::error() const {
+  const std::string at = num(at_);
+  const std::string n = num(value_);
+  switch (problem_) {
+    case Problem::Truncated: return fail({"truncated record at offset ", at});
+    case Problem::UnknownTag: return fail({"unknown record tag ", n, " at offset ", at});
+    case Problem::BadSpan: return fail({"span id ", n, " out of range at offset ", at});
+    case Problem::BadIdentOrigin:
+      return fail({"identifier origin ", n, " out of range at offset ", at});
+    case Problem::BadLiteralOrigin:
+      return fail({"literal origin ", n, " out of range at offset ", at});
+    case Problem::BadGroupOrigin: return fail({"group origin ", n, " out of range at offset ", at});
+    case Problem::BadPunct: return fail({"invalid punctuation byte ", n, " at offset ", at});
+    case Problem::EmptyText: return fail({"empty text at offset ", at});
+    case Problem::NotUtf8: return fail({"text is not UTF-8 at offset ", at});
+  }
+  return fail({"malformed record at offset ", at});
+}
+
+// A little-endian u32 at `at`: one store on little-endian hosts.
+void store_u32(std::uint8_t* at, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &v, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+}
+
 // Appends records into a buffer grown ahead of them: `record` makes room for
-// a whole record, which the calls that follow fill in. The buffer is cut to
-// what was written at the end.
+// a whole record and hands out a cursor over it, which the calls that follow
+// fill in. The cursor is a plain pointer, so filling a record is a few
+// stores. The buffer is cut to what was written at the end.
 class Writer {
  public:
+  class Record {
+   public:
+    Record(std::uint8_t* at, [[maybe_unused]] std::uint8_t* end) : at_(at) {
+#ifndef NDEBUG
+      end_ = end;
+#endif
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    ~Record() { assert(at_ == end_ && "the record was filled in"); }
+
+    Record& byte(std::uint8_t b) {
+      *at_++ = b;
+      return *this;
+    }
+    Record& u32(std::uint32_t v) {
+      store_u32(at_, v);
+      at_ += 4;
+      return *this;
+    }
+    Record& text(std::string_view s) {
+      u32(static_cast<std::uint32_t>(s.size()));
+      std::memcpy(at_, s.data(), s.size());
+      at_ += s.size();
+      return *this;
+    }
+
+   private:
+    std::uint8_t* at_;
+#ifndef NDEBUG
+    std::uint8_t* end_;
+#endif
+  };
+
   explicit Writer(std::size_t expected) : out_(expected) {}
-  Writer& record(std::size_t size) {
-    assert(pos_ == end_ && "the previous record was filled in");
-    end_ = pos_ + size;
-    if (end_ > out_.size()) out_.resize(std::max(end_, 2 * out_.size()));
-    return *this;
-  }
-  Writer& byte(std::uint8_t b) {
-    out_[pos_++] = b;
-    return *this;
-  }
-  Writer& u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_[pos_++] = static_cast<std::uint8_t>(v >> (8 * i));
-    return *this;
-  }
-  Writer& text(std::string_view s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    std::memcpy(out_.data() + pos_, s.data(), s.size());
-    pos_ += s.size();
-    return *this;
+  Record record(std::size_t size) {
+    if (pos_ + size > out_.size()) out_.resize(std::max(pos_ + size, 2 * out_.size()));
+    std::uint8_t* at = out_.data() + pos_;
+    pos_ += size;
+    return Record(at, at + size);
   }
   std::vector<std::uint8_t> take() && {
-    assert(pos_ == end_ && "the last record was filled in");
     out_.resize(pos_);
     return std::move(out_);
   }
 
  private:
   std::vector<std::uint8_t> out_;
-  std::size_t pos_ = 0;  // where the record being filled in continues
-  std::size_t end_ = 0;  // where it ends
+  std::size_t pos_ = 0;  // where the next record starts
 };
 
 // A new group's output tag is its opening character (`_` for none).
@@ -265,9 +347,11 @@ Result<TokenStream> decode(std::span<const std::uint8_t> bytes, TableSizes sizes
   // is one top-level tree.
   std::vector<Token> tokens(count);
   RecordDecoder records(in, sizes);
-  for (Token& tok : tokens) TFW_CHECK(records.record(tok));
-  if (in.remaining() != 0) {
-    return fail({num(in.remaining()), " trailing bytes after the last record"});
+  for (Token& tok : tokens) {
+    if (!records.record(tok)) return records.error();
+  }
+  if (records.remaining() != 0) {
+    return fail({num(records.remaining()), " trailing bytes after the last record"});
   }
   return TokenStream(std::move(tokens), source);
 }
@@ -308,6 +392,7 @@ class OutputEncoder {
  public:
   OutputEncoder(std::span<const Token> flat, TableSizes sizes)
       : flat_(flat), sizes_(sizes), out_(flat.size() * 12) {
+    trees_.reserve(16);  // groups nest a few levels deep
     trees_.push_back(0);
   }
 

@@ -1,5 +1,6 @@
 #include "bridge/group_requests.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -75,11 +76,16 @@ TokenStream GroupRequests::content(const Token& head) {
 TokenStream GroupRequests::prefix(const Token& head, std::uint32_t trees) {
   if (!known(head)) return {};
   if (contents_[head.origin]) return contents_[head.origin]->first_trees(trees);
+  const auto before = [](const Prefix& p, std::pair<std::uint32_t, std::uint32_t> key) {
+    return std::make_pair(p.origin, p.trees) < key;
+  };
   const auto key = std::make_pair(head.origin, trees);
-  if (const auto it = prefixes_.find(key); it != prefixes_.end()) return it->second;
+  auto at = std::lower_bound(prefixes_.begin(), prefixes_.end(), key, before);
+  if (at != prefixes_.end() && at->origin == head.origin && at->trees == trees) return at->stream;
   auto prefix = request(head, trees);
   if (!prefix) return {};
-  return prefixes_[key] = std::move(*prefix);
+  // `request` added no prefix, so `at` is still where this one goes.
+  return prefixes_.insert(at, Prefix{head.origin, trees, std::move(*prefix)})->stream;
 }
 
 }  // namespace tfwrap

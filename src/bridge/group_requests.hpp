@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <utility>
 #include <span>
@@ -25,7 +24,11 @@ namespace tfwrap {
 /// expansion then reports `failure()` instead of its output.
 class GroupRequests final : public GroupSource {
  public:
-  GroupRequests(tfwrap_content request, void* ctx) : request_(request), ctx_(ctx) {}
+  GroupRequests(tfwrap_content request, void* ctx) : request_(request), ctx_(ctx) {
+    // A function's item asks for a handful of groups (its attributes, its
+    // parameters, the start of its body): room for them at once.
+    answers_.reserve(8);
+  }
 
   /// One of the expansion's input buffers, the arguments and then the item,
   /// whose lazy groups this supplies. The buffer must outlive the stream.
@@ -55,8 +58,15 @@ class GroupRequests final : public GroupSource {
   std::vector<std::vector<std::uint8_t>> answers_;
   /// By origin: the content, once fetched.
   std::vector<std::optional<TokenStream>> contents_;
-  /// Prefixes asked for on their own: origin and length to the answer.
-  std::map<std::pair<std::uint32_t, std::uint32_t>, TokenStream> prefixes_;
+  /// A prefix asked for on its own, by origin and number of trees.
+  struct Prefix {
+    std::uint32_t origin;
+    std::uint32_t trees;
+    TokenStream stream;
+  };
+  /// Sorted by origin and length; groups are numbered as the shim sends
+  /// them, so a new prefix nearly always goes at the end.
+  std::vector<Prefix> prefixes_;
   std::optional<Error> failure_;
 };
 

@@ -10,21 +10,39 @@ namespace tfwrap {
 
 namespace {
 
+/// How many lazy groups deep `any_self` follows contents where they stand.
+/// Deeper, it searches one loaded copy of the rest, so that no input makes
+/// the search recurse without bound.
+constexpr int kLazyDepth = 64;
+
 /// True when `visit(level, i)` holds for some `Self` identifier at any
-/// depth of `flat`, where `level` is the content of the group around it
-/// (or the whole of `flat`) and `i` its index there.
+/// depth of `tokens`, in source order, where `level` is the content of the
+/// group around it (or the whole of `tokens`) and `i` its index there.
+///
+/// A lazy group is searched in its content stream where it stands, rather
+/// than in a loaded copy of the whole: the parser has nearly always fetched
+/// that content already, so the search copies and allocates nothing.
 template <class Visit>
-bool any_self(const TokenStream& tokens, Visit&& visit) {
+bool any_self(const TokenStream& tokens, Visit& visit, int depth = 0) {
   struct Finder {
+    const TokenStream& tokens;
     Visit& visit;
+    int depth;
+    WalkStep open(const Token& head) {
+      if (!head.lazy) return WalkStep::Continue;
+      const TokenStream content = tokens.group_content(tokens.index_of(&head));
+      return any_self(content, visit, depth + 1) ? WalkStep::Stop : WalkStep::SkipContent;
+    }
     WalkStep token(const Token& t, std::span<const Token> level) {
       const auto i = static_cast<std::size_t>(&t - level.data());
       return t.is_keyword("Self") && visit(level, i) ? WalkStep::Stop : WalkStep::Continue;
     }
   };
-  // Groups the parser never entered may still be lazy.
-  const TokenStream all = tokens.loaded();
-  return walk(all.flat(), Finder{visit}) == WalkStep::Stop;
+  if (depth < kLazyDepth) {
+    return walk(tokens.flat(), Finder{tokens, visit, depth}) == WalkStep::Stop;
+  }
+  const TokenStream all = tokens.loaded();  // holds no lazy group
+  return walk(all.flat(), Finder{all, visit, depth}) == WalkStep::Stop;
 }
 
 /// `Self ::`
@@ -59,18 +77,20 @@ bool behind_reference(std::span<const Token> level, std::size_t i) {
 }
 
 bool self_by_value_in(const TokenStream& tokens) {
-  return any_self(tokens, [](std::span<const Token> level, std::size_t i) {
+  auto by_value = [](std::span<const Token> level, std::size_t i) {
     return !before_path_separator(level, i) && !behind_reference(level, i);
-  });
+  };
+  return any_self(tokens, by_value);
 }
 
 bool self_projection_in(const TokenStream& tokens) {
-  return any_self(tokens, [](std::span<const Token> level, std::size_t i) {
+  auto projection = [](std::span<const Token> level, std::size_t i) {
     if (before_path_separator(level, i)) return true;
     const Token* next = next_tree(level, level[i]);
     const bool after_lt = i > 0 && level[i - 1].is_punct('<');
     return after_lt && next && next->is_keyword("as");
-  });
+  };
+  return any_self(tokens, projection);
 }
 
 template <class Test>
@@ -114,12 +134,11 @@ bool names_self_projection(const Block& body) { return self_projection_in(body.s
 
 std::optional<Error> self_type_in_signature(const Signature& sig) {
   std::optional<SpanId> first;
-  any_signature_piece(sig, [&](const TokenStream& tokens) {
-    return any_self(tokens, [&](std::span<const Token> level, std::size_t i) {
-      first = level[i].span;
-      return true;
-    });
-  });
+  auto note = [&](std::span<const Token> level, std::size_t i) {
+    first = level[i].span;
+    return true;
+  };
+  any_signature_piece(sig, [&](const TokenStream& tokens) { return any_self(tokens, note); });
   if (!first) return std::nullopt;
   return receiver_outside_impl_at(*first);
 }

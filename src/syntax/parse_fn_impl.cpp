@@ -51,8 +51,8 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
   return look.error();
 }
 
-Result<Attribute> parse_attribute(ParseInput& in, AttrStyle style) {
-  Attribute attr;
+// Into `attr`, a new entry of the caller's list (an error discards the list).
+Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
   attr.style = style;
   TFW_TRY(pound, in.expect_punct('#'));
   attr.pound = *pound;
@@ -64,20 +64,21 @@ Result<Attribute> parse_attribute(ParseInput& in, AttrStyle style) {
   TFW_TRY(brackets, in.expect_group(Delimiter::Bracket));
   attr.brackets = in.since(start);
   ParseInput meta = in.nested(brackets);
-  TFW_CHECK(parse_meta(meta, attr));
-  return attr;
+  return parse_meta(meta, attr);
 }
 
 }  // namespace
 
 Result<Attributes> parse_outer_attributes(ParseInput& in) {
   Attributes attrs;
+  // Room for the usual few (a doc comment, `#[inline]`, an `allow`) and the
+  // body's inner attributes, which join them.
+  if (in.at_punct('#')) attrs.reserve(4);
   while (in.at_punct('#')) {
     if (in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
       return Error::at(in.peek()->span, "an inner attribute is not permitted in this context");
     }
-    TFW_TRY(attr, parse_attribute(in, AttrStyle::Outer));
-    attrs.push_back(std::move(attr));
+    TFW_CHECK(parse_attribute(in, AttrStyle::Outer, attrs.emplace_back()));
   }
   return attrs;
 }
@@ -85,8 +86,7 @@ Result<Attributes> parse_outer_attributes(ParseInput& in) {
 Result<Attributes> parse_inner_attributes(ParseInput& in) {
   Attributes attrs;
   while (in.at_punct('#') && in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
-    TFW_TRY(attr, parse_attribute(in, AttrStyle::Inner));
-    attrs.push_back(std::move(attr));
+    TFW_CHECK(parse_attribute(in, AttrStyle::Inner, attrs.emplace_back()));
   }
   return attrs;
 }
@@ -158,17 +158,16 @@ void classify(Pattern& pat, SpanId scope) {
 
 namespace parse_detail {
 
-Result<Pattern> parse_param_pattern(ParseInput& in) {
+Status parse_param_pattern(ParseInput& in, Pattern& pat) {
   const std::uint32_t start = in.position();
   // A pattern holds no top-level `:` or `,` (`::` in paths excepted).
   while (!in.at_end() && !at_single_colon(in) && !in.at_punct(',')) {
     if (!in.eat_puncts("::")) in.bump();
   }
-  Pattern pat;
   pat.tokens = in.since(start);
   if (pat.tokens.empty()) return in.error_expected("pattern");
   classify(pat, in.scope());
-  return pat;
+  return ok_status();
 }
 
 }  // namespace parse_detail
@@ -246,30 +245,29 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
     sig.variadic = std::move(v);
     return ParamsLeft::None;
   }
-  FnParam param;
+  // Built in its place in the list, which an error discards as a whole.
+  FnParam& param = sig.params.emplace_back();
   if (at_receiver(in)) {
     TFW_TRY(r, parse_receiver(in, std::move(attrs), start));
     param.param = std::move(r);
   } else {
-    TypedParam p;
+    TypedParam& p = param.param.emplace<TypedParam>();
     p.attrs = std::move(attrs);
-    TFW_TRY(pat, parse_param_pattern(in));
-    p.pat = std::move(pat);
+    TFW_CHECK(parse_param_pattern(in, p.pat));
     TFW_TRY(colon, in.expect_punct(':'));
     p.colon = *colon;
     if (in.at_puncts("...")) {
       TFW_TRY(v, parse_variadic(in, std::move(p.attrs), start, pattern_start));
+      sig.params.pop_back();
       sig.variadic = std::move(v);
       return ParamsLeft::None;
     }
     TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
     p.ty = std::move(ty);
     p.tokens = in.since(start);
-    param.param = std::move(p);
   }
   if (const Token* comma = in.eat_punct(',')) param.comma = *comma;
   const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
-  sig.params.push_back(std::move(param));
   if (left == ParamsLeft::None && !in.at_end()) return in.error_expected("`,`");
   return left;
 }
@@ -298,8 +296,7 @@ Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs) {
   return std::optional<Block>{};
 }
 
-Result<Signature> parse_signature(ParseInput& in) {
-  Signature sig;
+Status parse_signature(ParseInput& in, Signature& sig) {
   if (const Token* t = in.eat_keyword("const")) sig.const_kw = *t;
   if (const Token* t = in.eat_keyword("async")) sig.async_kw = *t;
   if (const Token* t = in.eat_keyword("unsafe")) sig.unsafe_kw = *t;
@@ -320,6 +317,7 @@ Result<Signature> parse_signature(ParseInput& in) {
   TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
+  if (!params.at_end()) sig.params.reserve(4);
   while (!params.at_end()) {
     TFW_TRY(left, parse_param(params, sig));
     if (left == ParamsLeft::None) break;
@@ -331,7 +329,7 @@ Result<Signature> parse_signature(ParseInput& in) {
   }
   TFW_TRY(where, parse_where_clause(in));
   sig.generics.where_clause = std::move(where);
-  return sig;
+  return ok_status();
 }
 
 bool at_block(const ParseInput& in) {
@@ -415,13 +413,14 @@ Result<ImplMember> parse_impl_member_at(ParseInput& in) {
   if (at_member_default(in)) default_kw = *in.bump();
   auto look = in.lookahead();
   if (look.check(at_fn_start(in), "`fn`")) {
-    TFW_TRY(sig, parse_signature(in));
-    TFW_TRY(body, parse_fn_body(in, head.attrs));
+    ImplFn fn{.attrs = std::move(head.attrs), .vis = std::move(head.vis),
+              .default_kw = default_kw, .sig = {}, .body = {}};
+    TFW_CHECK(parse_signature(in, fn.sig));
+    TFW_TRY(body, parse_fn_body(in, fn.attrs));
     // A method without a body has no structured kind.
     if (!body) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
-    return ImplMember{ImplFn{.attrs = std::move(head.attrs), .vis = std::move(head.vis),
-                             .default_kw = default_kw, .sig = std::move(sig),
-                             .body = std::move(*body)}};
+    fn.body = std::move(*body);
+    return ImplMember{std::move(fn)};
   }
   ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(head.attrs), .rest = {}};
   if (look.keyword("const")) {

@@ -18,50 +18,6 @@ ParseInput::ParseInput(TokenStream stream, SpanId scope, int depth)
   depth_ = depth;
 }
 
-const Token* ParseInput::peek(std::size_t n) const {
-  const Token* p = pos_;
-  while (p < end_ && n > 0) {
-    p += p->tree_size();
-    --n;
-  }
-  return p < end_ ? p : nullptr;
-}
-
-const Token* ParseInput::bump() {
-  const Token* t = pos_;
-  pos_ += pos_->tree_size();
-  return t;
-}
-
-bool ParseInput::at_keyword(std::string_view word, std::size_t n) const {
-  const Token* t = peek(n);
-  return t && t->is_keyword(word);
-}
-
-bool ParseInput::at_punct(char c, std::size_t n) const {
-  const Token* t = peek(n);
-  return t && t->is_punct(c);
-}
-
-bool ParseInput::at_puncts(std::string_view chars, std::size_t n) const {
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const Token* t = peek(n + i);
-    if (!t || !t->is_punct(chars[i])) return false;
-    if (i + 1 < chars.size() && t->spacing != Spacing::Joint) return false;
-  }
-  return !chars.empty();
-}
-
-bool ParseInput::at_group(Delimiter d, std::size_t n) const {
-  const Token* t = peek(n);
-  return t && t->is_group(d);
-}
-
-bool ParseInput::at_ident(std::size_t n) const {
-  const Token* t = peek(n);
-  return t && t->is_ident();
-}
-
 bool ParseInput::at_lifetime(std::size_t n) const {
   const Token* t = peek(n);
   return t && t->is_punct('\'') && t->spacing == Spacing::Joint && at_ident(n + 1);

@@ -42,17 +42,22 @@ enum class PathStyle : unsigned char { Type, Mod };
 
 /// `<args>` starting at the `<`.
 [[nodiscard]] Status parse_generic_args(ParseInput& in);
-/// One segment: an identifier and its arguments, if any.
-[[nodiscard]] Result<PathSegment> parse_path_segment(ParseInput& in, PathStyle style);
 /// A whole path, qualified paths (`<T as Tr>::A`) included for type style.
 [[nodiscard]] Result<Path> parse_path_styled(ParseInput& in, PathStyle style);
+/// What a path that is only checked tells the grammar around it.
+struct PathShape {
+  bool qualified = false;  // `<T as Tr>::` in front
+  bool arguments = false;  // a segment with arguments
+  /// Whether the path can name a macro (`m!(...)` in type position).
+  [[nodiscard]] bool names_macro() const { return !qualified && !arguments; }
+};
+/// A path as parse_path_styled reads it, checked but not kept: a type's,
+/// a bound's or a const argument's, where only the tokens matter.
+[[nodiscard]] Result<PathShape> skip_path(ParseInput& in, PathStyle style);
 /// `$crate` (one identifier, as `macro_rules!` hands it over) may only
 /// start a path: an error when the next token is one, at a place that is
 /// not the start (after `::`, after `<T>::`, inside `use a::{...}`).
 [[nodiscard]] Status not_dollar_crate(const ParseInput& in);
-/// Continues a path after segments already parsed from `start`: more
-/// `::segment`s, then fills `path.tokens` from `start`.
-[[nodiscard]] Status finish_path(ParseInput& in, PathStyle style, std::uint32_t start, Path& path);
 
 // ---------------------------------------------------------------- types
 
@@ -61,7 +66,7 @@ enum class AllowPlus : unsigned char { No, Yes };
 [[nodiscard]] Result<Type> parse_type_with(ParseInput& in, AllowPlus plus);
 /// The part of a type after a path already consumed: `!(...)` makes it a
 /// macro, and `+ Bound` (where allowed) a bare trait object.
-[[nodiscard]] Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, const Path& path);
+[[nodiscard]] Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, PathShape path);
 /// `A + B + 'a`, possibly empty (as after `T:`); with AllowPlus::No, one bound.
 [[nodiscard]] Status parse_bounds(ParseInput& in, AllowPlus plus);
 /// `'a + 'b`, possibly empty.
@@ -83,7 +88,8 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// True when the input starts a function signature: the qualifiers `const`,
 /// `async`, `unsafe` and `extern "abi"` in that order, then `fn`.
 [[nodiscard]] bool at_fn_start(const ParseInput& in);
-[[nodiscard]] Result<Signature> parse_signature(ParseInput& in);
+/// Into `sig`, a default one (in the item that will hold it).
+[[nodiscard]] Status parse_signature(ParseInput& in, Signature& sig);
 /// At a body: a brace group, or an invisible group holding just one
 /// (`$body:block`).
 [[nodiscard]] bool at_block(const ParseInput& in);
@@ -93,8 +99,8 @@ enum class AllowPlus : unsigned char { No, Yes };
 /// After a signature: the body (its inner attributes appended to `attrs`),
 /// or nullopt for the `;` of a function without one.
 [[nodiscard]] Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs);
-/// A parameter pattern, up to the top-level `:`.
-[[nodiscard]] Result<Pattern> parse_param_pattern(ParseInput& in);
+/// A parameter pattern, up to the top-level `:`, into `pat`.
+[[nodiscard]] Status parse_param_pattern(ParseInput& in, Pattern& pat);
 
 // ---------------------------------------------------------------- items
 

@@ -330,7 +330,7 @@ Result<Visibility> parse_visibility(ParseInput& in) {
       in.bump();
       vis.kind = Visibility::Kind::Restricted;
     } else if (inner.eat_keyword("in")) {
-      TFW_CHECK(parse_path_styled(inner, PathStyle::Mod));
+      TFW_CHECK(skip_path(inner, PathStyle::Mod));
       TFW_CHECK(inner.expect_end());
       in.bump();
       vis.kind = Visibility::Kind::Restricted;
@@ -362,12 +362,13 @@ Result<Item> parse_item_at(ParseInput& in) {
   // apart are disjoint but for `const`, which parse_other_rest tries last.
   auto look = in.lookahead();
   if (look.check(at_fn_start(in), "`fn`")) {
-    TFW_TRY(sig, parse_signature(in));
-    TFW_TRY(body, parse_fn_body(in, attrs));
+    FnItem fn{.attrs = std::move(attrs), .vis = std::move(vis), .sig = {}, .body = {}};
+    TFW_CHECK(parse_signature(in, fn.sig));
+    TFW_TRY(body, parse_fn_body(in, fn.attrs));
     // A free function without a body has no structured kind.
     if (!body) return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
-    return Item{FnItem{.attrs = std::move(attrs), .vis = std::move(vis), .sig = std::move(sig),
-                       .body = std::move(*body)}};
+    fn.body = std::move(*body);
+    return Item{std::move(fn)};
   }
   if (look.check(at_impl_start(in), "`impl`")) {
     if (vis.kind != Visibility::Kind::Inherited) {

@@ -94,11 +94,43 @@ bool at_generic_args(const ParseInput& in, PathStyle style) {
          !in.at_puncts("<-");
 }
 
+// The path grammar serves two uses: a path that is kept (an attribute's, a
+// trait's, a macro's name) and one that is only checked (in a type, a
+// bound, a const argument), which is most of them. The readers below take
+// the `Path` to fill in, or null to keep nothing, so that checking makes no
+// segment vector.
+
+// One segment, appended to `path` if there is one: whether it has arguments.
+Result<bool> read_segment(ParseInput& in, PathStyle style, Path* path) {
+  TFW_TRY(ident, in.expect_ident());
+  const std::uint32_t args_start = in.position();
+  if (at_generic_args(in, style)) {
+    TFW_CHECK(parse_generic_args(in));
+  } else if (style == PathStyle::Type && in.at_group(Delimiter::Parenthesis)) {
+    TFW_CHECK(parse_fn_sugar(in));
+  }
+  if (path) {
+    path->segments.push_back(PathSegment{.ident = *ident, .arguments = in.since(args_start)});
+  }
+  return in.position() != args_start;
+}
+
+// More `::segment`s after those already read: whether any has arguments.
+Result<bool> read_more_segments(ParseInput& in, PathStyle style, Path* path) {
+  bool arguments = false;
+  while (in.at_puncts("::") && in.at_ident(2)) {
+    in.eat_puncts("::");
+    TFW_CHECK(not_dollar_crate(in));
+    TFW_TRY(has, read_segment(in, style, path));
+    arguments = arguments || has;
+  }
+  return arguments;
+}
+
 // An argument that begins with an identifier: a binding `Item = T`, a
 // constraint `Item: Bound`, or a type path whose first segment is parsed.
 Status parse_ident_led_arg(ParseInput& in) {
-  const std::uint32_t start = in.position();
-  TFW_TRY(first, parse_path_segment(in, PathStyle::Type));
+  TFW_TRY(first_has_arguments, read_segment(in, PathStyle::Type, nullptr));
   if (at_single_eq(in)) {
     in.bump();
     if (in.at_group(Delimiter::Brace) || (in.peek() && in.peek()->is_literal()) ||
@@ -111,10 +143,10 @@ Status parse_ident_led_arg(ParseInput& in) {
     in.bump();
     return parse_bounds(in, AllowPlus::Yes);
   }
-  Path path;
-  path.segments.push_back(std::move(first));
-  TFW_CHECK(finish_path(in, PathStyle::Type, start, path));
-  return status_of(finish_path_type(in, AllowPlus::Yes, path));
+  TFW_TRY(more_have_arguments, read_more_segments(in, PathStyle::Type, nullptr));
+  const PathShape shape{.qualified = false,
+                        .arguments = first_has_arguments || more_have_arguments};
+  return status_of(finish_path_type(in, AllowPlus::Yes, shape));
 }
 
 bool starts_other_type(const Token* t) {
@@ -175,22 +207,8 @@ Status parse_const_arg(ParseInput& in) {
     in.bump();
     return ok_status();
   }
-  if (t && (t->is_ident() || in.at_puncts("::"))) return status_of(parse_path_styled(in, PathStyle::Type));
+  if (t && (t->is_ident() || in.at_puncts("::"))) return status_of(skip_path(in, PathStyle::Type));
   return in.error_expected("const argument");
-}
-
-Result<PathSegment> parse_path_segment(ParseInput& in, PathStyle style) {
-  PathSegment seg;
-  TFW_TRY(ident, in.expect_ident());
-  seg.ident = *ident;
-  const std::uint32_t args_start = in.position();
-  if (at_generic_args(in, style)) {
-    TFW_CHECK(parse_generic_args(in));
-  } else if (style == PathStyle::Type && in.at_group(Delimiter::Parenthesis)) {
-    TFW_CHECK(parse_fn_sugar(in));
-  }
-  seg.arguments = in.since(args_start);
-  return seg;
 }
 
 Status not_dollar_crate(const ParseInput& in) {
@@ -200,58 +218,61 @@ Status not_dollar_crate(const ParseInput& in) {
   return ok_status();
 }
 
-Status finish_path(ParseInput& in, PathStyle style, std::uint32_t start, Path& path) {
-  while (in.at_puncts("::") && in.at_ident(2)) {
-    in.eat_puncts("::");
-    TFW_CHECK(not_dollar_crate(in));
-    TFW_TRY(seg, parse_path_segment(in, style));
-    path.segments.push_back(std::move(seg));
-  }
-  path.tokens = in.since(start);
-  return ok_status();
-}
-
 namespace {
 
 // `<T as Trait>::A` / `<T>::A`, starting at the `<`.
 Status parse_qself(ParseInput& in) {
   in.bump();
   TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-  if (in.eat_keyword("as")) TFW_CHECK(parse_path_styled(in, PathStyle::Type));
+  if (in.eat_keyword("as")) TFW_CHECK(skip_path(in, PathStyle::Type));
   TFW_CHECK(in.expect_punct('>'));
   if (!in.at_puncts("::")) return in.error_expected("`::`");
   return ok_status();
+}
+
+// A whole path, into `path` (its segments, `leading_colon` and `tokens`)
+// when there is one.
+Result<PathShape> read_path(ParseInput& in, PathStyle style, Path* path) {
+  const std::uint32_t start = in.position();
+  // `$p:path` (or `$t:ty` naming a trait): the segments come from inside,
+  // `tokens` keeps the group, which is no qualifier.
+  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None)) {
+    ParseInput inner = in.nested(in.bump());
+    TFW_CHECK(inner.check_depth());
+    TFW_TRY(inside, read_path(inner, style, path));
+    TFW_CHECK(inner.expect_end());
+    if (path) path->tokens = in.since(start);
+    return PathShape{.qualified = false, .arguments = inside.arguments};
+  }
+  PathShape shape;
+  if (style == PathStyle::Type && in.at_punct('<')) {
+    TFW_CHECK(parse_qself(in));
+    shape.qualified = true;
+    // The segments after `>::` are the path's own; the qualifier stays in
+    // `tokens` only.
+    in.eat_puncts("::");
+    TFW_CHECK(not_dollar_crate(in));
+  } else if (in.eat_puncts("::")) {
+    if (path) path->leading_colon = true;
+    TFW_CHECK(not_dollar_crate(in));
+  }
+  TFW_TRY(first, read_segment(in, style, path));
+  TFW_TRY(more, read_more_segments(in, style, path));
+  shape.arguments = first || more;
+  if (path) path->tokens = in.since(start);
+  return shape;
 }
 
 }  // namespace
 
 Result<Path> parse_path_styled(ParseInput& in, PathStyle style) {
   Path path;
-  const std::uint32_t start = in.position();
-  // `$p:path` (or `$t:ty` naming a trait): the segments come from inside,
-  // `tokens` keeps the group.
-  if (const Token* group = in.peek(); group && group->is_group(Delimiter::None)) {
-    ParseInput inner = in.nested(in.bump());
-    TFW_CHECK(inner.check_depth());
-    TFW_TRY(inside, parse_path_styled(inner, style));
-    TFW_CHECK(inner.expect_end());
-    inside.tokens = in.since(start);
-    return inside;
-  }
-  if (style == PathStyle::Type && in.at_punct('<')) {
-    TFW_CHECK(parse_qself(in));
-    // The segments after `>::` are the path's own; the qualifier stays in
-    // `tokens` only.
-    in.eat_puncts("::");
-    TFW_CHECK(not_dollar_crate(in));
-  } else if (in.eat_puncts("::")) {
-    path.leading_colon = true;
-    TFW_CHECK(not_dollar_crate(in));
-  }
-  TFW_TRY(first, parse_path_segment(in, style));
-  path.segments.push_back(std::move(first));
-  TFW_CHECK(finish_path(in, style, start, path));
+  TFW_CHECK(read_path(in, style, &path));
   return path;
+}
+
+Result<PathShape> skip_path(ParseInput& in, PathStyle style) {
+  return read_path(in, style, nullptr);
 }
 
 }  // namespace parse_detail
@@ -345,7 +366,7 @@ Status parse_bound(ParseInput& in) {
   if (t->is_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
   TFW_CHECK(parse_bound_modifiers(in));
   if (!in.at_ident() && !in.at_puncts("::")) return in.error_expected("trait bound");
-  return status_of(parse_path_styled(in, PathStyle::Type));
+  return status_of(skip_path(in, PathStyle::Type));
 }
 
 bool at_fn_pointer(const ParseInput& in) {
@@ -459,7 +480,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
       return TypeKind::BareFn;
     }
     // `for<'a> Tr<'a>` written without `dyn` (edition 2015).
-    TFW_CHECK(parse_path_styled(in, PathStyle::Type));
+    TFW_CHECK(skip_path(in, PathStyle::Type));
     if (plus == AllowPlus::Yes && in.eat_punct('+')) TFW_CHECK(parse_bounds(in, plus));
     return TypeKind::TraitObject;
   }
@@ -478,7 +499,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     return TypeKind::TraitObject;
   }
   if (t->is_ident() || t->is_punct('<') || in.at_puncts("::")) {
-    TFW_TRY(path, parse_path_styled(in, PathStyle::Type));
+    TFW_TRY(path, skip_path(in, PathStyle::Type));
     return finish_path_type(in, plus, path);
   }
   return in.error_expected("type");
@@ -494,12 +515,9 @@ Result<Type> parse_type_with(ParseInput& in, AllowPlus plus) {
   return Type{.kind = kind, .tokens = in.since(start)};
 }
 
-Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, const Path& path) {
-  // A macro is named by a plain path: no arguments, no `<T as Tr>::` qualifier.
-  bool plain = !path.tokens.empty() && !path.tokens.flat().front().is_punct('<');
-  for (const PathSegment& seg : path.segments) plain = plain && seg.arguments.empty();
+Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, PathShape path) {
   const Token* bang = in.peek();
-  if (plain && bang && bang->is_punct('!')) {
+  if (path.names_macro() && bang && bang->is_punct('!')) {
     const Token* group = in.peek(1);
     if (group && group->is_group() && group->delimiter != Delimiter::None) {
       in.bump();

@@ -145,7 +145,16 @@ struct Token {
 /// The characters a punctuation token may hold (those `proc_macro::Punct`
 /// accepts; `'` only as the joint half of a lifetime).
 [[nodiscard]] constexpr bool is_punct_char(char c) {
-  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
+  // A switch rather than a search of the string: the bridge asks for every
+  // punctuation token it reads or writes.
+  switch (c) {
+    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*':
+    case '/': case '%': case '^': case '&': case '|': case '@': case '.': case ',':
+    case ';': case ':': case '#': case '$': case '?': case '\'':
+      return true;
+    default:
+      return false;
+  }
 }
 
 /// The identifier as the compiler prints it (`r#` kept for raw identifiers)

@@ -68,9 +68,34 @@ struct Utf8Char {
   return std::string_view::npos;
 }
 
+/// True when no byte of `s` is above 0x7F: eight bytes at a time, and the
+/// last few in two overlapping reads of four or one by one.
+[[nodiscard]] inline bool is_ascii(std::string_view s) {
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t bits = 0;
+  for (; n >= 8; n -= 8, p += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    bits |= word;
+  }
+  if (n >= 4) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    bits |= head | tail;
+  } else {
+    for (; n > 0; --n) bits |= static_cast<unsigned char>(*p++);
+  }
+  return (bits & 0x8080808080808080ULL) == 0;
+}
+
 /// True when every byte of `s` belongs to a well-formed UTF-8 character.
+/// The bridge asks this of every text it reads or writes, nearly all of
+/// them short and ASCII, hence the quick answer first.
 [[nodiscard]] inline bool is_utf8(std::string_view s) {
-  return find_invalid_utf8(s) == std::string_view::npos;
+  return is_ascii(s) || find_invalid_utf8(s) == std::string_view::npos;
 }
 
 inline void append_utf8(std::string& out, char32_t cp) {

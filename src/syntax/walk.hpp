@@ -121,6 +121,8 @@ WalkStep walk(std::span<const Token> flat, Visitor&& visitor) {
         i = end;
         break;
       case WalkStep::Continue:
+        // Groups nest a few levels deep: one allocation for them all.
+        if (open.capacity() == 0) open.reserve(16);
         open.push_back({i, end});
         ++i;
         break;

@@ -125,6 +125,34 @@ const BridgeCase kBridgeCases[] = {
 INSTANTIATE_TEST_SUITE_P(LazyGroups, ThroughTheBridge, ::testing::ValuesIn(kBridgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The `Self` search follows a lazy group into its content where it stands,
+// and from some depth on searches a loaded copy instead: a `Self` below that
+// depth, in a type the parser entered or in a const default it never looked
+// into, is still found first, before a shallower one after it.
+TEST(LazyGroups, ASelfDeepInsideLazyGroupsIsTheOneReported) {
+  const int depth = 100;
+  const std::string deep_type = std::string(depth, '(') + "Self" + std::string(depth, ')');
+  std::string deep_block;
+  for (int i = 0; i < depth; ++i) deep_block += "{ ";
+  deep_block += "Self";
+  for (int i = 0; i < depth; ++i) deep_block += " }";
+  for (const std::string& text :
+       {R"("avx2" fn f(x: )" + deep_type + ", y: Self) {}",
+        R"("avx2" fn f<const N: usize = )" + deep_block + ">(y: Self) {}"}) {
+    Source src;
+    const TokenStream all = src.lex(text);
+    const auto spans = static_cast<std::uint32_t>(src.map().size());
+    EXPECT_EQ(fuzz::check_bridge_agrees(TFWRAP_UNSAFE_TARGET_FEATURE, all, 1, spans), std::nullopt)
+        << text;
+    ExpandContext cx{src.arena(), src.call_site()};
+    const TokenStream out =
+        unsafe_target_feature(cx, all.slice(0, 1), all.slice(1, all.flat_size()));
+    const auto errors = testing::find_compile_errors(out);
+    ASSERT_EQ(errors.size(), 1u) << text;
+    EXPECT_EQ(src.begin(errors[0].first).column, text.find("Self") + 1) << text;
+  }
+}
+
 /// The origins of the groups at any depth inside the group `head` of `all`,
 /// as the shim numbered them.
 std::vector<std::uint32_t> origins_inside(const fuzz::FakeShim& shim, const Token* head) {
