@@ -38,22 +38,17 @@ done
 # the CLI's printer (a file without attributes prints back as it is).
 if command -v cmake >/dev/null; then
   build_core_release OFF
-  "$TFWRAP_EXPAND" "$W/tfwrap.rs" > "$W/tfwrap.expanded.txt" || true
-  "$TFWRAP_EXPAND" "$W/expanded.rs" > "$W/expanded.printed.txt" || true
-  if cmp -s "$W/tfwrap.expanded.txt" "$W/expanded.printed.txt"; then
-    echo "check: the hand-written crate is token for token tfwrap's expansion"
-  else
-    echo "WARNING: tfwrap's expansion differs from the hand-written crate;" \
-         "compare $W/tfwrap.expanded.txt and $W/expanded.printed.txt" >&2
-  fi
-  "$TFWRAP_EXPAND" "$W/tfwrap_mod.rs" > "$W/tfwrap_mod.expanded.txt" || true
-  "$TFWRAP_EXPAND" "$W/expanded_mod.rs" > "$W/expanded_mod.printed.txt" || true
-  if cmp -s "$W/tfwrap_mod.expanded.txt" "$W/expanded_mod.printed.txt"; then
-    echo "check: the hand-written module is token for token tfwrap's expansion of the module"
-  else
-    echo "WARNING: tfwrap's expansion of the module differs from the hand-written module;" \
-         "compare $W/tfwrap_mod.expanded.txt and $W/expanded_mod.printed.txt" >&2
-  fi
+  for pair in tfwrap:expanded tfwrap_mod:expanded_mod; do
+    form=${pair%%:*} written=${pair#*:}
+    "$TFWRAP_EXPAND" "$W/$form.rs" > "$W/$form.expanded.txt" || true
+    "$TFWRAP_EXPAND" "$W/$written.rs" > "$W/$written.printed.txt" || true
+    if cmp -s "$W/$form.expanded.txt" "$W/$written.printed.txt"; then
+      echo "check: the hand-written $written crate is token for token tfwrap's expansion of $form"
+    else
+      echo "WARNING: tfwrap's expansion of $form differs from the hand-written $written crate;" \
+           "compare $W/$form.expanded.txt and $W/$written.printed.txt" >&2
+    fi
+  done
 fi
 
 SYNWRAP="$(stage_crate synwrap)"
