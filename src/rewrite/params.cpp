@@ -18,14 +18,27 @@ Result<Token> receiver_name(const Receiver& self, Receivers receivers) {
   return self.self_kw;
 }
 
+/// The name at its own place, resolved at the call site. The outer parameter
+/// and the argument of the call are the only uses of it, and both are then
+/// the macro's: a lint about using the binding (clippy's
+/// `used_underscore_binding` for `_x`, which the user never uses) stays
+/// silent, as for any macro output, while the body keeps the user's own
+/// token in the inner signature. Both uses carry the same span, so they
+/// resolve to each other wherever the parameter's token came from.
+Token outer_name(Token name) {
+  if (name.origin == kNoOrigin) name.span = resolved_at_call_site(name.span);
+  return name;
+}
+
 Result<Token> typed_name(Arena& arena, const TypedParam& param, std::size_t position) {
   if (!param.attrs.empty()) return unsupported_at(param.attrs.front().span());
   switch (param.pat.kind) {
     case Pattern::Kind::Ident:
-      return param.pat.ident;
+      return outer_name(param.pat.ident);
     case Pattern::Kind::Wild: {
       // At the `_`'s span.
-      return renamed(param.pat.ident, arena.store("__arg_" + std::to_string(position) + "__"));
+      return outer_name(
+          renamed(param.pat.ident, arena.store("__arg_" + std::to_string(position) + "__")));
     }
     case Pattern::Kind::Other:
       break;

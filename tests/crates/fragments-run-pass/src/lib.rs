@@ -225,6 +225,25 @@ with_attrs! {
     fn negate(x: i32) -> i32 { return -x; }
 }
 
+// The attribute from the caller, the parameters and the body from the
+// macro: the parameter names are the macro's hygienic locals and the call
+// site is the caller's, and the outer function still forwards them (`_` and
+// `_scale` included) to the inner one.
+macro_rules! kernel_with_callers_attribute {
+    ($(#[$m:meta])* $name:ident) => {
+        $(#[$m])*
+        pub fn $name(_scale: i32, _: u8, xs: [i32; 8]) -> i32 {
+            lanes(_mm256_add_epi32(vector(&xs), vector(&xs))).iter().sum::<i32>() * _scale
+        }
+    };
+}
+
+kernel_with_callers_attribute!(
+    /// Doubles the lanes, sums them and scales the sum.
+    #[unsafe_target_feature("avx2")]
+    scaled_double_sum
+);
+
 // ---------------------------------------------------------------------------
 // `$t:tt` sequences: the feature string, the whole signature and the body.
 

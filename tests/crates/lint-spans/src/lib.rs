@@ -82,6 +82,20 @@ pub fn body_lints(unused: u32) { //~ unused_variables
     let _ = values.len() == 0; //~ clippy::len_zero
 }
 
+// Parameters the body leaves unused: the outer function passes them on, but
+// that use is the macro's, so no lint about using an underscore binding
+// fires; the user's own use of one is still reported.
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn ignores(_unused: u32, _: u8) {}
+
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+#[allow(clippy::must_use_candidate)]
+pub fn uses_underscore(_used: u32) -> u32 {
+    _used //~ clippy::used_underscore_binding
+}
+
 /// Documented.
 pub struct Widget(u32);
 
@@ -96,4 +110,7 @@ impl Widget {
     fn never_called_method(&self) -> u32 { //~ dead_code
         self.0 + 1
     }
+
+    /// Documented.
+    pub fn ignores_argument(&self, _unused: u32) {}
 }
