@@ -234,6 +234,32 @@ const PartCase kParts[] = {
              "{ self } }",
      .present = {"trait __Impl_mul__<T> : Sized + ::core::ops::Mul<T>",
                  "unsafe fn _impl_mul(self, r: T) -> <V<T> as Mul<T> >::Output;"}},
+    // A supertrait cannot elide a lifetime: the local trait names the
+    // trait's anonymous ones by one lifetime parameter of its own, its impl
+    // holds for any, and the call leaves it to inference. Elisions in `Fn`
+    // sugar, `fn` types and braced constants are no impl lifetimes.
+    {.name = "anonymous_lifetimes_of_the_trait_are_named",
+     .item = "impl<T> Add<&(&T, [&u8; 1])> for V<T> { fn add(self, r: &(&T, [&u8; 1])) -> "
+             "Self::Output { self } }",
+     .present = {"trait __Impl_add__<'__lt__, T> : Sized + Add<&'__lt__ (&'__lt__ T, "
+                 "[&'__lt__ u8; 1])>",
+                 "impl<'__lt__, T> __Impl_add__<'__lt__, T> for V<T>",
+                 "<Self as __Impl_add__<'_, T> > :: _impl_add(self, r)",
+                 "unsafe fn _impl_add(self, r: &(&T, [&u8; 1])) -> Self::Output { self }"}},
+    {.name = "placeholder_lifetimes_of_the_trait_are_named",
+     .item = "impl Parse<'_, '_> for S { fn parse(&self) -> Self::Out { 0 } }",
+     .present = {"trait __Impl_parse__<'__lt__> : Parse<'__lt__, '__lt__>",
+                 "impl<'__lt__> __Impl_parse__<'__lt__> for S",
+                 "<Self as __Impl_parse__<'_> > :: _impl_parse(self)"}},
+    {.name = "higher_ranked_elisions_stay_elided",
+     .item = "impl Call<dyn Fn(&u8) -> &u8, fn(&u8), {&A}> for S { fn call(&self) -> Self::R { 0 } "
+             "}",
+     .present = {"trait __Impl_call__: Call<dyn Fn(&u8) -> &u8, fn(&u8), {&A}>"},
+     .absent = {"__lt__", "'_"}},
+    {.name = "named_lifetimes_of_the_trait_stay",
+     .item = "impl<'a> Add<&'a V> for &'a V { fn add(self, r: Self) -> Self::Output { self } }",
+     .present = {"trait __Impl_add__<'a> : Sized + Add<&'a V>"},
+     .absent = {"__lt__"}},
     {.name = "trait_impl_projection_in_where_clause",
      .item = "impl Iterator for It { fn f<U>(&self) where U: From<Self::Item> {} }",
      .present = {"trait __Impl_f__: Iterator"},
