@@ -9,6 +9,14 @@ namespace tfwrap {
 
 namespace {
 
+/// An identifier a parenthesised group after which is `Fn(..)` sugar or a
+/// `fn(..)` type: a path segment or `fn`, not `&mut (..)`, `*const (..)`,
+/// `dyn (..)` or `impl (..)`, whose parentheses hold a type.
+bool before_sugar(const Token& t) {
+  return t.is_ident() && !t.is_keyword("mut") && !t.is_keyword("const") &&
+         !t.is_keyword("dyn") && !t.is_keyword("impl");
+}
+
 /// Walks a trait path and counts its anonymous lifetimes; with a builder it
 /// also copies the path, naming each one it finds.
 struct LifetimeNamer {
@@ -18,9 +26,9 @@ struct LifetimeNamer {
   struct Level {
     /// Elisions here are not the impl's lifetimes.
     bool quiet = false;
-    /// The last tree was an identifier: a `(` group after it is `Fn(..)`
-    /// sugar or a `fn(..)` type.
-    bool after_ident = false;
+    /// The last tree was a path segment or `fn`: a `(` group after it is
+    /// `Fn(..)` sugar or a `fn(..)` type.
+    bool after_segment = false;
     /// The rest of the level follows a `->`: a sugar's return type.
     bool after_arrow = false;
     /// The last token was a joint `-`: a `>` now ends an arrow.
@@ -40,9 +48,9 @@ struct LifetimeNamer {
 
   void open(const Token& head) {
     Level& level = levels.back();
-    const bool sugar = head.delimiter == Delimiter::Parenthesis && level.after_ident;
+    const bool sugar = head.delimiter == Delimiter::Parenthesis && level.after_segment;
     const bool braces = head.delimiter == Delimiter::Brace;
-    level.after_ident = false;
+    level.after_segment = false;
     level.joint_minus = false;
     Level inner{.quiet = quiet() || sugar || braces};
     if (out) inner.head = out->open_group_like(head);
@@ -63,7 +71,7 @@ struct LifetimeNamer {
     }
     const bool arrow = level.joint_minus && t.is_punct('>');
     level.joint_minus = t.is_punct('-') && t.spacing == Spacing::Joint;
-    level.after_ident = t.is_ident();
+    level.after_segment = before_sugar(t);
     if (arrow) level.after_arrow = true;
     const Token* next = next_tree(tokens, t);
     if (!quiet() && t.is_punct('&') && !(next && next->is_punct('\''))) {

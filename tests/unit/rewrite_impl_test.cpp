@@ -239,13 +239,14 @@ const PartCase kParts[] = {
     // holds for any, and the call leaves it to inference. Elisions in `Fn`
     // sugar, `fn` types and braced constants are no impl lifetimes.
     {.name = "anonymous_lifetimes_of_the_trait_are_named",
-     .item = "impl<T> Add<&(&T, [&u8; 1])> for V<T> { fn add(self, r: &(&T, [&u8; 1])) -> "
-             "Self::Output { self } }",
-     .present = {"trait __Impl_add__<'__lt__, T> : Sized + Add<&'__lt__ (&'__lt__ T, "
-                 "[&'__lt__ u8; 1])>",
+     .item = "impl<T> Add<&mut (&T, [&u8; 1], *const (&u8,))> for V<T> { fn add(self, r: &mut "
+             "(&T, [&u8; 1], *const (&u8,))) -> Self::Output { self } }",
+     .present = {"trait __Impl_add__<'__lt__, T> : Sized + Add<&'__lt__ mut (&'__lt__ T, "
+                 "[&'__lt__ u8; 1], *const (&'__lt__ u8,))>",
                  "impl<'__lt__, T> __Impl_add__<'__lt__, T> for V<T>",
                  "<Self as __Impl_add__<'_, T> > :: _impl_add(self, r)",
-                 "unsafe fn _impl_add(self, r: &(&T, [&u8; 1])) -> Self::Output { self }"}},
+                 "unsafe fn _impl_add(self, r: &mut (&T, [&u8; 1], *const (&u8,))) -> Self::Output "
+                 "{ self }"}},
     {.name = "placeholder_lifetimes_of_the_trait_are_named",
      .item = "impl Parse<'_, '_> for S { fn parse(&self) -> Self::Out { 0 } }",
      .present = {"trait __Impl_parse__<'__lt__> : Parse<'__lt__, '__lt__>",

@@ -365,6 +365,24 @@ inherent_impl!(AddConst, 4 * 2, pub fn splat(&self, x) {
     lanes(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_set1_epi32(self.0)))
 });
 
+// A trait path whose lifetimes are anonymous, inside its fragment (`&mut
+// (&AddConst, ..)`): the local trait names them there, and `Self::Output`
+// resolves.
+macro_rules! sub_impl {
+    ($trait_:path, $rhs:ty) => {
+        #[unsafe_target_feature("avx2")]
+        impl $trait_ for AddConst {
+            type Output = [i32; 8];
+            fn sub(self, rhs: $rhs) -> Self::Output {
+                let base: Self::Output = [rhs.0 .0 + *rhs.1[0]; 8];
+                lanes(_mm256_add_epi32(vector(&base), _mm256_set1_epi32(-self.0)))
+            }
+        }
+    };
+}
+
+sub_impl!(core::ops::Sub<&mut (&AddConst, [&i32; 1])>, &mut (&AddConst, [&i32; 1]));
+
 // Methods forwarded whole as `$i:item` into an attributed `impl`.
 macro_rules! impl_of_items {
     ($self_ty:ty { $($i:item)* }) => {

@@ -122,4 +122,5 @@ fn impl_blocks() {
     assert_eq!(lanes, [101; 8]);
     assert_eq!(add.add_to(IOTA)[0], 100);
     assert_eq!(add.offset(), 100);
+    assert_eq!(AddConst(1) - &mut (&AddConst(10), [&5]), [14; 8]);
 }
