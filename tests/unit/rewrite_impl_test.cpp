@@ -464,6 +464,27 @@ const CompilerCase kCompilerForms[] = {
      .minor = 75,
      .item = "impl S { fn f(&self) -> impl Iterator<Item = u8> { None.into_iter() } }",
      .present = {"unsafe fn _impl_f(&self) -> impl Iterator<Item = u8> ;"}},
+    // Clippy holds these two methods to one body, which the call of the
+    // inner function never is: the impl allows the lint that would fire on
+    // the macro's tokens, on the compilers whose clippy has it.
+    {.name = "clone_of_clone_allows_the_canonical_body_lint",
+     .minor = 73,
+     .item = "impl Clone for C { fn clone(&self) -> Self { *self } }",
+     .present = {"#[allow(clippy::non_canonical_clone_impl)] impl Clone for C"}},
+    {.name = "partial_cmp_of_partial_ord_allows_the_canonical_body_lint",
+     .minor = 73,
+     .item = "mod m { impl core::cmp::PartialOrd for C { fn partial_cmp(&self, o: &Self) -> "
+             "Option<Ordering> { None } } }",
+     .present = {"#[allow(clippy::non_canonical_partial_ord_impl)] impl core::cmp::PartialOrd"}},
+    {.name = "no_canonical_body_lint_before_1_73",
+     .minor = 72,
+     .item = "impl Clone for C { fn clone(&self) -> Self { *self } }",
+     .absent = {"clippy"}},
+    {.name = "other_methods_and_impls_allow_nothing",
+     .minor = 73,
+     .item = "mod m { impl Clone for C { fn clone_from(&mut self, o: &Self) {} } impl C { fn "
+             "clone(&self) -> Self { *self } } impl Ord for C { fn partial_cmp(&self) {} } }",
+     .absent = {"clippy"}},
     {.name = "impl_trait_returned_from_a_free_function_on_any_compiler",
      .minor = 63,
      .item = "fn f() -> impl Copy { 0 }",

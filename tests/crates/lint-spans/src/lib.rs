@@ -114,3 +114,35 @@ impl Widget {
     /// Documented.
     pub fn ignores_argument(&self, _unused: u32) {}
 }
+
+// Clippy holds `clone` of a `Copy` type and `partial_cmp` of an `Ord` type to
+// one canonical body; the user's are, and no lint fires on the macro's call
+// of them.
+/// Documented.
+#[derive(Copy, PartialEq, Eq)]
+pub struct Canonical(u8);
+
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Clone for Canonical { //~ clippy::expl_impl_clone_on_copy
+    fn clone(&self) -> Self {
+        *self
+    }
+}
+
+#[tfwrap::unsafe_target_feature("avx2")]
+mod orders {
+    use super::Canonical;
+    use std::cmp::Ordering;
+
+    impl PartialOrd for Canonical {
+        fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+            Some(self.cmp(other))
+        }
+    }
+
+    impl Ord for Canonical {
+        fn cmp(&self, other: &Self) -> Ordering {
+            self.0.cmp(&other.0)
+        }
+    }
+}
