@@ -148,7 +148,8 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
     if (trait.self_spelt_out) {
       TokenBuilder declaration = out.fresh();
       emit_inner_signature(declaration, pieces, ParamList::Outer, InnerForm::UnsafeFn);
-      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty);
+      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty,
+                            impl.trait_path ? SelfPaths::Kept : SelfPaths::Qualified);
     } else {
       emit_inner_signature(out, pieces, ParamList::Outer, InnerForm::UnsafeFn);
       if (trait.sized_declaration) emit_self_sized_predicate(out, pieces.fn.sig.generics);

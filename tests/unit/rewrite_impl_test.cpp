@@ -293,6 +293,14 @@ const PartCase kParts[] = {
     {.name = "inherent_impl_imports_nothing",
      .item = "impl api::S { fn total(&self) -> u32 { 0 } }",
      .absent = {"use"}},
+    // An inherent impl's constants belong to the self type, which the local
+    // trait's `Self` is not: the declaration names it.
+    {.name = "inherent_impl_constant_is_reached_through_the_self_type",
+     .item = "impl<T> W<T> { const N: usize = 4; fn arr(&self, x: [u8; Self::N]) -> Option<[u8; "
+             "Self::N]> { None } }",
+     .present = {"unsafe fn _impl_arr(&self, x: [u8; <W<T> > :: N]) -> Option<[u8; <W<T> > :: "
+                 "N]> ;",
+                 "unsafe fn _impl_arr(&self, x: [u8; Self::N]) -> Option<[u8; Self::N]> { None }"}},
     {.name = "inherent_impl_projection_has_no_supertraits",
      .item = "impl It { fn f(&self) -> Self::Item { 0 } }",
      .absent = {"Sized"}},

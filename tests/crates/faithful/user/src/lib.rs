@@ -195,6 +195,14 @@ pub mod sized_types {
         pub fn pair(self, other: Self) -> (Self, Self) {
             (self, other)
         }
+        pub const LANES: usize = 4;
+        pub fn lanes(&self, extra: [i32; Self::LANES]) -> [i32; Self::LANES] {
+            let mut out = self.0;
+            for (o, e) in out.iter_mut().zip(extra) {
+                *o += e;
+            }
+            out
+        }
     }
 
     #[tfwrap::unsafe_target_feature("sse2")]
