@@ -1,7 +1,7 @@
 #include "rewrite/method.hpp"
 
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "rewrite/emit.hpp"
