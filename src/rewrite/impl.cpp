@@ -1,6 +1,8 @@
 #include "rewrite/impl.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "rewrite/emit.hpp"
 #include "rewrite/function.hpp"
@@ -39,6 +41,34 @@ void flatten_into(std::vector<ImplMember>& out, ImplMember member) {
   for (ImplMember& inner : raw->fragment) flatten_into(out, std::move(inner));
 }
 
+/// The clippy lint that holds `method` of this trait impl to one canonical
+/// body, if any: `clone` of `Clone` (`*self` on a `Copy` type) and
+/// `partial_cmp` of `PartialOrd` (`Some(self.cmp(other))` on an `Ord`
+/// type). A rewritten method's body is the call of the inner function,
+/// never that form, so the lint would fire on the macro's tokens whatever
+/// the user wrote. Clippy reads its level at the impl, not at the method.
+std::optional<std::string_view> canonical_body_lint(const ImplItem& impl, const ImplFn& method) {
+  if (!impl.trait_part || impl.trait_part->path.segments.empty() || method.sig.unsafe_kw) {
+    return std::nullopt;
+  }
+  const Token& trait = impl.trait_part->path.segments.back().ident;
+  if (ident_prints_as(trait, "Clone") && ident_prints_as(method.sig.name, "clone")) {
+    return "non_canonical_clone_impl";
+  }
+  if (ident_prints_as(trait, "PartialOrd") && ident_prints_as(method.sig.name, "partial_cmp")) {
+    return "non_canonical_partial_ord_impl";
+  }
+  return std::nullopt;
+}
+
+/// `#[allow(clippy::$lint)]`
+void emit_allow_clippy(TokenBuilder& out, std::string_view lint) {
+  emit_attribute(out, [&] {
+    out.ident("allow");
+    out.group(Delimiter::Parenthesis, [&] { out.ident("clippy").punct("::").ident(lint); });
+  });
+}
+
 }  // namespace
 
 TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& impl) {
@@ -54,6 +84,7 @@ TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& i
   impl.items.clear();
   impl.items.reserve(members.size());
   const ImplContext context = context_of(impl);
+  std::optional<std::string_view> allowed_lint;
   for (ImplMember& member : members) {
     auto* method = std::get_if<ImplFn>(&member);
     if (!method) {
@@ -61,11 +92,15 @@ TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& i
       continue;
     }
     if (method->default_kw) return unsupported(*method->default_kw);
+    if (cx.rustc.has_clippy_canonical_impl_lints()) {
+      if (auto lint = canonical_body_lint(impl, *method)) allowed_lint = lint;
+    }
     TokenStream rewritten = process_function(cx, feature, function_of(std::move(*method)), context);
     impl.items.emplace_back(ImplRaw{.tokens = std::move(rewritten), .fragment = {}});
   }
 
   TokenBuilder out = cx.builder();
+  if (allowed_lint) emit_allow_clippy(out, *allowed_lint);
   print(out, impl);
   return std::move(out).finish();
 }

@@ -1,11 +1,14 @@
 #include "rewrite/method.hpp"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "rewrite/emit.hpp"
 #include "rewrite/messages.hpp"
 #include "rewrite/self_type.hpp"
 #include "rewrite/self_mentions.hpp"
+#include "rewrite/trait_lifetimes.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/print.hpp"
 #include "syntax/walk.hpp"
@@ -13,6 +16,9 @@
 namespace tfwrap {
 
 namespace {
+
+/// The supertrait's anonymous lifetimes go by this one name.
+constexpr std::string_view kNamedSupertraitLifetime[] = {kSupertraitLifetime};
 
 /// "__Impl_" + the method's name + "__", at the name's span; a raw name
 /// contributes its text without `r#`.
@@ -77,6 +83,10 @@ struct LocalTrait {
   /// through `Self` (`-> Self::Output`, or `Self::Item` in its body), which
   /// only the impl's own trait provides.
   const Path* supertrait = nullptr;
+  /// The lifetime the supertrait's anonymous ones (`Add<&V>`) are named
+  /// by, or nothing: the local trait declares it before the impl's generics,
+  /// its impl holds for any, and the call leaves it to inference.
+  std::span<const std::string_view> supertrait_lifetimes;
   /// `Sized +` in front of it, when the signature shows that `Self` is sized:
   /// a trait with a parameter defaulting to `Self` (`Add<Rhs = Self>`) is
   /// well-formed as a bound only on a sized type, and any other trait
@@ -123,18 +133,23 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
     out.group(Delimiter::Parenthesis, [&] { out.ident("non_camel_case_types"); });
   });
   out.ident("trait").token(trait.name);
-  print_declaration_form(out, impl.generics);
+  print_declaration_form(out, impl.generics, trait.supertrait_lifetimes);
   if (trait.supertrait) {
     out.punct(":");
     if (trait.sized_supertrait) out.ident("Sized").punct("+");
-    print(out, *trait.supertrait);
+    if (trait.supertrait_lifetimes.empty()) {
+      print(out, *trait.supertrait);
+    } else {
+      append_with_named_lifetimes(out, *trait.supertrait);
+    }
   }
   print_where(out, impl.generics);
   out.group(Delimiter::Brace, [&] {
     if (trait.self_spelt_out) {
       TokenBuilder declaration = out.fresh();
       emit_inner_signature(declaration, pieces, ParamList::Outer, InnerForm::UnsafeFn);
-      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty);
+      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty,
+                            impl.trait_path ? SelfPaths::Kept : SelfPaths::Qualified);
     } else {
       emit_inner_signature(out, pieces, ParamList::Outer, InnerForm::UnsafeFn);
       if (trait.sized_declaration) emit_self_sized_predicate(out, pieces.fn.sig.generics);
@@ -148,9 +163,9 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
 void emit_local_impl(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
                      const ImplContext& impl, const LocalTrait& trait) {
   out.ident("impl");
-  print_declaration_form(out, impl.generics);
+  print_declaration_form(out, impl.generics, trait.supertrait_lifetimes);
   out.token(trait.name);
-  print_argument_form(out, impl.generics);
+  print_argument_form(out, impl.generics, trait.supertrait_lifetimes);
   out.ident("for");
   print(out, impl.self_ty);
   print_where(out, impl.generics);
@@ -162,13 +177,17 @@ void emit_local_impl(TokenBuilder& out, const Feature& feature, const FunctionPi
 }
 
 /// `unsafe { <Self as $trait_name $impl_type_generics> :: $inner_name
-/// $turbofish ( $call_args ) }`
+/// $turbofish ( $call_args ) }`, with `'_` for the supertrait's named
+/// lifetime.
 void emit_call(TokenBuilder& out, const FunctionPieces& pieces, const ImplContext& impl,
                const LocalTrait& trait) {
+  static constexpr std::string_view kInferred[] = {"_"};
+  const std::span<const std::string_view> inferred =
+      trait.supertrait_lifetimes.empty() ? std::span<const std::string_view>{} : kInferred;
   out.ident("unsafe");
   out.group(Delimiter::Brace, [&] {
     out.punct("<").ident("Self").ident("as").token(trait.name);
-    print_argument_form(out, impl.generics);
+    print_argument_form(out, impl.generics, inferred);
     out.punct(">").punct("::").token(pieces.inner_name);
     print_turbofish(out, pieces.fn.sig.generics);
     emit_call_args(out, pieces);
@@ -208,6 +227,9 @@ void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces
       .self_spelt_out = spelt_out,
       .sized_declaration = !spelt_out && names_self_by_value(sig),
       .supertrait = projection ? &*impl.trait_path : nullptr,
+      .supertrait_lifetimes = projection && trait_has_anonymous_lifetime(*impl.trait_path)
+                                  ? std::span<const std::string_view>(kNamedSupertraitLifetime)
+                                  : std::span<const std::string_view>{},
       .sized_supertrait = proves_self_sized(sig),
   };
   emit_inline_always(out);

@@ -18,14 +18,31 @@ Result<Token> receiver_name(const Receiver& self, Receivers receivers) {
   return self.self_kw;
 }
 
+/// A name that starts with `_` (`_x`, `__arg_1__`), at its own place but
+/// resolved at the call site. The outer parameter and the argument of the
+/// call are the only uses of it, and both are then the macro's: clippy's
+/// `used_underscore_binding` stays silent about a `_x` the user never uses,
+/// as for any macro output, while the body keeps the user's own token in
+/// the inner signature. Both uses carry the same span, so they resolve to
+/// each other wherever the parameter's token came from. Other names keep
+/// their span: the call site has the macro crate's edition, where `try` or
+/// `async` of a 2015 crate would be keywords.
+Token outer_name(Token name) {
+  if (name.origin == kNoOrigin && name.text.starts_with('_')) {
+    name.span = resolved_at_call_site(name.span);
+  }
+  return name;
+}
+
 Result<Token> typed_name(Arena& arena, const TypedParam& param, std::size_t position) {
   if (!param.attrs.empty()) return unsupported_at(param.attrs.front().span());
   switch (param.pat.kind) {
     case Pattern::Kind::Ident:
-      return param.pat.ident;
+      return outer_name(param.pat.ident);
     case Pattern::Kind::Wild: {
       // At the `_`'s span.
-      return renamed(param.pat.ident, arena.store("__arg_" + std::to_string(position) + "__"));
+      return outer_name(
+          renamed(param.pat.ident, arena.store("__arg_" + std::to_string(position) + "__")));
     }
     case Pattern::Kind::Other:
       break;

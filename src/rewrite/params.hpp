@@ -17,7 +17,8 @@ enum class Receivers : unsigned char { Rejected, Accepted };
 
 /// The name each parameter goes by, in order: `self` for a receiver, the
 /// identifier of an identifier pattern, and `__arg_N__` (at the `_`) for a
-/// wildcard at position N. A receiver is accepted only where `receivers`
+/// wildcard at position N; names that start with `_` resolve at the call
+/// site, since only the macro's outer signature and call use them. A receiver is accepted only where `receivers`
 /// allows it; typed parameters must be identifier or `_` patterns without
 /// attributes. The first violation is the error.
 [[nodiscard]] Result<std::vector<Token>> param_names(Arena& arena,

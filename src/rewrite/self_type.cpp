@@ -22,6 +22,7 @@ bool before_path_separator(std::span<const Token> level, const Token& self) {
 struct SelfReplacer {
   TokenBuilder& out;
   const Type& self_ty;
+  SelfPaths paths;
   std::vector<std::size_t> open_groups;
 
   void open(const Token& head) { open_groups.push_back(out.open_group_like(head)); }
@@ -30,8 +31,16 @@ struct SelfReplacer {
     open_groups.pop_back();
   }
   void token(const Token& t, std::span<const Token> level) {
-    if (!t.is_keyword("Self") || before_path_separator(level, t)) {
+    if (!t.is_keyword("Self")) {
       out.token(t);
+    } else if (before_path_separator(level, t)) {
+      if (paths == SelfPaths::Kept) {
+        out.token(t);
+        return;
+      }
+      out.punct("<", t.span);
+      print(out, self_ty);
+      out.punct(">", t.span);
     } else if (self_ty.kind == TypeKind::TraitObject || self_ty.kind == TypeKind::ImplTrait) {
       out.group(Delimiter::Parenthesis, [&] { print(out, self_ty); });
     } else {
@@ -42,9 +51,10 @@ struct SelfReplacer {
 
 }  // namespace
 
-void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty) {
+void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty,
+                           SelfPaths paths) {
   const TokenStream all = tokens.loaded();
-  walk(all.flat(), SelfReplacer{out, self_ty, {}});
+  walk(all.flat(), SelfReplacer{out, self_ty, paths, {}});
 }
 
 bool has_anonymous_lifetime(const Type& ty) {

@@ -8,12 +8,23 @@
 
 namespace tfwrap {
 
+/// What `Self ::` becomes where `Self` is spelt out.
+enum class SelfPaths : unsigned char {
+  /// It stays: in a trait impl, the shorthand reaches the trait's associated
+  /// items through the local trait's supertrait.
+  Kept,
+  /// `< $self_ty > ::`: an inherent impl's associated constants (`[u8;
+  /// Self::N]`) belong to the self type, which no bound of the local trait
+  /// provides.
+  Qualified,
+};
+
 /// Appends `tokens` with every `Self` that names the type itself replaced by
 /// `self_ty` (in parentheses when it is a trait object or `impl Trait`, whose
-/// `+` would otherwise bind to what surrounds it). `Self ::` stays: the
-/// shorthand reaches associated items through the declaring trait's bounds.
-/// Every group is rebuilt with its spans, lazy ones fetched first.
-void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty);
+/// `+` would otherwise bind to what surrounds it), and `Self ::` as `paths`
+/// says. Every group is rebuilt with its spans, lazy ones fetched first.
+void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty,
+                           SelfPaths paths);
 
 /// True when the type holds a lifetime it does not name: `&T`, `'_`. Such a
 /// type means something else where it is spelt out again in a signature

@@ -26,6 +26,16 @@ TokenBuilder& TokenBuilder::punct(std::string_view chars, SpanId span) {
   return *this;
 }
 
+TokenBuilder& TokenBuilder::lifetime(std::string_view name, SpanId span) {
+  Token tick;
+  tick.kind = TokenKind::Punct;
+  tick.punct = '\'';
+  tick.spacing = Spacing::Joint;
+  tick.span = span;
+  tokens_.push_back(tick);
+  return ident(name, span);
+}
+
 std::string escape_string_content(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -36,6 +36,9 @@ class TokenBuilder {
   /// so `punct("::")` gives a joint `:` and an alone `:`.
   TokenBuilder& punct(std::string_view chars, SpanId span);
   TokenBuilder& punct(std::string_view chars) { return punct(chars, call_site_); }
+  /// A lifetime `'name`: a joint `'` and the identifier `name` (stable text,
+  /// as for `ident`), both at `span`.
+  TokenBuilder& lifetime(std::string_view name, SpanId span);
   /// A new string literal whose value is `value`, escaped as an ordinary string.
   TokenBuilder& string_literal(std::string_view value, SpanId span);
   /// One existing token tree (a group is copied with its content).

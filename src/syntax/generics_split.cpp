@@ -40,11 +40,21 @@ Token alone(Token t) {
   return t;
 }
 
-// `<a, b, c>` over `order`, each entry printed by `entry`.
+// `<a, b, c>` over the `leading` lifetimes and then `order`, each entry of
+// `order` printed by `entry`. Without parameters of its own, `g` gives no
+// brackets, and new ones are spelt.
 template <class Entry>
-void print_list(TokenBuilder& out, const Generics& g, const std::vector<const GenericParam*>& order,
-                Entry&& entry) {
-  out.token(alone(*g.lt));
+void print_list(TokenBuilder& out, const Generics& g, std::span<const std::string_view> leading,
+                const std::vector<const GenericParam*>& order, Entry&& entry) {
+  if (g.lt) {
+    out.token(alone(*g.lt));
+  } else {
+    out.punct("<");
+  }
+  for (std::size_t i = 0; i < leading.size(); ++i) {
+    out.lifetime(leading[i], out.call_site());
+    if (i + 1 < leading.size() || !order.empty()) out.punct(",");
+  }
   for (std::size_t i = 0; i < order.size(); ++i) {
     entry(*order[i]);
     if (i + 1 == order.size()) break;
@@ -54,20 +64,34 @@ void print_list(TokenBuilder& out, const Generics& g, const std::vector<const Ge
       out.punct(",");
     }
   }
-  out.token(alone(*g.gt));
+  if (g.gt) {
+    out.token(alone(*g.gt));
+  } else {
+    out.punct(">");
+  }
 }
+
+bool has_list(const Generics& g) { return !g.params.empty() && g.lt && g.gt; }
 
 }  // namespace
 
-void print_declaration_form(TokenBuilder& out, const Generics& generics) {
-  if (generics.params.empty() || !generics.lt || !generics.gt) return;
-  print_list(out, generics, declaration_order(generics, Lifetimes::Listed),
+void print_declaration_form(TokenBuilder& out, const Generics& generics,
+                            std::span<const std::string_view> leading) {
+  const bool own = has_list(generics);
+  if (!own && leading.empty()) return;
+  print_list(out, own ? generics : Generics{}, leading,
+             own ? declaration_order(generics, Lifetimes::Listed)
+                 : std::vector<const GenericParam*>{},
              [&](const GenericParam& p) { print(out, p, ParamDefault::Drop); });
 }
 
-void print_argument_form(TokenBuilder& out, const Generics& generics) {
-  if (generics.params.empty() || !generics.lt || !generics.gt) return;
-  print_list(out, generics, declaration_order(generics, Lifetimes::Listed),
+void print_argument_form(TokenBuilder& out, const Generics& generics,
+                         std::span<const std::string_view> leading) {
+  const bool own = has_list(generics);
+  if (!own && leading.empty()) return;
+  print_list(out, own ? generics : Generics{}, leading,
+             own ? declaration_order(generics, Lifetimes::Listed)
+                 : std::vector<const GenericParam*>{},
              [&](const GenericParam& p) { print_name(out, p); });
 }
 
@@ -76,7 +100,7 @@ void print_turbofish(TokenBuilder& out, const Generics& generics) {
   const auto order = declaration_order(generics, Lifetimes::Left);
   if (order.empty()) return;
   out.punct("::");
-  print_list(out, generics, order, [&](const GenericParam& p) { print_name(out, p); });
+  print_list(out, generics, {}, order, [&](const GenericParam& p) { print_name(out, p); });
 }
 
 }  // namespace tfwrap

@@ -45,8 +45,10 @@ TEST_P(GenericsSplit, GivesEachForm) {
   // Expected forms are lexed too, so spacing compares exactly: the forms
   // print `<`, `>` and commas alone and `::` as a joint pair.
   auto expected = [&](const char* text) { return render(src.lex(text)); };
-  EXPECT_EQ(form(src, g, print_declaration_form), expected(c.declaration));
-  EXPECT_EQ(form(src, g, print_argument_form), expected(c.arguments));
+  EXPECT_EQ(form(src, g, [](TokenBuilder& o, const Generics& x) { print_declaration_form(o, x); }),
+            expected(c.declaration));
+  EXPECT_EQ(form(src, g, [](TokenBuilder& o, const Generics& x) { print_argument_form(o, x); }),
+            expected(c.arguments));
   EXPECT_EQ(form(src, g, print_turbofish), expected(c.turbofish));
   EXPECT_EQ(form(src, g, print_where), expected(c.where));
 }
@@ -74,6 +76,47 @@ const SplitCase kSplits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, GenericsSplit, ::testing::ValuesIn(kSplits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lifetimes a caller adds (a local trait's names for a supertrait's
+// anonymous lifetimes) come first in both forms, also where the list has no
+// parameters or no brackets of its own.
+struct LeadingCase {
+  const char* name;
+  const char* item;
+  const char* declaration;
+  const char* arguments;
+  friend void PrintTo(const LeadingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GenericsSplitLeading : public ::testing::TestWithParam<LeadingCase> {};
+
+TEST_P(GenericsSplitLeading, PutsThemFirst) {
+  const LeadingCase& c = GetParam();
+  Source src;
+  auto item = parse_item(src.lex(c.item), src.call_site());
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  const Generics& g = generics_of(*item);
+  const std::string_view leading[] = {"__lt_0__", "__lt_1__"};
+  auto expected = [&](const char* text) { return render(src.lex(text)); };
+  EXPECT_EQ(form(src, g, [&](TokenBuilder& o, const Generics& x) {
+              print_declaration_form(o, x, leading);
+            }),
+            expected(c.declaration));
+  EXPECT_EQ(form(src, g, [&](TokenBuilder& o, const Generics& x) {
+              print_argument_form(o, x, leading);
+            }),
+            expected(c.arguments));
+}
+
+const LeadingCase kLeading[] = {
+    {"no_list", "impl S {}", "< '__lt_0__, '__lt_1__>", "< '__lt_0__, '__lt_1__>"},
+    {"empty_brackets", "impl<> S {}", "< '__lt_0__, '__lt_1__>", "< '__lt_0__, '__lt_1__>"},
+    {"before_everything", "impl<T: Copy, 'a> S<'a, T> {}", "< '__lt_0__, '__lt_1__, 'a, T: Copy>",
+     "< '__lt_0__, '__lt_1__, 'a, T>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, GenericsSplitLeading, ::testing::ValuesIn(kLeading),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The forms reuse the parameter list's own tokens; only a comma the list

@@ -234,6 +234,33 @@ const PartCase kParts[] = {
              "{ self } }",
      .present = {"trait __Impl_mul__<T> : Sized + ::core::ops::Mul<T>",
                  "unsafe fn _impl_mul(self, r: T) -> <V<T> as Mul<T> >::Output;"}},
+    // A supertrait cannot elide a lifetime: the local trait names the
+    // trait's anonymous ones by one lifetime parameter of its own, its impl
+    // holds for any, and the call leaves it to inference. Elisions in `Fn`
+    // sugar, `fn` types and braced constants are no impl lifetimes.
+    {.name = "anonymous_lifetimes_of_the_trait_are_named",
+     .item = "impl<T> Add<&mut (&T, [&u8; 1], *const (&u8,))> for V<T> { fn add(self, r: &mut "
+             "(&T, [&u8; 1], *const (&u8,))) -> Self::Output { self } }",
+     .present = {"trait __Impl_add__<'__lt__, T> : Sized + Add<&'__lt__ mut (&'__lt__ T, "
+                 "[&'__lt__ u8; 1], *const (&'__lt__ u8,))>",
+                 "impl<'__lt__, T> __Impl_add__<'__lt__, T> for V<T>",
+                 "<Self as __Impl_add__<'_, T> > :: _impl_add(self, r)",
+                 "unsafe fn _impl_add(self, r: &mut (&T, [&u8; 1], *const (&u8,))) -> Self::Output "
+                 "{ self }"}},
+    {.name = "placeholder_lifetimes_of_the_trait_are_named",
+     .item = "impl Parse<'_, '_> for S { fn parse(&self) -> Self::Out { 0 } }",
+     .present = {"trait __Impl_parse__<'__lt__> : Parse<'__lt__, '__lt__>",
+                 "impl<'__lt__> __Impl_parse__<'__lt__> for S",
+                 "<Self as __Impl_parse__<'_> > :: _impl_parse(self)"}},
+    {.name = "higher_ranked_elisions_stay_elided",
+     .item = "impl Call<dyn Fn(&u8) -> &u8, fn(&u8), {&A}> for S { fn call(&self) -> Self::R { 0 } "
+             "}",
+     .present = {"trait __Impl_call__: Call<dyn Fn(&u8) -> &u8, fn(&u8), {&A}>"},
+     .absent = {"__lt__", "'_"}},
+    {.name = "named_lifetimes_of_the_trait_stay",
+     .item = "impl<'a> Add<&'a V> for &'a V { fn add(self, r: Self) -> Self::Output { self } }",
+     .present = {"trait __Impl_add__<'a> : Sized + Add<&'a V>"},
+     .absent = {"__lt__"}},
     {.name = "trait_impl_projection_in_where_clause",
      .item = "impl Iterator for It { fn f<U>(&self) where U: From<Self::Item> {} }",
      .present = {"trait __Impl_f__: Iterator"},
@@ -266,6 +293,14 @@ const PartCase kParts[] = {
     {.name = "inherent_impl_imports_nothing",
      .item = "impl api::S { fn total(&self) -> u32 { 0 } }",
      .absent = {"use"}},
+    // An inherent impl's constants belong to the self type, which the local
+    // trait's `Self` is not: the declaration names it.
+    {.name = "inherent_impl_constant_is_reached_through_the_self_type",
+     .item = "impl<T> W<T> { const N: usize = 4; fn arr(&self, x: [u8; Self::N]) -> Option<[u8; "
+             "Self::N]> { None } }",
+     .present = {"unsafe fn _impl_arr(&self, x: [u8; <W<T> > :: N]) -> Option<[u8; <W<T> > :: "
+                 "N]> ;",
+                 "unsafe fn _impl_arr(&self, x: [u8; Self::N]) -> Option<[u8; Self::N]> { None }"}},
     {.name = "inherent_impl_projection_has_no_supertraits",
      .item = "impl It { fn f(&self) -> Self::Item { 0 } }",
      .absent = {"Sized"}},
@@ -437,6 +472,27 @@ const CompilerCase kCompilerForms[] = {
      .minor = 75,
      .item = "impl S { fn f(&self) -> impl Iterator<Item = u8> { None.into_iter() } }",
      .present = {"unsafe fn _impl_f(&self) -> impl Iterator<Item = u8> ;"}},
+    // Clippy holds these two methods to one body, which the call of the
+    // inner function never is: the impl allows the lint that would fire on
+    // the macro's tokens, on the compilers whose clippy has it.
+    {.name = "clone_of_clone_allows_the_canonical_body_lint",
+     .minor = 73,
+     .item = "impl Clone for C { fn clone(&self) -> Self { *self } }",
+     .present = {"#[allow(clippy::non_canonical_clone_impl)] impl Clone for C"}},
+    {.name = "partial_cmp_of_partial_ord_allows_the_canonical_body_lint",
+     .minor = 73,
+     .item = "mod m { impl core::cmp::PartialOrd for C { fn partial_cmp(&self, o: &Self) -> "
+             "Option<Ordering> { None } } }",
+     .present = {"#[allow(clippy::non_canonical_partial_ord_impl)] impl core::cmp::PartialOrd"}},
+    {.name = "no_canonical_body_lint_before_1_73",
+     .minor = 72,
+     .item = "impl Clone for C { fn clone(&self) -> Self { *self } }",
+     .absent = {"clippy"}},
+    {.name = "other_methods_and_impls_allow_nothing",
+     .minor = 73,
+     .item = "mod m { impl Clone for C { fn clone_from(&mut self, o: &Self) {} } impl C { fn "
+             "clone(&self) -> Self { *self } } impl Ord for C { fn partial_cmp(&self) {} } }",
+     .absent = {"clippy"}},
     {.name = "impl_trait_returned_from_a_free_function_on_any_compiler",
      .minor = 63,
      .item = "fn f() -> impl Copy { 0 }",

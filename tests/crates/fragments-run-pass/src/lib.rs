@@ -225,6 +225,25 @@ with_attrs! {
     fn negate(x: i32) -> i32 { return -x; }
 }
 
+// The attribute from the caller, the parameters and the body from the
+// macro: the parameter names are the macro's hygienic locals and the call
+// site is the caller's, and the outer function still forwards them (`_` and
+// `_scale` included) to the inner one.
+macro_rules! kernel_with_callers_attribute {
+    ($(#[$m:meta])* $name:ident) => {
+        $(#[$m])*
+        pub fn $name(_scale: i32, _: u8, xs: [i32; 8]) -> i32 {
+            lanes(_mm256_add_epi32(vector(&xs), vector(&xs))).iter().sum::<i32>() * _scale
+        }
+    };
+}
+
+kernel_with_callers_attribute!(
+    /// Doubles the lanes, sums them and scales the sum.
+    #[unsafe_target_feature("avx2")]
+    scaled_double_sum
+);
+
 // ---------------------------------------------------------------------------
 // `$t:tt` sequences: the feature string, the whole signature and the body.
 
@@ -345,6 +364,24 @@ macro_rules! inherent_impl {
 inherent_impl!(AddConst, 4 * 2, pub fn splat(&self, x) {
     lanes(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_set1_epi32(self.0)))
 });
+
+// A trait path whose lifetimes are anonymous, inside its fragment (`&mut
+// (&AddConst, ..)`): the local trait names them there, and `Self::Output`
+// resolves.
+macro_rules! sub_impl {
+    ($trait_:path, $rhs:ty) => {
+        #[unsafe_target_feature("avx2")]
+        impl $trait_ for AddConst {
+            type Output = [i32; 8];
+            fn sub(self, rhs: $rhs) -> Self::Output {
+                let base: Self::Output = [rhs.0 .0 + *rhs.1[0]; 8];
+                lanes(_mm256_add_epi32(vector(&base), _mm256_set1_epi32(-self.0)))
+            }
+        }
+    };
+}
+
+sub_impl!(core::ops::Sub<&mut (&AddConst, [&i32; 1])>, &mut (&AddConst, [&i32; 1]));
 
 // Methods forwarded whole as `$i:item` into an attributed `impl`.
 macro_rules! impl_of_items {

@@ -85,6 +85,7 @@ fn meta_fragments_and_token_trees() {
     }
     assert_eq!(horizontal_sum(IOTA), 28);
     assert_eq!(negate(5), -5);
+    assert_eq!(scaled_double_sum(3, 0, IOTA), 168);
     assert_eq!(tt_square(12), 144);
     if is_x86_feature_detected!("fma") {
         assert_eq!(tt_fused(2.0, 3.0, 1.0), 7.0);
@@ -121,4 +122,5 @@ fn impl_blocks() {
     assert_eq!(lanes, [101; 8]);
     assert_eq!(add.add_to(IOTA)[0], 100);
     assert_eq!(add.offset(), 100);
+    assert_eq!(AddConst(1) - &mut (&AddConst(10), [&5]), [14; 8]);
 }

@@ -82,6 +82,20 @@ pub fn body_lints(unused: u32) { //~ unused_variables
     let _ = values.len() == 0; //~ clippy::len_zero
 }
 
+// Parameters the body leaves unused: the outer function passes them on, but
+// that use is the macro's, so no lint about using an underscore binding
+// fires; the user's own use of one is still reported.
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn ignores(_unused: u32, _: u8) {}
+
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+#[allow(clippy::must_use_candidate)]
+pub fn uses_underscore(_used: u32) -> u32 {
+    _used //~ clippy::used_underscore_binding
+}
+
 /// Documented.
 pub struct Widget(u32);
 
@@ -95,5 +109,40 @@ impl Widget {
 
     fn never_called_method(&self) -> u32 { //~ dead_code
         self.0 + 1
+    }
+
+    /// Documented.
+    pub fn ignores_argument(&self, _unused: u32) {}
+}
+
+// Clippy holds `clone` of a `Copy` type and `partial_cmp` of an `Ord` type to
+// one canonical body; the user's are, and no lint fires on the macro's call
+// of them.
+/// Documented.
+#[derive(Copy, PartialEq, Eq)]
+pub struct Canonical(u8);
+
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Clone for Canonical { //~ clippy::expl_impl_clone_on_copy
+    fn clone(&self) -> Self {
+        *self
+    }
+}
+
+#[tfwrap::unsafe_target_feature("avx2")]
+mod orders {
+    use super::Canonical;
+    use std::cmp::Ordering;
+
+    impl PartialOrd for Canonical {
+        fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+            Some(self.cmp(other))
+        }
+    }
+
+    impl Ord for Canonical {
+        fn cmp(&self, other: &Self) -> Ordering {
+            self.0.cmp(&other.0)
+        }
     }
 }

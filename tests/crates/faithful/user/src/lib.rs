@@ -195,6 +195,14 @@ pub mod sized_types {
         pub fn pair(self, other: Self) -> (Self, Self) {
             (self, other)
         }
+        pub const LANES: usize = 4;
+        pub fn lanes(&self, extra: [i32; Self::LANES]) -> [i32; Self::LANES] {
+            let mut out = self.0;
+            for (o, e) in out.iter_mut().zip(extra) {
+                *o += e;
+            }
+            out
+        }
     }
 
     #[tfwrap::unsafe_target_feature("sse2")]
@@ -206,6 +214,30 @@ pub mod sized_types {
                 *o += r;
             }
             out
+        }
+    }
+
+    // The trait's lifetimes are anonymous: `&V` and `'_`, nested references
+    // too, while `Fn(&i32) -> &i32` stays higher-ranked.
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl Add<&(&V, [&i32; 1])> for V {
+        type Output = V;
+        fn add(self, rhs: &(&V, [&i32; 1])) -> Self::Output {
+            let extra: Self::Output = V([*rhs.1[0]; 4]);
+            self + *rhs.0 + extra
+        }
+    }
+
+    pub trait Parse<'a, F: ?Sized> {
+        type Out;
+        fn parse(&self, s: &'a str, f: &F) -> Self::Out;
+    }
+
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl Parse<'_, dyn Fn(&i32) -> &i32> for V {
+        type Out = i32;
+        fn parse(&self, s: &str, f: &dyn Fn(&i32) -> &i32) -> Self::Out {
+            *f(&self.0[0]) + s.len() as i32
         }
     }
 }

@@ -2,7 +2,7 @@
 
 use faithful_user::outer::count::Count;
 use faithful_user::unsized_types::{Bytes, Lane, Len, Measure};
-use faithful_user::{outer, sized_types::V, Lanes, Quiet};
+use faithful_user::{outer, sized_types::Parse, sized_types::V, Lanes, Quiet};
 use std::ffi::{CStr, OsStr};
 use std::path::Path;
 use std::rc::Rc;
@@ -43,6 +43,9 @@ fn sized_self_types() {
     let v = V::splat(2).unwrap();
     assert_eq!(v + V([1, 2, 3, 4]), V([3, 4, 5, 6]));
     assert_eq!(v.pair(v).1, v);
+    assert_eq!(v.lanes([1, 0, 0, 0]), [3, 2, 2, 2]);
+    assert_eq!(v + &(&V([1, 2, 3, 4]), [&10]), V([13, 14, 15, 16]));
+    assert_eq!(v.parse("abc", &|x| x), 5);
 }
 
 #[test]

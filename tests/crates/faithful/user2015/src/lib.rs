@@ -1,6 +1,7 @@
 //! Trait paths in edition 2015, where a `use` path starts at the crate root
 //! but an impl header's path at the module: the impl's trait must still be
-//! the one the rewritten bodies see.
+//! the one the rewritten bodies see. Parameters may bear the names later
+//! editions reserve.
 #![deny(warnings)]
 #![cfg(target_arch = "x86_64")]
 
@@ -75,6 +76,13 @@ pub mod outer {
     }
 }
 
+/// Names that are keywords from edition 2018 on, and a `_` name the outer
+/// function forwards: the macro crate's edition must not reach them.
+#[tfwrap::unsafe_target_feature("sse2")]
+pub fn later_keywords(async: u32, await: u32, dyn: u32, try: u32, _unused: u8) -> u32 {
+    async + await + dyn + try
+}
+
 #[cfg(test)]
 mod tests {
     use ext::Sum;
@@ -86,5 +94,6 @@ mod tests {
         assert_eq!(V(1) + V(2), V(3));
         assert_eq!(-V(1), V(-1));
         assert_eq!(Lanes([1, 2]).with_base(), 103);
+        assert_eq!(::later_keywords(1, 2, 3, 4, 0), 10);
     }
 }

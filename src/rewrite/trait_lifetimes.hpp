@@ -1,0 +1,33 @@
+// The lifetimes an impl's trait path leaves anonymous (`impl Add<&V> for V`,
+// `impl Parse<'_> for S`), named, where the local trait of a method takes
+// that path as its supertrait: a supertrait cannot elide a lifetime, so the
+// local trait declares a lifetime parameter for them.
+#pragma once
+
+#include <string_view>
+
+#include "syntax/builder.hpp"
+#include "syntax/tree.hpp"
+
+namespace tfwrap {
+
+/// The name (without its `'`) the local trait gives the anonymous lifetimes
+/// of its supertrait. One name serves them all: the user's impl holds for
+/// every choice of them, so it holds where they are equal, and nothing in
+/// the impl can name them, so nothing tells them apart; distinct names
+/// would also need the outlives bounds that nested references imply
+/// (`&'a (&'b u8)`), which a supertrait does not get.
+inline constexpr std::string_view kSupertraitLifetime = "__lt__";
+
+/// True when `trait` holds a lifetime it does not name: a bare `&` or a
+/// `'_`. An elision inside `Fn(..) -> ..` sugar, a `fn(..)` type or a braced
+/// constant does not count: it is higher-ranked or no lifetime at all, and
+/// means the same in a supertrait.
+[[nodiscard]] bool trait_has_anonymous_lifetime(const Path& trait);
+
+/// Appends `trait` with each of its anonymous lifetimes named
+/// `kSupertraitLifetime`: `Add<&'__lt__ V>`, `Parse<'__lt__>`. The name
+/// carries the call-site span, as its declaration in the local trait does.
+void append_with_named_lifetimes(TokenBuilder& out, const Path& trait);
+
+}  // namespace tfwrap
