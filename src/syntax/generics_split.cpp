@@ -73,26 +73,30 @@ void print_list(TokenBuilder& out, const Generics& g, std::span<const std::strin
 
 bool has_list(const Generics& g) { return !g.params.empty() && g.lt && g.gt; }
 
+// The `leading` lifetimes and then every parameter of `generics`, lifetimes
+// first, each printed by `entry`; nothing when there are neither.
+template <class Entry>
+void print_with_leading(TokenBuilder& out, const Generics& generics,
+                        std::span<const std::string_view> leading, Entry&& entry) {
+  const bool own = has_list(generics);
+  if (!own && leading.empty()) return;
+  print_list(out, own ? generics : Generics{}, leading,
+             own ? declaration_order(generics, Lifetimes::Listed)
+                 : std::vector<const GenericParam*>{},
+             entry);
+}
+
 }  // namespace
 
 void print_declaration_form(TokenBuilder& out, const Generics& generics,
                             std::span<const std::string_view> leading) {
-  const bool own = has_list(generics);
-  if (!own && leading.empty()) return;
-  print_list(out, own ? generics : Generics{}, leading,
-             own ? declaration_order(generics, Lifetimes::Listed)
-                 : std::vector<const GenericParam*>{},
-             [&](const GenericParam& p) { print(out, p, ParamDefault::Drop); });
+  print_with_leading(out, generics, leading,
+                     [&](const GenericParam& p) { print(out, p, ParamDefault::Drop); });
 }
 
 void print_argument_form(TokenBuilder& out, const Generics& generics,
                          std::span<const std::string_view> leading) {
-  const bool own = has_list(generics);
-  if (!own && leading.empty()) return;
-  print_list(out, own ? generics : Generics{}, leading,
-             own ? declaration_order(generics, Lifetimes::Listed)
-                 : std::vector<const GenericParam*>{},
-             [&](const GenericParam& p) { print_name(out, p); });
+  print_with_leading(out, generics, leading, [&](const GenericParam& p) { print_name(out, p); });
 }
 
 void print_turbofish(TokenBuilder& out, const Generics& generics) {
