@@ -103,6 +103,7 @@ const COSTS: &[(&str, u64)] = &[
     ("expand.cpp", 30),
     ("rewrite/path_eq.cpp", 30),
     ("bridge/ident_check.cpp", 20),
+    ("syntax/arena.cpp", 20),
     ("compile_error.cpp", 20),
     ("syntax/error.cpp", 20),
     ("syntax/identifier.cpp", 20),

@@ -31,18 +31,18 @@ TokenStream tokens_of(Arena& arena, const Node& node) {
 Attributes* attrs_of(Item& item) { return item_attrs(item); }
 
 Attributes* attrs_of(ImplMember& member) {
-  if (auto* fn = std::get_if<ImplFn>(&member)) return &fn->attrs;
-  if (auto* other = std::get_if<ImplOther>(&member)) return &other->attrs;
+  if (ImplFn* fn = member.as_fn()) return &fn->attrs;
+  if (ImplOther* other = member.as_other()) return &other->attrs;
   return nullptr;
 }
 
 const TokenStream* raw_tokens(const Item& item) {
-  const auto* raw = std::get_if<RawItem>(&item.node);
+  const RawItem* raw = item.as_raw();
   return raw != nullptr ? &raw->tokens : nullptr;
 }
 
 const TokenStream* raw_tokens(const ImplMember& member) {
-  const auto* raw = std::get_if<ImplRaw>(&member);
+  const ImplRaw* raw = member.as_raw();
   return raw != nullptr ? &raw->tokens : nullptr;
 }
 
@@ -147,9 +147,9 @@ void Expander::expand_one(Node node, int depth, std::vector<Node>& out) {
 }
 
 void Expander::expand_inside(Item& item, int depth) {
-  if (auto* mod = std::get_if<ModItem>(&item.node)) {
+  if (ModItem* mod = item.as_mod()) {
     mod->items = expand_all(std::move(mod->items), depth);
-  } else if (auto* impl = std::get_if<ImplItem>(&item.node)) {
+  } else if (ImplItem* impl = item.as_impl()) {
     impl->items = expand_all(std::move(impl->items), depth);
   }
 }

@@ -1,7 +1,6 @@
 #include "item_stats.hpp"
 
 #include <numeric>
-#include <variant>
 
 namespace tfwrap::cli {
 
@@ -31,8 +30,8 @@ StatKind other_kind(OtherKind k) {
 }
 
 StatKind member_kind(const ImplMember& member) {
-  if (std::holds_alternative<ImplFn>(member)) return StatKind::Method;
-  if (const auto* other = std::get_if<ImplOther>(&member)) {
+  if (member.kind() == ImplMember::Kind::Fn) return StatKind::Method;
+  if (const ImplOther* other = member.as_other()) {
     switch (other->kind) {
       case ImplOther::Kind::Const: return StatKind::AssocConst;
       case ImplOther::Kind::Type: return StatKind::AssocType;
@@ -56,24 +55,19 @@ class Counter {
 
   // Recursion follows module nesting, which the parser bounds.
   void item(const Item& item) {
-    std::visit(
-        [&](const auto& node) {
-          using Node = std::decay_t<decltype(node)>;
-          if constexpr (std::is_same_v<Node, FnItem>) {
-            add(StatKind::Fn);
-          } else if constexpr (std::is_same_v<Node, ImplItem>) {
-            add(StatKind::Impl);
-            for (const ImplMember& m : node.items) add(member_kind(m));
-          } else if constexpr (std::is_same_v<Node, ModItem>) {
-            add(StatKind::Mod);
-            items(node.items);
-          } else if constexpr (std::is_same_v<Node, OtherItem>) {
-            add(other_kind(node.kind));
-          } else {
-            add(StatKind::Raw);
-          }
-        },
-        item.node);
+    switch (item.kind()) {
+      case Item::Kind::Fn: add(StatKind::Fn); break;
+      case Item::Kind::Impl:
+        add(StatKind::Impl);
+        for (const ImplMember& m : item.as_impl()->items) add(member_kind(m));
+        break;
+      case Item::Kind::Mod:
+        add(StatKind::Mod);
+        items(item.as_mod()->items);
+        break;
+      case Item::Kind::Other: add(other_kind(item.as_other()->kind)); break;
+      case Item::Kind::Raw: add(StatKind::Raw); break;
+    }
   }
 
   ItemStats stats_;

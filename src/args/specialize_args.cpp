@@ -26,26 +26,16 @@ Result<Conditional> Conditional::parse(ParseInput& in) {
   return Conditional{.lit = lit, .predicate = in.take_rest()};
 }
 
-const Token& SpecializeArg::lit() const {
-  if (const auto* cond = std::get_if<Conditional>(&form)) return cond->lit;
-  return std::get<Token>(form);
-}
-
-const TokenStream* SpecializeArg::condition() const {
-  const auto* cond = std::get_if<Conditional>(&form);
-  return cond ? &cond->predicate : nullptr;
-}
-
 Result<SpecializeArg> SpecializeArg::parse(ParseInput& in) {
   if (ConditionalKeyword::peek(in)) {
     ConditionalKeyword::parse(in);
     TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
     ParseInput content = in.nested(parens);
     TFW_TRY(cond, Conditional::parse(content));
-    return SpecializeArg{.form = std::move(cond)};
+    return SpecializeArg{.literal = cond.lit, .predicate = std::move(cond.predicate)};
   }
   TFW_TRY(lit, in.expect_string_or_fragment());
-  return SpecializeArg{.form = lit};
+  return SpecializeArg{.literal = lit, .predicate = std::nullopt};
 }
 
 Result<SpecializeArgs> SpecializeArgs::parse(ParseInput& in) {

@@ -2,7 +2,7 @@
 //   "sse2", "avx2,fma", conditional("avx512f", nightly),
 #pragma once
 
-#include <variant>
+#include <optional>
 #include <vector>
 
 #include "syntax/error.hpp"
@@ -32,12 +32,17 @@ struct Conditional {
 
 /// One argument: a plain feature string, or a conditional one.
 struct SpecializeArg {
-  std::variant<Token, Conditional> form;
-
   /// The feature string literal: the plain one, or the conditional's.
-  [[nodiscard]] const Token& lit() const;
+  Token literal;
+  /// A conditional argument's predicate (possibly empty); none for a plain one.
+  std::optional<TokenStream> predicate;
+
+  /// The feature string literal.
+  [[nodiscard]] const Token& lit() const { return literal; }
   /// The predicate of a conditional argument; nullptr for a plain one.
-  [[nodiscard]] const TokenStream* condition() const;
+  [[nodiscard]] const TokenStream* condition() const {
+    return predicate ? &*predicate : nullptr;
+  }
 
   static Result<SpecializeArg> parse(ParseInput& in);
 };

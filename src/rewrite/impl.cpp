@@ -33,7 +33,7 @@ FnItem function_of(ImplFn method) {
 /// inside it, appended to `out`. The rewritten members are complete and need
 /// no group around them.
 void flatten_into(std::vector<ImplMember>& out, ImplMember member) {
-  auto* raw = std::get_if<ImplRaw>(&member);
+  ImplRaw* raw = member.as_raw();
   if (raw == nullptr || raw->fragment.empty()) {
     out.push_back(std::move(member));
     return;
@@ -86,7 +86,7 @@ TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& i
   const ImplContext context = context_of(impl);
   std::optional<std::string_view> allowed_lint;
   for (ImplMember& member : members) {
-    auto* method = std::get_if<ImplFn>(&member);
+    ImplFn* method = member.as_fn();
     if (!method) {
       impl.items.push_back(std::move(member));
       continue;

@@ -28,8 +28,8 @@ TokenStream print_back(ExpandContext& cx, const Item& item) {
 /// A method among `members`, also one forwarded in an invisible group.
 bool has_methods(const std::vector<ImplMember>& members) {
   return std::any_of(members.begin(), members.end(), [](const ImplMember& m) {
-    if (std::holds_alternative<ImplFn>(m)) return true;
-    const auto* raw = std::get_if<ImplRaw>(&m);
+    if (m.kind() == ImplMember::Kind::Fn) return true;
+    const ImplRaw* raw = m.as_raw();
     return raw != nullptr && has_methods(raw->fragment);
   });
 }
@@ -38,10 +38,10 @@ bool has_methods(const std::vector<ImplMember>& members) {
 
 TokenStream process_item(ExpandContext& cx, const Feature& feature, Item&& item,
                          Unsupported unsupported) {
-  if (auto* fn = std::get_if<FnItem>(&item.node)) {
+  if (auto* fn = item.as_fn()) {
     return process_function(cx, feature, std::move(*fn), std::nullopt);
   }
-  if (auto* impl = std::get_if<ImplItem>(&item.node)) {
+  if (auto* impl = item.as_impl()) {
     // An `unsafe impl Send for S {}` inside a rewritten module has nothing to
     // rewrite; refusing it would make such a module unusable. A `default`
     // block is refused first, as under the attribute.
@@ -51,12 +51,12 @@ TokenStream process_item(ExpandContext& cx, const Feature& feature, Item&& item,
     }
     return process_impl(cx, feature, std::move(*impl));
   }
-  if (auto* mod = std::get_if<ModItem>(&item.node)) {
+  if (auto* mod = item.as_mod()) {
     return process_mod(cx, feature, std::move(*mod), std::nullopt);
   }
   // Items forwarded in an invisible group: each is rewritten, and the
   // results, complete items, need no group around them.
-  if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
+  if (auto* raw = item.as_raw(); raw && !raw->fragment.empty()) {
     TokenBuilder out = cx.builder();
     for (Item& inner : raw->fragment) {
       out.append(process_item(cx, feature, std::move(inner), unsupported));

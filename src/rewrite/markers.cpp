@@ -22,7 +22,7 @@ std::string list_of(const FeatureFilter& features) {
 
 std::optional<Error> unmatched_in(std::span<const Item> items, const FeatureFilter& features) {
   for (const Item& item : items) {
-    if (const auto* raw = std::get_if<RawItem>(&item.node)) {
+    if (const RawItem* raw = item.as_raw()) {
       // The parser bounds how deeply forwarded groups nest.
       if (auto error = unmatched_in(raw->fragment, features)) return error;
       continue;

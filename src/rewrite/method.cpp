@@ -57,10 +57,10 @@ bool is_plain_self(const Type& ty) {
 /// forms that need a sized type in any impl, whatever `Self` is).
 bool proves_self_sized(const Signature& sig) {
   for (const FnParam& p : sig.params) {
-    if (const auto* receiver = std::get_if<Receiver>(&p.param); receiver && !receiver->ampersand) {
+    if (const Receiver* receiver = p.as_receiver(); receiver && !receiver->ampersand) {
       return true;
     }
-    if (const auto* typed = std::get_if<TypedParam>(&p.param); typed && is_plain_self(typed->ty)) {
+    if (const TypedParam* typed = p.as_typed(); typed && is_plain_self(typed->ty)) {
       return true;
     }
   }

@@ -35,7 +35,7 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
 Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, Item&& item,
                                    const std::optional<FeatureFilter>& filter,
                                    SpanId module_span) {
-  if (auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
+  if (auto* raw = item.as_raw(); raw && !raw->fragment.empty()) {
     TokenBuilder out = cx.builder();
     for (Item& inner : raw->fragment) {
       TFW_TRY(tokens, rewrite_member(cx, feature, std::move(inner), filter, module_span));

@@ -57,10 +57,9 @@ Result<std::vector<Token>> param_names(Arena& arena, const std::vector<FnParam>&
   std::vector<Token> names;
   names.reserve(params.size());
   for (std::size_t position = 0; position < params.size(); ++position) {
-    const auto& param = params[position].param;
-    auto name = std::holds_alternative<Receiver>(param)
-                    ? receiver_name(std::get<Receiver>(param), receivers)
-                    : typed_name(arena, std::get<TypedParam>(param), position);
+    const FnParam& param = params[position];
+    auto name = param.as_receiver() ? receiver_name(*param.as_receiver(), receivers)
+                                    : typed_name(arena, *param.as_typed(), position);
     if (!name) return std::move(name).error();
     names.push_back(*name);
   }
@@ -68,7 +67,7 @@ Result<std::vector<Token>> param_names(Arena& arena, const std::vector<FnParam>&
 }
 
 void print_outer_param(TokenBuilder& out, const FnParam& param, const Token& name) {
-  if (const auto* self = std::get_if<Receiver>(&param.param)) {
+  if (const Receiver* self = param.as_receiver()) {
     if (self->mut_kw && !self->ampersand) {
       out.token(self->self_kw);
     } else {
@@ -76,7 +75,7 @@ void print_outer_param(TokenBuilder& out, const FnParam& param, const Token& nam
     }
     return;
   }
-  const auto& typed = std::get<TypedParam>(param.param);
+  const TypedParam& typed = *param.as_typed();
   out.token(name).token(typed.colon);
   print(out, typed.ty);
 }

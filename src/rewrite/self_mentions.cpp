@@ -96,7 +96,7 @@ bool self_projection_in(const TokenStream& tokens) {
 template <class Test>
 bool any_param_type_or_output(const Signature& sig, Test&& test) {
   for (const FnParam& p : sig.params) {
-    if (const auto* typed = std::get_if<TypedParam>(&p.param); typed && test(typed->ty.tokens)) {
+    if (const TypedParam* typed = p.as_typed(); typed && test(typed->ty.tokens)) {
       return true;
     }
   }
@@ -110,9 +110,9 @@ bool any_param_type_or_output(const Signature& sig, Test&& test) {
 template <class Test>
 bool any_signature_piece(const Signature& sig, Test&& test) {
   for (const GenericParam& g : sig.generics.params) {
-    if (const auto* ty = std::get_if<TypeParam>(&g.param)) {
+    if (const TypeParam* ty = g.as_type()) {
       if (test(ty->bounds) || test(ty->default_value)) return true;
-    } else if (const auto* c = std::get_if<ConstParam>(&g.param)) {
+    } else if (const ConstParam* c = g.as_const()) {
       if (test(c->ty.tokens) || test(c->default_value)) return true;
     }
   }

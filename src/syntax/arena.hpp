@@ -17,13 +17,11 @@ class Arena {
   Arena(Arena&&) = default;
   Arena& operator=(Arena&&) = default;
 
-  /// Copies `text` into the arena and returns a view of the copy.
-  std::string_view store(std::string_view text) {
-    return texts_.emplace_back(text);
-  }
-  std::string_view store(std::string&& text) {
-    return texts_.emplace_back(std::move(text));
-  }
+  /// Copies `text` into the arena and returns a view of the copy. Out of
+  /// line (arena.cpp): the deque's growth would otherwise be compiled again
+  /// in every translation unit that makes a text.
+  std::string_view store(std::string_view text);
+  std::string_view store(std::string&& text);
 
  private:
   // std::deque never relocates its elements on emplace_back, and a moved-in

@@ -12,7 +12,7 @@ namespace tfwrap {
 
 namespace {
 
-bool is_lifetime(const GenericParam& p) { return std::holds_alternative<LifetimeParam>(p.param); }
+bool is_lifetime(const GenericParam& p) { return p.kind() == GenericParam::Kind::Lifetime; }
 
 /// Whether a split form lists the lifetime parameters.
 enum class Lifetimes : unsigned char { Listed, Left };

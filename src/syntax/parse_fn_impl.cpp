@@ -246,12 +246,11 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
     return ParamsLeft::None;
   }
   // Built in its place in the list, which an error discards as a whole.
-  FnParam& param = sig.params.emplace_back();
   if (at_receiver(in)) {
     TFW_TRY(r, parse_receiver(in, std::move(attrs), start));
-    param.param = std::move(r);
+    sig.params.emplace_back(std::move(r));
   } else {
-    TypedParam& p = param.param.emplace<TypedParam>();
+    TypedParam& p = *sig.params.emplace_back().as_typed();
     p.attrs = std::move(attrs);
     TFW_CHECK(parse_param_pattern(in, p.pat));
     TFW_TRY(colon, in.expect_punct(':'));
@@ -266,6 +265,7 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
     p.ty = std::move(ty);
     p.tokens = in.since(start);
   }
+  FnParam& param = sig.params.back();
   if (const Token* comma = in.eat_punct(',')) param.comma = *comma;
   const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
   if (left == ParamsLeft::None && !in.at_end()) return in.error_expected("`,`");

@@ -657,21 +657,20 @@ Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
 
 Result<GenericParam> parse_generic_param(ParseInput& in) {
   TFW_TRY(attrs, parse_outer_attributes(in));
-  GenericParam param;
   auto look = in.lookahead();
   if (look.check(in.at_lifetime() || at_lifetime_fragment(in), "lifetime")) {
     TFW_TRY(p, parse_lifetime_param(in, std::move(attrs)));
-    param.param = std::move(p);
-  } else if (look.check(in.at_ident() && !in.at_keyword("const"), "identifier")) {
-    TFW_TRY(p, parse_type_param(in, std::move(attrs)));
-    param.param = std::move(p);
-  } else if (look.keyword("const")) {
-    TFW_TRY(p, parse_const_param(in, std::move(attrs)));
-    param.param = std::move(p);
-  } else {
-    return look.error();
+    return GenericParam(std::move(p));
   }
-  return param;
+  if (look.check(in.at_ident() && !in.at_keyword("const"), "identifier")) {
+    TFW_TRY(p, parse_type_param(in, std::move(attrs)));
+    return GenericParam(std::move(p));
+  }
+  if (look.keyword("const")) {
+    TFW_TRY(p, parse_const_param(in, std::move(attrs)));
+    return GenericParam(std::move(p));
+  }
+  return look.error();
 }
 
 Status parse_where_predicate(ParseInput& in) {

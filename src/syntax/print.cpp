@@ -116,22 +116,18 @@ void print(TokenBuilder& out, const ConstParam& p, ParamDefault defaults) {
 }
 
 void print(TokenBuilder& out, const GenericParam& param, ParamDefault defaults) {
-  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
-    print(out, *lt);
-  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
-    print(out, *ty, defaults);
-  } else {
-    print(out, std::get<ConstParam>(param.param), defaults);
+  switch (param.kind()) {
+    case GenericParam::Kind::Lifetime: print(out, *param.as_lifetime()); break;
+    case GenericParam::Kind::Type: print(out, *param.as_type(), defaults); break;
+    case GenericParam::Kind::Const: print(out, *param.as_const(), defaults); break;
   }
 }
 
 void print_name(TokenBuilder& out, const GenericParam& param) {
-  if (const auto* lt = std::get_if<LifetimeParam>(&param.param)) {
-    out.append(lt->lifetime);
-  } else if (const auto* ty = std::get_if<TypeParam>(&param.param)) {
-    out.token(ty->name);
-  } else {
-    out.token(std::get<ConstParam>(param.param).name);
+  switch (param.kind()) {
+    case GenericParam::Kind::Lifetime: out.append(param.as_lifetime()->lifetime); break;
+    case GenericParam::Kind::Type: out.token(param.as_type()->name); break;
+    case GenericParam::Kind::Const: out.token(param.as_const()->name); break;
   }
 }
 
@@ -154,10 +150,10 @@ void print_where(TokenBuilder& out, const Generics& generics) {
 // ---------------------------------------------------------------- functions
 
 void print(TokenBuilder& out, const FnParam& param) {
-  if (const auto* r = std::get_if<Receiver>(&param.param)) {
+  if (const Receiver* r = param.as_receiver()) {
     print(out, *r);
   } else {
-    print(out, std::get<TypedParam>(param.param));
+    print(out, *param.as_typed());
   }
 }
 
@@ -234,13 +230,13 @@ void print(TokenBuilder& out, const ImplFn& fn) {
 }
 
 void print(TokenBuilder& out, const ImplMember& member) {
-  if (const auto* fn = std::get_if<ImplFn>(&member)) {
-    print(out, *fn);
-  } else if (const auto* other = std::get_if<ImplOther>(&member)) {
-    print(out, other->attrs);
-    out.append(other->rest);
-  } else {
-    out.append(std::get<ImplRaw>(member).tokens);
+  switch (member.kind()) {
+    case ImplMember::Kind::Fn: print(out, *member.as_fn()); break;
+    case ImplMember::Kind::Other:
+      print(out, member.as_other()->attrs);
+      out.append(member.as_other()->rest);
+      break;
+    case ImplMember::Kind::Raw: out.append(member.as_raw()->tokens); break;
   }
 }
 
@@ -295,15 +291,13 @@ void print(TokenBuilder& out, const OtherItem& item) {
 }
 
 void print(TokenBuilder& out, const Item& item) {
-  std::visit(
-      [&](const auto& node) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(node)>, RawItem>) {
-          out.append(node.tokens);
-        } else {
-          print(out, node);
-        }
-      },
-      item.node);
+  switch (item.kind()) {
+    case Item::Kind::Fn: print(out, *item.as_fn()); break;
+    case Item::Kind::Impl: print(out, *item.as_impl()); break;
+    case Item::Kind::Mod: print(out, *item.as_mod()); break;
+    case Item::Kind::Other: print(out, *item.as_other()); break;
+    case Item::Kind::Raw: out.append(item.as_raw()->tokens); break;
+  }
 }
 
 void print(TokenBuilder& out, const File& file) {

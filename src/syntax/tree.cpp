@@ -1,5 +1,7 @@
 #include "syntax/tree.hpp"
 
+#include <new>
+#include <utility>
 
 namespace tfwrap {
 
@@ -30,45 +32,57 @@ const Token& first_of(const Signature& sig) {
   return sig.fn_kw;
 }
 
-struct SpanOf {
-  std::optional<SpanId> operator()(const FnItem& fn) const {
-    if (auto s = first_outer(fn.attrs)) return s;
-    return first_of(fn.vis, first_of(fn.sig));
-  }
-  std::optional<SpanId> operator()(const ImplItem& impl) const {
-    if (auto s = first_outer(impl.attrs)) return s;
-    if (impl.default_kw) return impl.default_kw->span;
-    if (impl.unsafe_kw) return impl.unsafe_kw->span;
-    return impl.impl_kw.span;
-  }
-  std::optional<SpanId> operator()(const ModItem& mod) const {
-    if (auto s = first_outer(mod.attrs)) return s;
-    return first_of(mod.vis, mod.unsafe_kw ? *mod.unsafe_kw : mod.mod_kw);
-  }
-  std::optional<SpanId> operator()(const OtherItem& item) const {
-    if (auto s = first_outer(item.attrs)) return s;
-    return first_of(item.rest);
-  }
-  std::optional<SpanId> operator()(const RawItem& item) const { return first_of(item.tokens); }
-};
+std::optional<SpanId> span_of(const FnItem& fn) {
+  if (auto s = first_outer(fn.attrs)) return s;
+  return first_of(fn.vis, first_of(fn.sig));
+}
 
-struct AttrsOf {
-  template <class Node>
-  auto* operator()(Node& n) const {
-    return &n.attrs;
-  }
-  Attributes* operator()(RawItem&) const { return nullptr; }
-  const Attributes* operator()(const RawItem&) const { return nullptr; }
-};
+std::optional<SpanId> span_of(const ImplItem& impl) {
+  if (auto s = first_outer(impl.attrs)) return s;
+  if (impl.default_kw) return impl.default_kw->span;
+  if (impl.unsafe_kw) return impl.unsafe_kw->span;
+  return impl.impl_kw.span;
+}
+
+SpanId span_of(const ModItem& mod) {
+  if (auto s = first_outer(mod.attrs)) return *s;
+  return *first_of(mod.vis, mod.unsafe_kw ? *mod.unsafe_kw : mod.mod_kw);
+}
+
+std::optional<SpanId> span_of(const OtherItem& item) {
+  if (auto s = first_outer(item.attrs)) return s;
+  return first_of(item.rest);
+}
 
 }  // namespace
 
-std::optional<SpanId> item_span(const Item& item) { return std::visit(SpanOf{}, item.node); }
+std::optional<SpanId> item_span(const Item& item) {
+  switch (item.kind()) {
+    case Item::Kind::Fn: return span_of(*item.as_fn());
+    case Item::Kind::Impl: return span_of(*item.as_impl());
+    case Item::Kind::Mod: return span_of(*item.as_mod());
+    case Item::Kind::Other: return span_of(*item.as_other());
+    case Item::Kind::Raw: return first_of(item.as_raw()->tokens);
+  }
+  return std::nullopt;
+}
 
-SpanId item_span(const ModItem& mod) { return *SpanOf{}(mod); }
+SpanId item_span(const ModItem& mod) { return span_of(mod); }
 
-Attributes* item_attrs(Item& item) { return std::visit(AttrsOf{}, item.node); }
-const Attributes* item_attrs(const Item& item) { return std::visit(AttrsOf{}, item.node); }
+Attributes* item_attrs(Item& item) {
+  return const_cast<Attributes*>(item_attrs(std::as_const(item)));
+}
+
+const Attributes* item_attrs(const Item& item) {
+  switch (item.kind()) {
+    case Item::Kind::Fn: return &item.as_fn()->attrs;
+    case Item::Kind::Impl: return &item.as_impl()->attrs;
+    case Item::Kind::Mod: return &item.as_mod()->attrs;
+    case Item::Kind::Other: return &item.as_other()->attrs;
+    case Item::Kind::Raw: return nullptr;
+  }
+  return nullptr;
+}
 
 bool Block::is_fragment() const {
   return !tree.empty() && tree.flat().front().is_group(Delimiter::None);
@@ -88,10 +102,122 @@ TokenStream Block::statements() const {
 TFW_TREE_NODES(TFW_NODE_MOVE_AND_DESTROY)
 #undef TFW_NODE_MOVE_AND_DESTROY
 
-Item::Item(FnItem&& fn) : node(std::move(fn)) {}
-Item::Item(ImplItem&& impl) : node(std::move(impl)) {}
-Item::Item(ModItem&& mod) : node(std::move(mod)) {}
-Item::Item(OtherItem&& other) : node(std::move(other)) {}
-Item::Item(RawItem&& raw) : node(std::move(raw)) {}
+// The tagged unions: each constructor starts the lifetime of one member,
+// the destructor ends it; an assignment destroys and constructs again.
+
+GenericParam::GenericParam(LifetimeParam&& param) : kind_(Kind::Lifetime), lifetime_(std::move(param)) {}
+GenericParam::GenericParam(TypeParam&& param) : kind_(Kind::Type), type_(std::move(param)) {}
+GenericParam::GenericParam(ConstParam&& param) : kind_(Kind::Const), const_(std::move(param)) {}
+
+GenericParam::GenericParam(GenericParam&& other) noexcept : comma(other.comma), kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Lifetime: ::new (static_cast<void*>(&lifetime_)) LifetimeParam(std::move(other.lifetime_)); break;
+    case Kind::Type: ::new (static_cast<void*>(&type_)) TypeParam(std::move(other.type_)); break;
+    case Kind::Const: ::new (static_cast<void*>(&const_)) ConstParam(std::move(other.const_)); break;
+  }
+}
+
+GenericParam::~GenericParam() {
+  switch (kind_) {
+    case Kind::Lifetime: lifetime_.~LifetimeParam(); break;
+    case Kind::Type: type_.~TypeParam(); break;
+    case Kind::Const: const_.~ConstParam(); break;
+  }
+}
+
+GenericParam& GenericParam::operator=(GenericParam&& other) noexcept {
+  if (this != &other) {
+    this->~GenericParam();
+    ::new (static_cast<void*>(this)) GenericParam(std::move(other));
+  }
+  return *this;
+}
+
+FnParam::FnParam() : kind_(Kind::Typed), typed_() {}
+FnParam::FnParam(Receiver&& receiver) : kind_(Kind::Receiver), receiver_(std::move(receiver)) {}
+
+FnParam::FnParam(FnParam&& other) noexcept : comma(other.comma), kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Receiver: ::new (static_cast<void*>(&receiver_)) Receiver(std::move(other.receiver_)); break;
+    case Kind::Typed: ::new (static_cast<void*>(&typed_)) TypedParam(std::move(other.typed_)); break;
+  }
+}
+
+FnParam::~FnParam() {
+  switch (kind_) {
+    case Kind::Receiver: receiver_.~Receiver(); break;
+    case Kind::Typed: typed_.~TypedParam(); break;
+  }
+}
+
+FnParam& FnParam::operator=(FnParam&& other) noexcept {
+  if (this != &other) {
+    this->~FnParam();
+    ::new (static_cast<void*>(this)) FnParam(std::move(other));
+  }
+  return *this;
+}
+
+ImplMember::ImplMember(ImplFn&& fn) : kind_(Kind::Fn), fn_(std::move(fn)) {}
+ImplMember::ImplMember(ImplOther&& other) : kind_(Kind::Other), other_(std::move(other)) {}
+ImplMember::ImplMember(ImplRaw&& raw) : kind_(Kind::Raw), raw_(std::move(raw)) {}
+
+ImplMember::ImplMember(ImplMember&& other) noexcept : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Fn: ::new (static_cast<void*>(&fn_)) ImplFn(std::move(other.fn_)); break;
+    case Kind::Other: ::new (static_cast<void*>(&other_)) ImplOther(std::move(other.other_)); break;
+    case Kind::Raw: ::new (static_cast<void*>(&raw_)) ImplRaw(std::move(other.raw_)); break;
+  }
+}
+
+ImplMember::~ImplMember() {
+  switch (kind_) {
+    case Kind::Fn: fn_.~ImplFn(); break;
+    case Kind::Other: other_.~ImplOther(); break;
+    case Kind::Raw: raw_.~ImplRaw(); break;
+  }
+}
+
+ImplMember& ImplMember::operator=(ImplMember&& other) noexcept {
+  if (this != &other) {
+    this->~ImplMember();
+    ::new (static_cast<void*>(this)) ImplMember(std::move(other));
+  }
+  return *this;
+}
+
+Item::Item(FnItem&& fn) : kind_(Kind::Fn), fn_(std::move(fn)) {}
+Item::Item(ImplItem&& impl) : kind_(Kind::Impl), impl_(std::move(impl)) {}
+Item::Item(ModItem&& mod) : kind_(Kind::Mod), mod_(std::move(mod)) {}
+Item::Item(OtherItem&& other) : kind_(Kind::Other), other_(std::move(other)) {}
+Item::Item(RawItem&& raw) : kind_(Kind::Raw), raw_(std::move(raw)) {}
+
+Item::Item(Item&& other) noexcept : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Fn: ::new (static_cast<void*>(&fn_)) FnItem(std::move(other.fn_)); break;
+    case Kind::Impl: ::new (static_cast<void*>(&impl_)) ImplItem(std::move(other.impl_)); break;
+    case Kind::Mod: ::new (static_cast<void*>(&mod_)) ModItem(std::move(other.mod_)); break;
+    case Kind::Other: ::new (static_cast<void*>(&other_)) OtherItem(std::move(other.other_)); break;
+    case Kind::Raw: ::new (static_cast<void*>(&raw_)) RawItem(std::move(other.raw_)); break;
+  }
+}
+
+Item::~Item() {
+  switch (kind_) {
+    case Kind::Fn: fn_.~FnItem(); break;
+    case Kind::Impl: impl_.~ImplItem(); break;
+    case Kind::Mod: mod_.~ModItem(); break;
+    case Kind::Other: other_.~OtherItem(); break;
+    case Kind::Raw: raw_.~RawItem(); break;
+  }
+}
+
+Item& Item::operator=(Item&& other) noexcept {
+  if (this != &other) {
+    this->~Item();
+    ::new (static_cast<void*>(this)) Item(std::move(other));
+  }
+  return *this;
+}
 
 }  // namespace tfwrap

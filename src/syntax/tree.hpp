@@ -7,7 +7,6 @@
 #pragma once
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "syntax/stream.hpp"
@@ -15,8 +14,14 @@
 // The copy, move and destruction of the larger nodes are defined once, in
 // tree.cpp and tree_copy.cpp, instead of inline in every file that moves a
 // node: inline, every translation unit compiled them again (a node holds
-// several streams, vectors and optionals, or a variant of nodes). Nodes
+// several streams, vectors and optionals, or a union of nodes). Nodes
 // built with designated initializers keep the implicit ones, as aggregates.
+//
+// A node that is one of several kinds (Item, ImplMember, GenericParam,
+// FnParam) is a tagged union written out: a `kind()`, an `as_...()`
+// accessor per kind that gives the node or nullptr, and all of its special
+// members out of line. A std::variant there brought its visitation
+// machinery into every translation unit that moved, copied or destroyed one.
 #define TFW_NODE_MEMBERS(Node)                       \
   Node() = default;                                  \
   Node(const Node&);                                 \
@@ -26,12 +31,13 @@
   ~Node()
 
 /// The nodes that declare their special members with TFW_NODE_MEMBERS, for
-/// the files that define them (tree.cpp, tree_copy.cpp).
+/// the files that define them (tree.cpp, tree_copy.cpp). The tagged unions
+/// define theirs by hand there.
 #define TFW_TREE_NODES(X)                                                    \
   X(Path) X(Attribute) X(LifetimeParam) X(TypeParam) X(ConstParam)           \
-  X(GenericParam) X(Generics) X(Pattern) X(Receiver) X(TypedParam)           \
-  X(FnParam) X(Variadic) X(Signature) X(ImplTraitPart) X(ImplItem)           \
-  X(ModItem) X(File) X(Item)
+  X(Generics) X(Pattern) X(Receiver) X(TypedParam)                           \
+  X(Variadic) X(Signature) X(ImplTraitPart) X(ImplItem)                      \
+  X(ModItem) X(File)
 
 namespace tfwrap {
 
@@ -156,11 +162,39 @@ struct ConstParam {
   TokenStream default_value;
 };
 
-struct GenericParam {
-  TFW_NODE_MEMBERS(GenericParam);
-  std::variant<LifetimeParam, TypeParam, ConstParam> param;
+/// A generic parameter of one of the three kinds, and the comma after it.
+class GenericParam {
+ public:
+  enum class Kind : unsigned char { Lifetime, Type, Const };
+
+  GenericParam(LifetimeParam&& param);  // NOLINT: a parameter of each kind
+  GenericParam(TypeParam&& param);      // NOLINT
+  GenericParam(ConstParam&& param);     // NOLINT
+  GenericParam(const GenericParam& other);
+  GenericParam(GenericParam&& other) noexcept;
+  GenericParam& operator=(const GenericParam& other);
+  GenericParam& operator=(GenericParam&& other) noexcept;
+  ~GenericParam();
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] const LifetimeParam* as_lifetime() const {
+    return kind_ == Kind::Lifetime ? &lifetime_ : nullptr;
+  }
+  [[nodiscard]] const TypeParam* as_type() const { return kind_ == Kind::Type ? &type_ : nullptr; }
+  [[nodiscard]] const ConstParam* as_const() const {
+    return kind_ == Kind::Const ? &const_ : nullptr;
+  }
+
   /// The comma written after this parameter, if any.
   std::optional<Token> comma;
+
+ private:
+  Kind kind_;
+  union {
+    LifetimeParam lifetime_;
+    TypeParam type_;
+    ConstParam const_;
+  };
 };
 
 /// `where T: Copy, 'a: 'b,` as written, `where` included.
@@ -234,10 +268,37 @@ struct TypedParam {
   TokenStream tokens;
 };
 
-struct FnParam {
-  TFW_NODE_MEMBERS(FnParam);
-  std::variant<Receiver, TypedParam> param;
+/// A function parameter, the receiver or a typed one, and the comma after it.
+class FnParam {
+ public:
+  enum class Kind : unsigned char { Receiver, Typed };
+
+  /// An empty typed parameter, for the parser to fill in place.
+  FnParam();
+  FnParam(Receiver&& receiver);  // NOLINT: a parameter of each kind
+  FnParam(const FnParam& other);
+  FnParam(FnParam&& other) noexcept;
+  FnParam& operator=(const FnParam& other);
+  FnParam& operator=(FnParam&& other) noexcept;
+  ~FnParam();
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] const Receiver* as_receiver() const {
+    return kind_ == Kind::Receiver ? &receiver_ : nullptr;
+  }
+  [[nodiscard]] TypedParam* as_typed() { return kind_ == Kind::Typed ? &typed_ : nullptr; }
+  [[nodiscard]] const TypedParam* as_typed() const {
+    return kind_ == Kind::Typed ? &typed_ : nullptr;
+  }
+
   std::optional<Token> comma;
+
+ private:
+  Kind kind_;
+  union {
+    Receiver receiver_;
+    TypedParam typed_;
+  };
 };
 
 /// The variadic tail of a foreign signature: `#[a] args: ...`.
@@ -328,8 +389,7 @@ struct ImplOther {
   TokenStream rest;
 };
 
-struct ImplRaw;
-using ImplMember = std::variant<ImplFn, ImplOther, ImplRaw>;
+class ImplMember;
 
 /// An associated item the tree has no structured kind for, or a rewritten
 /// method: printed as exactly these tokens.
@@ -339,6 +399,40 @@ struct ImplRaw {
   /// `macro_rules!`, `tokens` being that group): the members parsed from
   /// inside it, for rewriters. Empty otherwise.
   std::vector<ImplMember> fragment;
+};
+
+/// One associated item of an `impl` block: a method, another item kept as
+/// written, or raw tokens.
+class ImplMember {
+ public:
+  enum class Kind : unsigned char { Fn, Other, Raw };
+
+  ImplMember(ImplFn&& fn);        // NOLINT: a member of each kind
+  ImplMember(ImplOther&& other);  // NOLINT
+  ImplMember(ImplRaw&& raw);      // NOLINT
+  ImplMember(const ImplMember& other);
+  ImplMember(ImplMember&& other) noexcept;
+  ImplMember& operator=(const ImplMember& other);
+  ImplMember& operator=(ImplMember&& other) noexcept;
+  ~ImplMember();
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] ImplFn* as_fn() { return kind_ == Kind::Fn ? &fn_ : nullptr; }
+  [[nodiscard]] const ImplFn* as_fn() const { return kind_ == Kind::Fn ? &fn_ : nullptr; }
+  [[nodiscard]] ImplOther* as_other() { return kind_ == Kind::Other ? &other_ : nullptr; }
+  [[nodiscard]] const ImplOther* as_other() const {
+    return kind_ == Kind::Other ? &other_ : nullptr;
+  }
+  [[nodiscard]] ImplRaw* as_raw() { return kind_ == Kind::Raw ? &raw_ : nullptr; }
+  [[nodiscard]] const ImplRaw* as_raw() const { return kind_ == Kind::Raw ? &raw_ : nullptr; }
+
+ private:
+  Kind kind_;
+  union {
+    ImplFn fn_;
+    ImplOther other_;
+    ImplRaw raw_;
+  };
 };
 
 /// `!Trait for` or `Trait for`
@@ -366,7 +460,7 @@ struct ImplItem {
 
 // ---------------------------------------------------------------- items
 
-struct Item;
+class Item;
 
 /// `#[a] pub unsafe mod name { #![a] items }` or `mod name;`.
 /// `attrs` holds the outer attributes and then the inner ones.
@@ -416,15 +510,45 @@ struct RawItem {
   std::vector<Item> fragment;
 };
 
-struct Item {
-  TFW_NODE_MEMBERS(Item);
+/// An item of one of the kinds above.
+class Item {
+ public:
+  enum class Kind : unsigned char { Fn, Impl, Mod, Other, Raw };
+
   Item(FnItem&& fn);        // NOLINT: an item of each kind, as `Item{FnItem{...}}`
   Item(ImplItem&& impl);    // NOLINT
   Item(ModItem&& mod);      // NOLINT
   Item(OtherItem&& other);  // NOLINT
   Item(RawItem&& raw);      // NOLINT
+  Item(const Item& other);
+  Item(Item&& other) noexcept;
+  Item& operator=(const Item& other);
+  Item& operator=(Item&& other) noexcept;
+  ~Item();
 
-  std::variant<FnItem, ImplItem, ModItem, OtherItem, RawItem> node;
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] FnItem* as_fn() { return kind_ == Kind::Fn ? &fn_ : nullptr; }
+  [[nodiscard]] const FnItem* as_fn() const { return kind_ == Kind::Fn ? &fn_ : nullptr; }
+  [[nodiscard]] ImplItem* as_impl() { return kind_ == Kind::Impl ? &impl_ : nullptr; }
+  [[nodiscard]] const ImplItem* as_impl() const { return kind_ == Kind::Impl ? &impl_ : nullptr; }
+  [[nodiscard]] ModItem* as_mod() { return kind_ == Kind::Mod ? &mod_ : nullptr; }
+  [[nodiscard]] const ModItem* as_mod() const { return kind_ == Kind::Mod ? &mod_ : nullptr; }
+  [[nodiscard]] OtherItem* as_other() { return kind_ == Kind::Other ? &other_ : nullptr; }
+  [[nodiscard]] const OtherItem* as_other() const {
+    return kind_ == Kind::Other ? &other_ : nullptr;
+  }
+  [[nodiscard]] RawItem* as_raw() { return kind_ == Kind::Raw ? &raw_ : nullptr; }
+  [[nodiscard]] const RawItem* as_raw() const { return kind_ == Kind::Raw ? &raw_ : nullptr; }
+
+ private:
+  Kind kind_;
+  union {
+    FnItem fn_;
+    ImplItem impl_;
+    ModItem mod_;
+    OtherItem other_;
+    RawItem raw_;
+  };
 };
 
 /// A whole source file: inner attributes, then items.

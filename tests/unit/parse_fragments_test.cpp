@@ -12,6 +12,7 @@ namespace tfwrap {
 namespace {
 
 using testing::printed;
+using testing::expect_node;
 using testing::Source;
 using testing::token_difference;
 using testing::with_fragments;
@@ -40,7 +41,7 @@ std::string describe_fn(const Attributes& attrs, const Visibility& vis, const Si
                         const Block& body) {
   std::string s = "fn " + vis_name(vis);
   for (const FnParam& p : sig.params) {
-    if (const auto* typed = std::get_if<TypedParam>(&p.param)) {
+    if (const auto* typed = p.as_typed()) {
       s += " pat=" + pattern_name(typed->pat) + (typed->pat.group ? "(group)" : "");
     }
   }
@@ -50,22 +51,22 @@ std::string describe_fn(const Attributes& attrs, const Visibility& vis, const Si
 }
 
 std::string describe(const Item& item) {
-  if (const auto* fn = std::get_if<FnItem>(&item.node)) {
+  if (const auto* fn = item.as_fn()) {
     return describe_fn(fn->attrs, fn->vis, fn->sig, fn->body);
   }
-  if (const auto* impl = std::get_if<ImplItem>(&item.node)) {
+  if (const auto* impl = item.as_impl()) {
     std::string s = "impl";
     if (impl->trait_part) {
       s += impl->trait_part->path.leading_colon ? " trait=::" : " trait=";
       s += std::to_string(impl->trait_part->path.segments.size());
     }
     for (const ImplMember& m : impl->items) {
-      if (const auto* fn = std::get_if<ImplFn>(&m)) {
+      if (const auto* fn = m.as_fn()) {
         s += " [" + describe_fn(fn->attrs, fn->vis, fn->sig, fn->body) + "]";
-      } else if (const auto* raw = std::get_if<ImplRaw>(&m)) {
+      } else if (const auto* raw = m.as_raw()) {
         s += " [raw";
         for (const ImplMember& inner : raw->fragment) {
-          if (const auto* fn = std::get_if<ImplFn>(&inner)) {
+          if (const auto* fn = inner.as_fn()) {
             s += " [" + describe_fn(fn->attrs, fn->vis, fn->sig, fn->body) + "]";
           } else {
             s += " [member]";
@@ -78,12 +79,12 @@ std::string describe(const Item& item) {
     }
     return s;
   }
-  if (const auto* mod = std::get_if<ModItem>(&item.node)) {
+  if (const auto* mod = item.as_mod()) {
     std::string s = "mod " + vis_name(mod->vis);
     for (const Item& i : mod->items) s += " [" + describe(i) + "]";
     return s;
   }
-  if (const auto* other = std::get_if<OtherItem>(&item.node)) {
+  if (const auto* other = item.as_other()) {
     std::string s = "other";
     for (const Attribute& a : other->attrs) {
       s += a.form == AttrForm::Path ? " #path" : a.form == AttrForm::List ? " #list" : " #value";
@@ -91,7 +92,7 @@ std::string describe(const Item& item) {
     }
     return s;
   }
-  if (const auto* raw = std::get_if<RawItem>(&item.node); raw && !raw->fragment.empty()) {
+  if (const auto* raw = item.as_raw(); raw && !raw->fragment.empty()) {
     std::string s = "group";
     for (const Item& i : raw->fragment) s += " [" + describe(i) + "]";
     return s;
@@ -214,8 +215,8 @@ TEST(FragmentPattern, IdentIsTheInnerToken) {
   const TokenStream tokens = with_fragments(src, "fn f($0: u8) {}", {"mut x"});
   auto item = parse_item(tokens, src.call_site());
   ASSERT_TRUE(item.ok()) << item.error().message;
-  const auto& fn = std::get<FnItem>(item->node);
-  const auto& pat = std::get<TypedParam>(fn.sig.params[0].param).pat;
+  const auto& fn = expect_node(item->as_fn());
+  const auto& pat = expect_node(fn.sig.params[0].as_typed()).pat;
   ASSERT_EQ(pat.kind, Pattern::Kind::Ident);
   EXPECT_TRUE(pat.ident.is_ident());
   EXPECT_EQ(pat.ident.text, "x");
@@ -231,7 +232,7 @@ TEST(FragmentBlock, KeepsItsInnerAttributes) {
   const TokenStream tokens = with_fragments(src, "fn f() $0", {"{ #![inline] 1 }"});
   auto item = parse_item(tokens, src.call_site());
   ASSERT_TRUE(item.ok()) << item.error().message;
-  const auto& fn = std::get<FnItem>(item->node);
+  const auto& fn = expect_node(item->as_fn());
   EXPECT_TRUE(fn.attrs.empty());
   EXPECT_EQ(testing::render(fn.body.statements()), "#! [ inline ] 1");
   TokenBuilder out(src.arena(), src.call_site());

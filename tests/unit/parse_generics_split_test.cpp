@@ -10,6 +10,7 @@ namespace tfwrap {
 namespace {
 
 using testing::render;
+using testing::expect_node;
 using testing::Source;
 
 struct SplitCase {
@@ -23,8 +24,8 @@ struct SplitCase {
 };
 
 const Generics& generics_of(const Item& item) {
-  if (const auto* fn = std::get_if<FnItem>(&item.node)) return fn->sig.generics;
-  return std::get<ImplItem>(item.node).generics;
+  if (const auto* fn = item.as_fn()) return fn->sig.generics;
+  return expect_node(item.as_impl()).generics;
 }
 
 template <class Print>
@@ -126,15 +127,15 @@ TEST(GenericsSplitSpans, ReusesOriginalTokensAndSpellsOutMissingCommas) {
   const TokenStream tokens = src.lex("fn f<T: Copy, 'a>() {}");
   auto item = parse_item(tokens, src.call_site());
   ASSERT_TRUE(item.ok());
-  const Generics& g = std::get<FnItem>(item->node).sig.generics;
+  const Generics& g = expect_node(item->as_fn()).sig.generics;
   const SpanId call_site = src.call_site();
   TokenBuilder out(src.arena(), call_site);
   print_declaration_form(out, g);
   const TokenStream decl = std::move(out).finish();
   ASSERT_EQ(render(decl), "< 'a , T : Copy >");
   const auto f = decl.flat();
-  const auto& lt = std::get<LifetimeParam>(g.params[1].param);
-  const auto& ty = std::get<TypeParam>(g.params[0].param);
+  const auto& lt = expect_node(g.params[1].as_lifetime());
+  const auto& ty = expect_node(g.params[0].as_type());
   EXPECT_EQ(f[0].span, g.lt->span);
   EXPECT_EQ(f[1].span, lt.apostrophe.span);
   EXPECT_EQ(f[2].span, lt.name.span);
@@ -154,7 +155,7 @@ TEST(GenericsSplitSpans, TurbofishColonsAreNewAndJoined) {
   Source src;
   auto item = parse_item(src.lex("fn f<T,>() {}"), src.call_site());
   ASSERT_TRUE(item.ok());
-  const Generics& g = std::get<FnItem>(item->node).sig.generics;
+  const Generics& g = expect_node(item->as_fn()).sig.generics;
   const SpanId call_site = src.call_site();
   TokenBuilder out(src.arena(), call_site);
   print_turbofish(out, g);

@@ -184,7 +184,7 @@ TEST(ImplTraitPath, HoldsLeadingColonAndSegments) {
     const TokenStream tokens = src.lex(c.source);
     auto item = parse_item(tokens, src.call_site());
     ASSERT_TRUE(item.ok()) << c.source << ": " << item.error().message;
-    const auto* impl = std::get_if<ImplItem>(&item->node);
+    const auto* impl = item->as_impl();
     ASSERT_NE(impl, nullptr) << c.source;
     ASSERT_TRUE(impl->trait_part.has_value()) << c.source;
     EXPECT_EQ(impl->trait_part->path.leading_colon, c.leading_colon) << c.source;

@@ -4,12 +4,21 @@
 #include <algorithm>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "support.hpp"
 #include "syntax/print.hpp"
 
 namespace tfwrap::testing {
+
+/// `*node`, for a node of a kind the test expects (`item.as_fn()`, ...): one
+/// of another kind throws, which fails the test where `*` would crash it.
+template <class Node>
+Node& expect_node(Node* node) {
+  if (node == nullptr) throw std::logic_error("the node is of another kind");
+  return *node;
+}
 
 /// The first place where two flat runs differ in any field a token carries
 /// (kind, text, spacing, delimiter, spans, group size), or "" if they are equal.

@@ -9,7 +9,20 @@ namespace tfwrap {
 namespace {
 
 using testing::render;
+using testing::expect_node;
 using testing::Source;
+
+// The item's node if it is of the kind `Node`, else nullptr.
+template <class Node>
+Node* node_of(Item& item);
+template <>
+FnItem* node_of(Item& item) { return item.as_fn(); }
+template <>
+ImplItem* node_of(Item& item) { return item.as_impl(); }
+template <>
+ModItem* node_of(Item& item) { return item.as_mod(); }
+template <>
+OtherItem* node_of(Item& item) { return item.as_other(); }
 
 // Parses `source` as one item; fails the test on an error.
 template <class Node>
@@ -19,7 +32,7 @@ Node parse_as(Source& src, std::string_view source) {
     ADD_FAILURE() << source << ": " << item.error().message;
     return {};
   }
-  auto* node = std::get_if<Node>(&item->node);
+  Node* node = node_of<Node>(*item);
   if (!node) {
     ADD_FAILURE() << source << ": parsed as another item kind";
     return {};
@@ -111,7 +124,7 @@ TEST(Block, PrintsTheTreeItCameAsUnlessItsAttributesMoved) {
     }
     auto item = parse_item(TokenStream(std::move(tokens)), src.call_site());
     ASSERT_TRUE(item.ok()) << item.error().message;
-    const Block& body = std::get<FnItem>(item->node).body;
+    const Block& body = expect_node(item->as_fn()).body;
     TokenBuilder out(src.arena(), src.call_site());
     print(out, body);
     const TokenStream printed = std::move(out).finish();
@@ -151,7 +164,7 @@ TEST_P(PatternTest, IsClassified) {
   Source src;
   const auto fn = parse_as<FnItem>(src, std::string("fn f(") + c.param + ") {}");
   ASSERT_EQ(fn.sig.params.size(), 1u);
-  const auto* typed = std::get_if<TypedParam>(&fn.sig.params[0].param);
+  const auto* typed = fn.sig.params[0].as_typed();
   ASSERT_NE(typed, nullptr);
   const Pattern& pat = typed->pat;
   EXPECT_EQ(pat.kind, c.kind);
@@ -214,9 +227,9 @@ TEST_P(ReceiverTest, HoldsItsParts) {
   Source src;
   const auto impl = parse_as<ImplItem>(src, std::string("impl S { fn f(") + c.param + ", x: u8) {} }");
   ASSERT_EQ(impl.items.size(), 1u);
-  const auto& fn = std::get<ImplFn>(impl.items[0]);
+  const auto& fn = expect_node(impl.items[0].as_fn());
   ASSERT_EQ(fn.sig.params.size(), 2u);
-  const auto* r = std::get_if<Receiver>(&fn.sig.params[0].param);
+  const auto* r = fn.sig.params[0].as_receiver();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->ampersand ? "&" : "", std::string(c.ampersand));
   EXPECT_EQ(render(r->lifetime), c.lifetime);
@@ -228,7 +241,7 @@ TEST_P(ReceiverTest, HoldsItsParts) {
   const Token& first = r->first_token();
   EXPECT_EQ(first.is_punct() ? std::string(1, first.punct) : std::string(first.text), c.first);
   EXPECT_EQ(render(r->tokens), render(src.lex(c.param)));
-  EXPECT_TRUE(std::holds_alternative<TypedParam>(fn.sig.params[1].param));
+  EXPECT_EQ(fn.sig.params[1].kind(), FnParam::Kind::Typed);
 }
 
 const ReceiverCase kReceivers[] = {
@@ -250,7 +263,7 @@ TEST(Receiver, SelfPathIsAPattern) {
   Source src;
   const auto fn = parse_as<FnItem>(src, "fn f(self::A: T) {}");
   ASSERT_EQ(fn.sig.params.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<TypedParam>(fn.sig.params[0].param));
+  EXPECT_EQ(fn.sig.params[0].kind(), FnParam::Kind::Typed);
 }
 
 struct AttrCase {
@@ -375,15 +388,15 @@ TEST(ImplItem, HoldsMarkersTraitPartAndMembers) {
   ASSERT_EQ(impl.attrs.size(), 2u);
   EXPECT_EQ(impl.attrs[1].style, AttrStyle::Inner);
   ASSERT_EQ(impl.items.size(), 6u);
-  EXPECT_EQ(std::get<ImplOther>(impl.items[0]).kind, ImplOther::Kind::Const);
-  EXPECT_EQ(render(std::get<ImplOther>(impl.items[0]).rest), "const C : u8 = 1 ;");
-  EXPECT_EQ(std::get<ImplOther>(impl.items[1]).kind, ImplOther::Kind::Type);
-  EXPECT_EQ(std::get<ImplOther>(impl.items[2]).kind, ImplOther::Kind::Macro);
-  const auto& f = std::get<ImplFn>(impl.items[3]);
+  EXPECT_EQ(expect_node(impl.items[0].as_other()).kind, ImplOther::Kind::Const);
+  EXPECT_EQ(render(expect_node(impl.items[0].as_other()).rest), "const C : u8 = 1 ;");
+  EXPECT_EQ(expect_node(impl.items[1].as_other()).kind, ImplOther::Kind::Type);
+  EXPECT_EQ(expect_node(impl.items[2].as_other()).kind, ImplOther::Kind::Macro);
+  const auto& f = expect_node(impl.items[3].as_fn());
   EXPECT_EQ(f.vis.kind, Visibility::Kind::Public);
   EXPECT_FALSE(f.default_kw.has_value());
-  EXPECT_EQ(text(std::get<ImplFn>(impl.items[4]).default_kw), "default");
-  EXPECT_EQ(render(std::get<ImplRaw>(impl.items[5]).tokens), "fn h ( ) ;");
+  EXPECT_EQ(text(expect_node(impl.items[4].as_fn()).default_kw), "default");
+  EXPECT_EQ(render(expect_node(impl.items[5].as_raw()).tokens), "fn h ( ) ;");
 }
 
 TEST(ImplItem, InherentImplHasNoTraitPart) {
@@ -406,8 +419,8 @@ TEST(ModItem, InlineAndDeclared) {
   ASSERT_EQ(m.attrs.size(), 2u);
   EXPECT_EQ(m.attrs[1].style, AttrStyle::Inner);
   ASSERT_EQ(m.items.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<FnItem>(m.items[0].node));
-  EXPECT_EQ(std::get<OtherItem>(m.items[1].node).kind, OtherKind::Struct);
+  EXPECT_EQ(m.items[0].kind(), Item::Kind::Fn);
+  EXPECT_EQ(expect_node(m.items[1].as_other()).kind, OtherKind::Struct);
 
   const auto d = parse_as<ModItem>(src, "mod n;");
   EXPECT_TRUE(d.semi.has_value());
@@ -502,13 +515,13 @@ TEST(ImplMembers, ParseAsTheBodyOfAnImpl) {
   auto members = parse_impl_members(tokens, src.call_site());
   ASSERT_TRUE(members.ok()) << members.error().message;
   ASSERT_EQ(members->size(), 5u);
-  const auto& fn = std::get<ImplFn>((*members)[0]);
+  const auto& fn = expect_node((*members)[0].as_fn());
   EXPECT_EQ(fn.sig.name.text, "f");
   EXPECT_EQ(fn.attrs.size(), 1u);
-  EXPECT_EQ(std::get<ImplOther>((*members)[1]).kind, ImplOther::Kind::Const);
-  EXPECT_EQ(std::get<ImplOther>((*members)[2]).kind, ImplOther::Kind::Type);
-  EXPECT_EQ(std::get<ImplOther>((*members)[3]).kind, ImplOther::Kind::Macro);
-  EXPECT_TRUE(std::holds_alternative<ImplRaw>((*members)[4]));
+  EXPECT_EQ(expect_node((*members)[1].as_other()).kind, ImplOther::Kind::Const);
+  EXPECT_EQ(expect_node((*members)[2].as_other()).kind, ImplOther::Kind::Type);
+  EXPECT_EQ(expect_node((*members)[3].as_other()).kind, ImplOther::Kind::Macro);
+  EXPECT_EQ((*members)[4].kind(), ImplMember::Kind::Raw);
   TokenBuilder out(src.arena(), src.call_site());
   for (const ImplMember& m : *members) print(out, m);
   EXPECT_EQ(testing::token_difference(tokens, std::move(out).finish()), "");
@@ -564,8 +577,8 @@ TEST(InvisibleGroup, ItemInAGroupIsRaw) {
   auto file = parse_file(tokens, src.call_site());
   ASSERT_TRUE(file.ok()) << file.error().message;
   ASSERT_EQ(file->items.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<RawItem>(file->items[0].node));
-  EXPECT_TRUE(std::holds_alternative<OtherItem>(file->items[1].node));
+  EXPECT_EQ(file->items[0].kind(), Item::Kind::Raw);
+  EXPECT_EQ(file->items[1].kind(), Item::Kind::Other);
   EXPECT_EQ(testing::token_difference(tokens, testing::printed(src, *file)), "");
 }
 

@@ -32,10 +32,10 @@ std::string kind_name(OtherKind k) {
 }
 
 std::string kind_name(const Item& item) {
-  if (std::holds_alternative<FnItem>(item.node)) return "fn";
-  if (std::holds_alternative<ImplItem>(item.node)) return "impl";
-  if (std::holds_alternative<ModItem>(item.node)) return "mod";
-  if (const auto* other = std::get_if<OtherItem>(&item.node)) return kind_name(other->kind);
+  if (item.kind() == Item::Kind::Fn) return "fn";
+  if (item.kind() == Item::Kind::Impl) return "impl";
+  if (item.kind() == Item::Kind::Mod) return "mod";
+  if (const auto* other = item.as_other()) return kind_name(other->kind);
   return "raw";
 }
 
