@@ -17,9 +17,6 @@ namespace tfwrap {
 
 namespace {
 
-/// The supertrait's anonymous lifetimes go by this one name.
-constexpr std::string_view kNamedSupertraitLifetime[] = {kSupertraitLifetime};
-
 /// "__Impl_" + the method's name + "__", at the name's span; a raw name
 /// contributes its text without `r#`.
 Token trait_name_of(Arena& arena, const Token& name) {
@@ -140,7 +137,7 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
     if (trait.supertrait_lifetimes.empty()) {
       print(out, *trait.supertrait);
     } else {
-      append_with_named_lifetimes(out, *trait.supertrait);
+      append_with_named_lifetimes(out, *trait.supertrait, trait.supertrait_lifetimes.front());
     }
   }
   print_where(out, impl.generics);
@@ -222,13 +219,20 @@ void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces
   const bool projection = impl.trait_path && (names_self_projection(sig) ||
                                               names_self_projection(pieces.fn.body));
   const bool spelt_out = !has_anonymous_lifetime(impl.self_ty);
+  // The supertrait's anonymous lifetimes go by one name.
+  std::string_view supertrait_lifetime[1];
+  const bool names_lifetimes = projection && trait_has_anonymous_lifetime(*impl.trait_path);
+  if (names_lifetimes) {
+    supertrait_lifetime[0] =
+        supertrait_lifetime_name(out, impl.generics, sig, *impl.trait_path);
+  }
   const LocalTrait trait{
       .name = trait_name_of(out.arena(), sig.name),
       .self_spelt_out = spelt_out,
       .sized_declaration = !spelt_out && names_self_by_value(sig),
       .supertrait = projection ? &*impl.trait_path : nullptr,
-      .supertrait_lifetimes = projection && trait_has_anonymous_lifetime(*impl.trait_path)
-                                  ? std::span<const std::string_view>(kNamedSupertraitLifetime)
+      .supertrait_lifetimes = names_lifetimes
+                                  ? std::span<const std::string_view>(supertrait_lifetime)
                                   : std::span<const std::string_view>{},
       .sized_supertrait = proves_self_sized(sig),
   };

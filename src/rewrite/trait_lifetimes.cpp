@@ -1,8 +1,11 @@
 #include "rewrite/trait_lifetimes.hpp"
 
+#include <algorithm>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "syntax/print.hpp"
 #include "syntax/walk.hpp"
 
 namespace tfwrap {
@@ -21,6 +24,7 @@ bool before_sugar(const Token& t) {
 /// also copies the path, naming each one it finds.
 struct LifetimeNamer {
   TokenBuilder* out = nullptr;
+  std::string_view name;
   std::size_t found = 0;
 
   struct Level {
@@ -29,10 +33,14 @@ struct LifetimeNamer {
     /// The last tree was a path segment or `fn`: a `(` group after it is
     /// `Fn(..)` sugar or a `fn(..)` type.
     bool after_segment = false;
-    /// The rest of the level follows a `->`: a sugar's return type.
+    /// A sugar's return type follows a `->`, up to the `,` or `>` that ends
+    /// it at `arrow_angles` 0.
     bool after_arrow = false;
+    int arrow_angles = 0;
     /// The last token was a joint `-`: a `>` now ends an arrow.
     bool joint_minus = false;
+    /// The last token was a `'`: an identifier now is a lifetime's name.
+    bool after_tick = false;
     /// The `_` after a `'` that was renamed, which is dropped.
     bool drop_next = false;
     std::size_t head = 0;
@@ -41,8 +49,22 @@ struct LifetimeNamer {
 
   [[nodiscard]] bool quiet() const { return levels.back().quiet || levels.back().after_arrow; }
 
+  /// Ends a sugar's return type at the `,` or `>` after it (`Tr<fn() -> u8,
+  /// &u8>`): `<...>` is no group, so the level goes on past it.
+  static void end_of_return_type(Level& level, const Token& t) {
+    if (t.is_punct('<')) {
+      ++level.arrow_angles;
+    } else if (t.is_punct('>') || t.is_punct(',')) {
+      if (level.arrow_angles == 0) {
+        level.after_arrow = false;
+      } else if (t.is_punct('>')) {
+        --level.arrow_angles;
+      }
+    }
+  }
+
   void name_one() {
-    if (out) out->lifetime(kSupertraitLifetime, out->call_site());
+    if (out) out->lifetime(name, out->call_site());
     ++found;
   }
 
@@ -71,8 +93,17 @@ struct LifetimeNamer {
     }
     const bool arrow = level.joint_minus && t.is_punct('>');
     level.joint_minus = t.is_punct('-') && t.spacing == Spacing::Joint;
-    level.after_segment = before_sugar(t);
-    if (arrow) level.after_arrow = true;
+    level.after_segment = before_sugar(t) && !level.after_tick;
+    level.after_tick = t.is_punct('\'');
+    if (arrow) {
+      level.after_arrow = true;
+      level.arrow_angles = 0;
+    } else if (level.after_arrow) {
+      end_of_return_type(level, t);
+    }
+    // After the `;` of an array type comes its length, an expression, where
+    // `&` is an operator.
+    if (t.is_punct(';')) level.quiet = true;
     const Token* next = next_tree(tokens, t);
     if (!quiet() && t.is_punct('&') && !(next && next->is_punct('\''))) {
       if (out) out->token(t);
@@ -97,10 +128,34 @@ bool trait_has_anonymous_lifetime(const Path& trait) {
   return counter.found > 0;
 }
 
-void append_with_named_lifetimes(TokenBuilder& out, const Path& trait) {
+void append_with_named_lifetimes(TokenBuilder& out, const Path& trait, std::string_view name) {
   const TokenStream all = trait.tokens.loaded();
-  LifetimeNamer namer{.out = &out};
+  LifetimeNamer namer{.out = &out, .name = name};
   walk(all.flat(), namer);
+}
+
+std::string_view supertrait_lifetime_name(const TokenBuilder& scratch,
+                                          const Generics& impl_generics, const Signature& sig,
+                                          const Path& trait) {
+  TokenBuilder pieces = scratch.fresh();
+  print_params(pieces, impl_generics);
+  print_where(pieces, impl_generics);
+  print(pieces, sig);
+  print(pieces, trait);
+  const TokenStream all = std::move(pieces).finish().loaded();
+  std::vector<std::string_view> used;
+  const std::span<const Token> flat = all.flat();
+  for (std::size_t i = 0; i + 1 < flat.size(); ++i) {
+    if (flat[i].is_punct('\'') && flat[i + 1].is_ident()) used.push_back(flat[i + 1].text);
+  }
+  const auto is_used = [&](std::string_view name) {
+    return std::find(used.begin(), used.end(), name) != used.end();
+  };
+  std::string_view name = "__lt__";
+  for (std::size_t n = 1; is_used(name); ++n) {
+    name = scratch.arena().store("__lt" + std::to_string(n) + "__");
+  }
+  return name;
 }
 
 }  // namespace tfwrap

@@ -12,12 +12,18 @@
 namespace tfwrap {
 
 /// The name (without its `'`) the local trait gives the anonymous lifetimes
-/// of its supertrait. One name serves them all: the user's impl holds for
-/// every choice of them, so it holds where they are equal, and nothing in
-/// the impl can name them, so nothing tells them apart; distinct names
-/// would also need the outlives bounds that nested references imply
-/// (`&'a (&'b u8)`), which a supertrait does not get.
-inline constexpr std::string_view kSupertraitLifetime = "__lt__";
+/// of its supertrait: `__lt__`, or `__lt1__`, `__lt2__`, ... when the impl's
+/// generics, the method's signature or the trait path already use it (a
+/// lifetime's name has no hygiene, so a clash would be a second parameter
+/// of that name, or a method lifetime shadowing the trait's). One name
+/// serves them all: the user's impl holds for every choice of them, so it
+/// holds where they are equal, and nothing in the impl can name them, so
+/// nothing tells them apart; distinct names would also need the outlives
+/// bounds that nested references imply (`&'a (&'b u8)`), which a supertrait
+/// does not get. The text lives in `scratch`'s arena.
+[[nodiscard]] std::string_view supertrait_lifetime_name(const TokenBuilder& scratch,
+                                                        const Generics& impl_generics,
+                                                        const Signature& sig, const Path& trait);
 
 /// True when `trait` holds a lifetime it does not name: a bare `&` or a
 /// `'_`. An elision inside `Fn(..) -> ..` sugar, a `fn(..)` type or a braced
@@ -25,9 +31,9 @@ inline constexpr std::string_view kSupertraitLifetime = "__lt__";
 /// means the same in a supertrait.
 [[nodiscard]] bool trait_has_anonymous_lifetime(const Path& trait);
 
-/// Appends `trait` with each of its anonymous lifetimes named
-/// `kSupertraitLifetime`: `Add<&'__lt__ V>`, `Parse<'__lt__>`. The name
-/// carries the call-site span, as its declaration in the local trait does.
-void append_with_named_lifetimes(TokenBuilder& out, const Path& trait);
+/// Appends `trait` with each of its anonymous lifetimes named `name`:
+/// `Add<&'__lt__ V>`, `Parse<'__lt__>`. The name carries the call-site span,
+/// as its declaration in the local trait does.
+void append_with_named_lifetimes(TokenBuilder& out, const Path& trait, std::string_view name);
 
 }  // namespace tfwrap

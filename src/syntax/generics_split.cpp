@@ -40,12 +40,17 @@ Token alone(Token t) {
   return t;
 }
 
+/// Whether the `leading` lifetimes of a list are declared outliving the
+/// list's own lifetime parameters (`'__lt__: 'a + 'b`).
+enum class LeadingBounds : unsigned char { None, OutliveOwn };
+
 // `<a, b, c>` over the `leading` lifetimes and then `order`, each entry of
 // `order` printed by `entry`. Without parameters of its own, `g` gives no
 // brackets, and new ones are spelt.
 template <class Entry>
 void print_list(TokenBuilder& out, const Generics& g, std::span<const std::string_view> leading,
-                const std::vector<const GenericParam*>& order, Entry&& entry) {
+                LeadingBounds bounds, const std::vector<const GenericParam*>& order,
+                Entry&& entry) {
   if (g.lt) {
     out.token(alone(*g.lt));
   } else {
@@ -53,6 +58,15 @@ void print_list(TokenBuilder& out, const Generics& g, std::span<const std::strin
   }
   for (std::size_t i = 0; i < leading.size(); ++i) {
     out.lifetime(leading[i], out.call_site());
+    if (bounds == LeadingBounds::OutliveOwn) {
+      bool first = true;
+      for (const GenericParam* p : order) {
+        if (!is_lifetime(*p)) continue;
+        out.punct(first ? ":" : "+");
+        first = false;
+        print_name(out, *p);
+      }
+    }
     if (i + 1 < leading.size() || !order.empty()) out.punct(",");
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -77,10 +91,11 @@ bool has_list(const Generics& g) { return !g.params.empty() && g.lt && g.gt; }
 // first, each printed by `entry`; nothing when there are neither.
 template <class Entry>
 void print_with_leading(TokenBuilder& out, const Generics& generics,
-                        std::span<const std::string_view> leading, Entry&& entry) {
+                        std::span<const std::string_view> leading, LeadingBounds bounds,
+                        Entry&& entry) {
   const bool own = has_list(generics);
   if (!own && leading.empty()) return;
-  print_list(out, own ? generics : Generics{}, leading,
+  print_list(out, own ? generics : Generics{}, leading, bounds,
              own ? declaration_order(generics, Lifetimes::Listed)
                  : std::vector<const GenericParam*>{},
              entry);
@@ -90,13 +105,14 @@ void print_with_leading(TokenBuilder& out, const Generics& generics,
 
 void print_declaration_form(TokenBuilder& out, const Generics& generics,
                             std::span<const std::string_view> leading) {
-  print_with_leading(out, generics, leading,
+  print_with_leading(out, generics, leading, LeadingBounds::OutliveOwn,
                      [&](const GenericParam& p) { print(out, p, ParamDefault::Drop); });
 }
 
 void print_argument_form(TokenBuilder& out, const Generics& generics,
                          std::span<const std::string_view> leading) {
-  print_with_leading(out, generics, leading, [&](const GenericParam& p) { print_name(out, p); });
+  print_with_leading(out, generics, leading, LeadingBounds::None,
+                     [&](const GenericParam& p) { print_name(out, p); });
 }
 
 void print_turbofish(TokenBuilder& out, const Generics& generics) {
@@ -104,7 +120,8 @@ void print_turbofish(TokenBuilder& out, const Generics& generics) {
   const auto order = declaration_order(generics, Lifetimes::Left);
   if (order.empty()) return;
   out.punct("::");
-  print_list(out, generics, {}, order, [&](const GenericParam& p) { print_name(out, p); });
+  print_list(out, generics, {}, LeadingBounds::None, order,
+             [&](const GenericParam& p) { print_name(out, p); });
 }
 
 }  // namespace tfwrap

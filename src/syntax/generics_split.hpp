@@ -15,7 +15,10 @@ namespace tfwrap {
 /// Declaration form: `<'a: 'b, T: Copy, const N: usize>`, lifetimes first,
 /// defaults dropped. Nothing when there are no parameters. The lifetimes
 /// named in `leading` (without their `'`) come before all of them, at the
-/// call site.
+/// call site, each declared outliving the list's own lifetimes (`'x: 'a`):
+/// they stand for elided lifetimes of an impl's header, which outlive any
+/// lifetime a reference around them names (`&'a (u8, &u8)`), and a trait
+/// does not get such bounds implied.
 void print_declaration_form(TokenBuilder& out, const Generics& generics,
                             std::span<const std::string_view> leading = {});
 /// Argument form: `<'a, T, N>`, names only, lifetimes first, after the

@@ -113,8 +113,11 @@ TEST_P(GenericsSplitLeading, PutsThemFirst) {
 const LeadingCase kLeading[] = {
     {"no_list", "impl S {}", "< '__lt_0__, '__lt_1__>", "< '__lt_0__, '__lt_1__>"},
     {"empty_brackets", "impl<> S {}", "< '__lt_0__, '__lt_1__>", "< '__lt_0__, '__lt_1__>"},
-    {"before_everything", "impl<T: Copy, 'a> S<'a, T> {}", "< '__lt_0__, '__lt_1__, 'a, T: Copy>",
-     "< '__lt_0__, '__lt_1__, 'a, T>"},
+    {"before_everything", "impl<T: Copy, 'a> S<'a, T> {}",
+     "< '__lt_0__: 'a, '__lt_1__: 'a, 'a, T: Copy>", "< '__lt_0__, '__lt_1__, 'a, T>"},
+    // Declared, they outlive every lifetime of the list.
+    {"outliving_each_own_lifetime", "impl<'a, T, 'b> S<'a, 'b, T> {}",
+     "< '__lt_0__: 'a + 'b, '__lt_1__: 'a + 'b, 'a, 'b, T>", "< '__lt_0__, '__lt_1__, 'a, 'b, T>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, GenericsSplitLeading, ::testing::ValuesIn(kLeading),

@@ -257,6 +257,37 @@ const PartCase kParts[] = {
              "}",
      .present = {"trait __Impl_call__: Call<dyn Fn(&u8) -> &u8, fn(&u8), {&A}>"},
      .absent = {"__lt__", "'_"}},
+    // An array's length is an expression, where `&` is an operator; a
+    // lifetime's name is no path segment before a tuple; a `fn` type's
+    // return type ends at the next `,` of the arguments.
+    {.name = "an_array_length_keeps_its_operators",
+     .item = "impl Tr<[u8; 3 & 1], [u8; 2 && 1], &u8> for S { fn f(&self) -> Self::Out { 0 } }",
+     .present = {"Tr<[u8; 3 & 1], [u8; 2 && 1], &'__lt__ u8>"}},
+    {.name = "an_array_length_alone_names_nothing",
+     .item = "impl Tr<[u8; 3 & 1]> for S { fn f(&self) -> Self::Out { 0 } }",
+     .present = {"Tr<[u8; 3 & 1]>"},
+     .absent = {"__lt__"}},
+    {.name = "a_tuple_after_a_named_lifetime_is_a_type",
+     .item = "impl<'a> Tr<&'a (u8, &u8)> for S<'a> { fn f(&self) -> Self::Out { 0 } }",
+     .present = {"Tr<&'a (u8, &'__lt__ u8)>"}},
+    {.name = "a_return_type_ends_at_the_next_argument",
+     .item = "impl Tr<fn() -> Vec<u8>, &u8, fn(&u8) -> &u8> for S { fn f(&self) -> Self::Out { 0 } }",
+     .present = {"Tr<fn() -> Vec<u8>, &'__lt__ u8, fn(&u8) -> &u8>"}},
+    // Lifetimes have no hygiene: the name avoids the impl's and the method's.
+    {.name = "the_named_lifetime_avoids_the_impls_lifetimes",
+     .item = "impl<'__lt__> Tr<(&'__lt__ u8, &u8)> for S<'__lt__> { fn f(&self) -> Self::Out { 0 } }",
+     .present = {"trait __Impl_f__<'__lt1__: '__lt__, '__lt__> : Tr<(&'__lt__ u8, &'__lt1__ u8)>"}},
+    // The elided lifetime of `&'a (u8, &u8)` outlives `'a` by the impl
+    // header's implied bounds, which the trait spells out.
+    {.name = "the_named_lifetime_outlives_the_impls_lifetimes",
+     .item = "impl<'a> Tr<&'a (u8, &u8)> for M { fn f(&self) -> Self::Out { 0 } }",
+     .present = {"trait __Impl_f__<'__lt__: 'a, 'a> : Tr<&'a (u8, &'__lt__ u8)>",
+                 "impl<'__lt__: 'a, 'a> __Impl_f__<'__lt__, 'a> for M",
+                 "<Self as __Impl_f__<'_, 'a> >"}},
+    {.name = "the_named_lifetime_avoids_the_methods_lifetimes",
+     .item = "impl Tr<&u8> for S { fn f<'__lt__, '__lt1__>(&'__lt__ self, x: &'__lt1__ u8) -> "
+             "Self::Out { 0 } }",
+     .present = {"trait __Impl_f__<'__lt2__> : Tr<&'__lt2__ u8>"}},
     {.name = "named_lifetimes_of_the_trait_stay",
      .item = "impl<'a> Add<&'a V> for &'a V { fn add(self, r: Self) -> Self::Output { self } }",
      .present = {"trait __Impl_add__<'a> : Sized + Add<&'a V>"},

@@ -240,6 +240,28 @@ pub mod sized_types {
             *f(&self.0[0]) + s.len() as i32
         }
     }
+
+    /// A trait whose argument holds elided lifetimes next to others: an
+    /// array length's `&` is an operator, `&'a (..)` a reference to a tuple,
+    /// a `fn` type's return type ends at its `,`, and the impl already
+    /// uses the local trait's own name for the elided ones.
+    pub trait Tag<A> {
+        type Out;
+        fn tag(&self) -> Self::Out;
+    }
+
+    pub struct Marks<'__lt__>(pub &'__lt__ i32);
+
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl<'a, '__lt__> Tag<([u8; 3 & 1], &'a (u8, &u8), fn() -> Vec<u8>, &'__lt__ u8, &u8)>
+        for Marks<'__lt__>
+    {
+        type Out = i32;
+        fn tag(&self) -> Self::Out {
+            let out: Self::Out = *self.0 + 1;
+            out
+        }
+    }
 }
 
 /// Items nested in a safe body keep their own meaning: this helper is an

@@ -46,6 +46,8 @@ fn sized_self_types() {
     assert_eq!(v.lanes([1, 0, 0, 0]), [3, 2, 2, 2]);
     assert_eq!(v + &(&V([1, 2, 3, 4]), [&10]), V([13, 14, 15, 16]));
     assert_eq!(v.parse("abc", &|x| x), 5);
+    use faithful_user::sized_types::{Marks, Tag};
+    assert_eq!(Marks(&41).tag(), 42);
 }
 
 #[test]
