@@ -95,7 +95,8 @@ void print_with_leading(TokenBuilder& out, const Generics& generics,
                         Entry&& entry) {
   const bool own = has_list(generics);
   if (!own && leading.empty()) return;
-  print_list(out, own ? generics : Generics{}, leading, bounds,
+  const Generics none;  // its brackets are spelt anew; referred to, not copied
+  print_list(out, own ? generics : none, leading, bounds,
              own ? declaration_order(generics, Lifetimes::Listed)
                  : std::vector<const GenericParam*>{},
              entry);
