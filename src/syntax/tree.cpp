@@ -54,6 +54,18 @@ std::optional<SpanId> span_of(const OtherItem& item) {
   return first_of(item.rest);
 }
 
+/// Move assignment of a tagged union: the old member goes, the new one is
+/// moved in by the move constructor, which picks it by kind. The nodes have
+/// no const or reference members, so `self` may be reused in place.
+template <class Node>
+Node& replace(Node& self, Node&& other) noexcept {
+  if (&self != &other) {
+    self.~Node();
+    ::new (static_cast<void*>(&self)) Node(std::move(other));
+  }
+  return self;
+}
+
 }  // namespace
 
 std::optional<SpanId> item_span(const Item& item) {
@@ -125,13 +137,7 @@ GenericParam::~GenericParam() {
   }
 }
 
-GenericParam& GenericParam::operator=(GenericParam&& other) noexcept {
-  if (this != &other) {
-    this->~GenericParam();
-    ::new (static_cast<void*>(this)) GenericParam(std::move(other));
-  }
-  return *this;
-}
+GenericParam& GenericParam::operator=(GenericParam&& other) noexcept { return replace(*this, std::move(other)); }
 
 FnParam::FnParam() : kind_(Kind::Typed), typed_() {}
 FnParam::FnParam(Receiver&& receiver) : kind_(Kind::Receiver), receiver_(std::move(receiver)) {}
@@ -150,13 +156,7 @@ FnParam::~FnParam() {
   }
 }
 
-FnParam& FnParam::operator=(FnParam&& other) noexcept {
-  if (this != &other) {
-    this->~FnParam();
-    ::new (static_cast<void*>(this)) FnParam(std::move(other));
-  }
-  return *this;
-}
+FnParam& FnParam::operator=(FnParam&& other) noexcept { return replace(*this, std::move(other)); }
 
 ImplMember::ImplMember(ImplFn&& fn) : kind_(Kind::Fn), fn_(std::move(fn)) {}
 ImplMember::ImplMember(ImplOther&& other) : kind_(Kind::Other), other_(std::move(other)) {}
@@ -178,13 +178,7 @@ ImplMember::~ImplMember() {
   }
 }
 
-ImplMember& ImplMember::operator=(ImplMember&& other) noexcept {
-  if (this != &other) {
-    this->~ImplMember();
-    ::new (static_cast<void*>(this)) ImplMember(std::move(other));
-  }
-  return *this;
-}
+ImplMember& ImplMember::operator=(ImplMember&& other) noexcept { return replace(*this, std::move(other)); }
 
 Item::Item(FnItem&& fn) : kind_(Kind::Fn), fn_(std::move(fn)) {}
 Item::Item(ImplItem&& impl) : kind_(Kind::Impl), impl_(std::move(impl)) {}
@@ -212,12 +206,6 @@ Item::~Item() {
   }
 }
 
-Item& Item::operator=(Item&& other) noexcept {
-  if (this != &other) {
-    this->~Item();
-    ::new (static_cast<void*>(this)) Item(std::move(other));
-  }
-  return *this;
-}
+Item& Item::operator=(Item&& other) noexcept { return replace(*this, std::move(other)); }
 
 }  // namespace tfwrap

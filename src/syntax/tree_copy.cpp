@@ -22,12 +22,9 @@ GenericParam::GenericParam(const GenericParam& other) : comma(other.comma), kind
   }
 }
 
+// The copy is made before anything is destroyed: safe on self-assignment.
 GenericParam& GenericParam::operator=(const GenericParam& other) {
-  if (this != &other) {
-    GenericParam copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
+  return *this = GenericParam(other);
 }
 
 FnParam::FnParam(const FnParam& other) : comma(other.comma), kind_(other.kind_) {
@@ -37,13 +34,7 @@ FnParam::FnParam(const FnParam& other) : comma(other.comma), kind_(other.kind_) 
   }
 }
 
-FnParam& FnParam::operator=(const FnParam& other) {
-  if (this != &other) {
-    FnParam copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
+FnParam& FnParam::operator=(const FnParam& other) { return *this = FnParam(other); }
 
 ImplMember::ImplMember(const ImplMember& other) : kind_(other.kind_) {
   switch (kind_) {
@@ -53,13 +44,7 @@ ImplMember::ImplMember(const ImplMember& other) : kind_(other.kind_) {
   }
 }
 
-ImplMember& ImplMember::operator=(const ImplMember& other) {
-  if (this != &other) {
-    ImplMember copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
+ImplMember& ImplMember::operator=(const ImplMember& other) { return *this = ImplMember(other); }
 
 Item::Item(const Item& other) : kind_(other.kind_) {
   switch (kind_) {
@@ -71,12 +56,6 @@ Item::Item(const Item& other) : kind_(other.kind_) {
   }
 }
 
-Item& Item::operator=(const Item& other) {
-  if (this != &other) {
-    Item copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
+Item& Item::operator=(const Item& other) { return *this = Item(other); }
 
 }  // namespace tfwrap
