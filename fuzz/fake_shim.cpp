@@ -1,5 +1,6 @@
 #include "fake_shim.hpp"
 
+#include <string>
 #include <utility>
 
 #include "bridge/ffi.hpp"
@@ -66,6 +67,7 @@ int FakeShim::content(void* ctx, std::uint32_t origin, std::uint32_t max_trees, 
 
 int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink,
                      void* sink_ctx) {
+  if (max_trees == TFWRAP_ITEM_TEXT) return answer_item_text(sink, sink_ctx);
   if (origin >= groups_.size()) return 1;
   if (answered_[{origin, max_trees}] || (max_trees != TFWRAP_ALL_TREES && asked(origin))) {
     asked_twice_ = true;
@@ -139,8 +141,34 @@ int FakeShim::answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink 
   return 0;
 }
 
+int FakeShim::answer_item_text(tfwrap_sink sink, void* sink_ctx) {
+  if (!item_) return 1;
+  // The tokens with a space between each two: the words are what the core
+  // reads of it, as of the compiler's printed text.
+  struct Printer {
+    std::string text;
+    void open(const Token& head) { text += open_char(head.delimiter), text += ' '; }
+    void close(const Token& head) { text += close_char(head.delimiter), text += ' '; }
+    void token(const Token& t) {
+      if (t.is_ident() && t.raw) text += "r#";
+      if (t.kind == TokenKind::Punct) {
+        text += t.punct;
+      } else {
+        text += t.text;
+      }
+      text += ' ';
+    }
+  };
+  Printer printer;
+  walk(item_->flat(), printer);
+  ++requests_;
+  sink(sink_ctx, reinterpret_cast<const std::uint8_t*>(printer.text.data()), printer.text.size());
+  return 0;
+}
+
 FakeShim::Call FakeShim::expand(std::uint32_t which, const TokenStream& args,
                                 const TokenStream& item) {
+  item_ = item.loaded();
   const std::vector<std::uint8_t> a = input(args);
   const std::vector<std::uint8_t> i = input(item);
   Call call;

@@ -109,6 +109,8 @@ class FakeShim {
 
  private:
   int answer(std::uint32_t origin, std::uint32_t max_trees, tfwrap_sink sink, void* sink_ctx);
+  /// The item `expand` sends, printed (`TFWRAP_ITEM_TEXT`).
+  int answer_item_text(tfwrap_sink sink, void* sink_ctx);
 
   struct Sent {
     const Token* head;
@@ -118,6 +120,7 @@ class FakeShim {
   std::uint32_t literal_count_;
   Fault fault_;
   std::uint32_t fault_at_;
+  std::optional<TokenStream> item_;
   std::vector<Sent> groups_;
   std::vector<const Token*> idents_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, bool> answered_;  // origin, trees

@@ -357,9 +357,7 @@ Outcome check_span_origins(const TokenStream& output, const TokenStream& input,
   for (std::size_t i = 0; i < flat.size(); ++i) {
     const Token& t = flat[i];
     const auto ok = [&](SpanId id) {
-      const std::uint32_t resolution = static_cast<std::uint32_t>(id) & ~kSpanIndexBits;
-      return (resolution == 0 || resolution == kSpanAtCallSite) && span_index(id) < known.size() &&
-             known[span_index(id)];
+      return known_resolution(id) && span_index(id) < known.size() && known[span_index(id)];
     };
     if (!ok(t.span) || (t.is_group() && (!ok(t.close_span) || !ok(t.entire_span)))) {
       return std::string(what) + ": output token " + std::to_string(i) + " (" + describe(t) +

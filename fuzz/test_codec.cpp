@@ -62,10 +62,8 @@ class OutputReader {
   bool span(SpanId& out) {
     std::uint32_t id = 0;
     if (!u32(id)) return false;
-    const std::uint32_t resolution = id & ~kSpanIndexBits;
     out = SpanId{id};
-    return (resolution == 0 || resolution == kSpanAtCallSite) &&
-           span_index(out) < sizes_.span_count;
+    return known_resolution(out) && span_index(out) < sizes_.span_count;
   }
   bool text(std::string_view& out) {
     std::uint32_t len = 0;

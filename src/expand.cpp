@@ -14,6 +14,7 @@ TokenStream unsafe_target_feature(ExpandContext& cx, const TokenStream& args,
                                   const TokenStream& item) {
   auto feature = parse_string_literal_only(args, cx.call_site);
   if (!feature) return cx.error(feature.error());
+  cx.names.read_from(item);
   auto parsed = parse_item(item, cx.call_site);
   if (!parsed) return cx.error(parsed.error());
   return parenthesize_fragments(process_item(cx, Feature::of(*feature), std::move(parsed).value(),

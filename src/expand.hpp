@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "compile_error.hpp"
+#include "rewrite/input_names.hpp"
 #include "rustc_version.hpp"
 #include "syntax/arena.hpp"
 #include "syntax/builder.hpp"
@@ -15,13 +16,23 @@ class GroupSource;
 
 /// What one expansion needs besides its inputs: storage for new texts, the
 /// span every spelled-out token carries, where the content of lazy groups
-/// comes from (null when the inputs hold none), and the compiler the output
-/// is for.
+/// comes from (null when the inputs hold none), the compiler the output is
+/// for, and the input's names, which the names the macro makes avoid (the
+/// macro bodies give it their item).
 struct ExpandContext {
   Arena& arena;
   SpanId call_site;
   GroupSource* source = nullptr;
   RustcVersion rustc{};
+  InputNames names{};
+
+  /// A name for an item the macro declares beside the user's code, at the
+  /// span of `at`: `stem + name + tail`, or a numbered variant of it that
+  /// the input does not spell (`InputNames::fresh`).
+  [[nodiscard]] Token fresh_name(const Token& at, std::string_view stem, std::string_view name,
+                                 std::string_view tail = {}) {
+    return renamed(at, names.fresh(arena, source, stem, name, tail));
+  }
 
   /// A builder for this expansion's output: its tokens at the call site,
   /// its streams with the expansion's group source.

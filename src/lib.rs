@@ -186,14 +186,23 @@ extern "C" fn collect_output(ctx: *mut c_void, data: *const u8, len: usize) {
     }
 }
 
+/// `max_trees` asking for the item's text instead (`TFWRAP_ITEM_TEXT`).
+const ITEM_TEXT: u32 = u32::MAX - 1;
+
 /// Hands the core the first `max_trees` trees of the content of the group
-/// numbered `origin`, one level deep.
+/// numbered `origin`, one level deep; or for `ITEM_TEXT` the item as the
+/// compiler prints it.
 extern "C" fn send_content(
     ctx: *mut c_void, origin: u32, max_trees: u32, sink: Sink, sink_ctx: *mut c_void,
 ) -> i32 {
     // SAFETY: `ctx` is the `&mut Table` that `expand` passes for the length of
     // the call, and nothing else uses the table until the call returns.
     let table = unsafe { &mut *(ctx as *mut Table) };
+    if max_trees == ITEM_TEXT {
+        let text = table.item.to_string();
+        sink(sink_ctx, text.as_ptr(), text.len());
+        return 0;
+    }
     let stream = match table.groups.get(origin as usize) {
         Some(group) => group.stream(),
         None => return 1,
@@ -206,6 +215,7 @@ extern "C" fn send_content(
 fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut table = Table {
         spans: vec![Span::call_site()], literals: Vec::new(), groups: Vec::new(), idents: Vec::new(),
+        item: item.clone(),
     };
     let (args, item) = (table.encode(args, ALL_TREES), table.encode(item, ALL_TREES));
     let mut output = Vec::new();
@@ -269,6 +279,8 @@ const TABLE_OVERFLOW: u32 = u32::MAX;
 const SPAN_INDEX: u32 = (1 << 30) - 1;
 /// A span id flag: `Span::call_site().located_at(span)`.
 const AT_CALL_SITE: u32 = 1 << 31;
+/// A span id flag: `Span::mixed_site().located_at(span)`.
+const AT_MIXED_SITE: u32 = 1 << 30;
 
 /// The spans, literals, groups and `$crate`s of one call's input, indexed by
 /// the ids and origins the buffers carry.
@@ -284,6 +296,8 @@ struct Table {
     /// Identifiers whose text `Ident::new` refuses: only the compiler makes
     /// `$crate`, so it goes back as the original.
     idents: Vec<Ident>,
+    /// The item, for its text (`ITEM_TEXT`).
+    item: TokenStream,
 }
 
 impl Table {
@@ -514,7 +528,7 @@ impl Table {
 
 /// The span an id names: its low 30 bits index the table, its top two bits
 /// choose how names at it resolve (as the span itself, or at the call site
-/// while pointing at the span). The index is checked before it is used, so
+/// or the mixed site while pointing at the span). The index is checked before it is used, so
 /// the indexing cannot panic (and makes no call unoptimised, as `get` does).
 fn span(spans: &[Span], id: u32) -> Option<Span> {
     let index = (id & SPAN_INDEX) as usize;
@@ -524,6 +538,7 @@ fn span(spans: &[Span], id: u32) -> Option<Span> {
     match id & !SPAN_INDEX {
         0 => Some(spans[index]),
         AT_CALL_SITE => Some(Span::call_site().located_at(spans[index])),
+        AT_MIXED_SITE => Some(Span::mixed_site().located_at(spans[index])),
         _ => None,
     }
 }

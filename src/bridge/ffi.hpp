@@ -14,11 +14,13 @@ typedef void (*tfwrap_sink)(void* ctx, const std::uint8_t* data, std::size_t len
 /// without content: its first `max_trees` top-level trees, or all of them
 /// for `TFWRAP_ALL_TREES`. The shim hands the answer, an input buffer one
 /// level deep, to `sink` with `sink_ctx` before it returns, and returns 0;
-/// any other value means it has no such group.
+/// any other value means it has no such group. With `TFWRAP_ITEM_TEXT` for
+/// `max_trees` (and any `origin`) the answer is instead the whole item as
+/// the compiler prints it (`TokenStream::to_string`), UTF-8 text.
 typedef int (*tfwrap_content)(void* ctx, std::uint32_t origin, std::uint32_t max_trees,
                               tfwrap_sink sink, void* sink_ctx);
 
-enum : std::uint32_t { TFWRAP_ALL_TREES = 0xFFFFFFFF };
+enum : std::uint32_t { TFWRAP_ALL_TREES = 0xFFFFFFFF, TFWRAP_ITEM_TEXT = 0xFFFFFFFE };
 
 /// Which body `tfwrap_expand` runs.
 enum : std::uint32_t {

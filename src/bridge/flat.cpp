@@ -37,11 +37,9 @@ bool valid_origin(std::uint32_t origin, std::uint32_t count) {
 }
 
 // A span id names an entry of the span table and one of the resolutions the
-// shim knows: as the span itself, or at the call site located at it.
+// shim knows: as the span itself, or at the call or mixed site located at it.
 bool valid_span(std::uint32_t id, TableSizes sizes) {
-  const std::uint32_t resolution = id & ~kSpanIndexBits;
-  return (resolution == 0 || resolution == kSpanAtCallSite) &&
-         span_index(SpanId{id}) < sizes.span_count;
+  return known_resolution(SpanId{id}) && span_index(SpanId{id}) < sizes.span_count;
 }
 
 // A little-endian u32 from `at`: one load on little-endian hosts.

@@ -73,6 +73,22 @@ TokenStream GroupRequests::content(const Token& head) {
   return *contents_[origin];
 }
 
+std::optional<std::string_view> GroupRequests::item_text() {
+  if (failure_) return std::string_view();
+  if (!item_text_) {
+    std::vector<std::uint8_t> answer;
+    if (request_ == nullptr ||
+        request_(ctx_, kNoOrigin, TFWRAP_ITEM_TEXT, &append, &answer) != 0) {
+      fail("the shim has no text of the item");
+      return std::string_view();
+    }
+    answers_.push_back(std::move(answer));
+    const std::vector<std::uint8_t>& text = answers_.back();
+    item_text_ = std::string_view(reinterpret_cast<const char*>(text.data()), text.size());
+  }
+  return *item_text_;
+}
+
 TokenStream GroupRequests::prefix(const Token& head, std::uint32_t trees) {
   if (!known(head)) return {};
   if (contents_[head.origin]) return contents_[head.origin]->first_trees(trees);

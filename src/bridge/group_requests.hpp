@@ -6,6 +6,7 @@
 #include <utility>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/ffi.hpp"
@@ -38,6 +39,8 @@ class GroupRequests final : public GroupSource {
   /// From the content when it was fetched, else asked for on its own (once
   /// per group and length).
   [[nodiscard]] TokenStream prefix(const Token& head, std::uint32_t trees) override;
+  /// Asked for once, and kept.
+  [[nodiscard]] std::optional<std::string_view> item_text() override;
 
   /// The tables' sizes after the last answer.
   [[nodiscard]] flat::TableSizes sizes() const { return sizes_; }
@@ -67,6 +70,7 @@ class GroupRequests final : public GroupSource {
   /// Sorted by origin and length; groups are numbered as the shim sends
   /// them, so a new prefix nearly always goes at the end.
   std::vector<Prefix> prefixes_;
+  std::optional<std::string_view> item_text_;
   std::optional<Error> failure_;
 };
 

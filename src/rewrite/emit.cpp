@@ -48,4 +48,11 @@ void emit_forbid_unsafe_op_in_unsafe_fn(TokenBuilder& out) {
   });
 }
 
+void emit_allow_clippy(TokenBuilder& out, std::string_view lint) {
+  emit_attribute(out, [&] {
+    out.ident("allow");
+    out.group(Delimiter::Parenthesis, [&] { out.ident("clippy").punct("::").ident(lint); });
+  });
+}
+
 }  // namespace tfwrap

@@ -32,6 +32,9 @@ void emit_inline(TokenBuilder& out);
 /// `#[forbid(unsafe_op_in_unsafe_fn)]`
 void emit_forbid_unsafe_op_in_unsafe_fn(TokenBuilder& out);
 
+/// `#[allow(clippy::$lint)]`
+void emit_allow_clippy(TokenBuilder& out, std::string_view lint);
+
 /// Comma-separated entries, no trailing comma; `each(i)` emits entry i.
 template <class Each>
 void emit_comma_separated(TokenBuilder& out, std::size_t count, Each&& each) {

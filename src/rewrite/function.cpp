@@ -45,6 +45,7 @@ void emit_free_function(TokenBuilder& out, const Feature& feature, const Functio
   // spans the user's function (see emit_outer_signature).
   out.group_like(pieces.fn.body.brace, [&] {
     emit_inner_attrs(out, feature, pieces, form);
+    emit_allow_repeated_signature_lints(out, pieces);
     emit_inner_signature(out, pieces, ParamList::Inner, form);
     print(out, pieces.fn.body);
     out.ident("unsafe");
@@ -83,11 +84,14 @@ TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem&&
     if (auto error = unsupported_by_compiler(pieces->fn.sig, cx.rustc)) {
       return cx.error(*error);
     }
+    if (auto error = generic_shadowing_the_header(pieces->fn.sig, *impl)) {
+      return cx.error(*error);
+    }
   }
   TokenBuilder out = cx.builder();
   out.reserve(output_estimate(pieces->fn));
   if (impl) {
-    emit_method(out, feature, *pieces, *impl);
+    emit_method(out, feature, *pieces, *impl, local_trait_name(cx, pieces->fn.sig.name));
   } else {
     emit_free_function(out, feature, *pieces,
                        cx.rustc.has_safe_target_feature_fns() ? InnerForm::SafeFn

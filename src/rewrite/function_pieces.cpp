@@ -23,9 +23,13 @@ std::optional<Error> unsupported_qualifier(const Signature& sig) {
   return std::nullopt;
 }
 
-/// "_impl_" + the name; a raw name contributes its text without `r#`.
-Token inner_name_of(Arena& arena, const Token& name) {
-  return renamed(name, arena.store("_impl_" + std::string(name.text)));
+/// "_impl_" + the name, absent from the input; a raw name contributes its
+/// text without `r#`, a name's leading underscores are left out (`_mm_splat`
+/// gives `_impl_mm_splat`: `_impl__mm_splat` is no snake case to rustc).
+Token inner_name_of(ExpandContext& cx, const Token& name) {
+  std::string_view text = name.text;
+  while (text.size() > 1 && text.front() == '_') text.remove_prefix(1);
+  return cx.fresh_name(name, "_impl_", text);
 }
 
 /// `( $list )` in the user's parentheses `parens` (the outer signature), or in
@@ -53,7 +57,7 @@ void emit_param_list(TokenBuilder& out, const FunctionPieces& pieces, ParamList 
 
 Result<FunctionPieces> split_function(ExpandContext& cx, FnItem&& fn, Receivers receivers) {
   if (auto error = unsupported_qualifier(fn.sig)) return std::move(*error);
-  Token inner_name = inner_name_of(cx.arena, fn.sig.name);
+  Token inner_name = inner_name_of(cx, fn.sig.name);
   auto names = param_names(cx.arena, fn.sig.params, receivers);
   if (!names) return std::move(names).error();
   if (receivers == Receivers::Rejected) {
@@ -91,6 +95,18 @@ void emit_inner_attrs(TokenBuilder& out, const Feature& feature, const FunctionP
   emit_target_feature(out, feature);
   if (form == InnerForm::UnsafeFn) emit_forbid_unsafe_op_in_unsafe_fn(out);
   if (pieces.attrs.inner_inline) emit_inline(out);
+}
+
+void emit_allow_repeated_signature_lints(TokenBuilder& out, const FunctionPieces& pieces) {
+  // Clippy reports `too_many_arguments` for every function over its
+  // threshold, macro output included: the user's function already gets it,
+  // at the function. Only above the default threshold (7), so that a crate
+  // forbidding the lint with a higher threshold in clippy.toml sees no
+  // `allow` it would refuse for functions within it.
+  constexpr std::size_t kClippyDefaultMaxArguments = 7;
+  if (pieces.fn.sig.params.size() > kClippyDefaultMaxArguments) {
+    emit_allow_clippy(out, "too_many_arguments");
+  }
 }
 
 void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list,

@@ -60,6 +60,10 @@ void emit_outer_signature(TokenBuilder& out, const FunctionPieces& pieces);
 /// function's body; the `forbid` only on an `unsafe fn`.
 void emit_inner_attrs(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
                       InnerForm form);
+/// `#[allow(clippy::too_many_arguments)]` for a function with more
+/// parameters than clippy allows by default, where the signature is
+/// repeated for the inner function or its declaration.
+void emit_allow_repeated_signature_lints(TokenBuilder& out, const FunctionPieces& pieces);
 /// `[unsafe] fn $inner_name $fn_generics ( $list ) $ret $fn_where`.
 void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list,
                           InnerForm form);

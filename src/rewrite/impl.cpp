@@ -61,14 +61,6 @@ std::optional<std::string_view> canonical_body_lint(const ImplItem& impl, const 
   return std::nullopt;
 }
 
-/// `#[allow(clippy::$lint)]`
-void emit_allow_clippy(TokenBuilder& out, std::string_view lint) {
-  emit_attribute(out, [&] {
-    out.ident("allow");
-    out.group(Delimiter::Parenthesis, [&] { out.ident("clippy").punct("::").ident(lint); });
-  });
-}
-
 }  // namespace
 
 TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& impl) {

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "rewrite/path_eq.hpp"
 #include "syntax/literal.hpp"
@@ -20,23 +21,24 @@ std::string list_of(const FeatureFilter& features) {
   return list;
 }
 
-std::optional<Error> unmatched_in(std::span<const Item> items, const FeatureFilter& features) {
+void unmatched_in(std::span<const Item> items, const FeatureFilter& features,
+                  std::vector<Error>& errors) {
   for (const Item& item : items) {
     if (const RawItem* raw = item.as_raw()) {
       // The parser bounds how deeply forwarded groups nest.
-      if (auto error = unmatched_in(raw->fragment, features)) return error;
+      unmatched_in(raw->fragment, features, errors);
       continue;
     }
     for (const Attribute& attr : *item_attrs(item)) {
       if (!is_marker(attr)) continue;
       auto marker = read_marker(attr);
       if (!marker || !marker->feature || has_feature(features, *marker->feature)) continue;
-      return Error::at(marker->literal.span, "no copy has the feature `" + *marker->feature +
-                                                 "` (the copies' features: " +
-                                                 list_of(features) + ")");
+      errors.push_back(Error::at(marker->literal.span, "no copy has the feature `" +
+                                                           *marker->feature +
+                                                           "` (the copies' features: " +
+                                                           list_of(features) + ")"));
     }
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -52,8 +54,10 @@ Result<Marker> read_marker(const Attribute& attr) {
   return Marker{.literal = literal, .feature = string_literal_value(literal.text)};
 }
 
-std::optional<Error> unmatched_marker(const ModItem& module, const FeatureFilter& features) {
-  return unmatched_in(module.items, features);
+std::vector<Error> unmatched_markers(const ModItem& module, const FeatureFilter& features) {
+  std::vector<Error> errors;
+  unmatched_in(module.items, features, errors);
+  return errors;
 }
 
 }  // namespace tfwrap

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rewrite/feature.hpp"
 #include "syntax/error.hpp"
@@ -26,12 +27,12 @@ struct Marker {
 /// end of input.
 [[nodiscard]] Result<Marker> read_marker(const Attribute& attr);
 
-/// The first marker on an item directly inside `module` (items forwarded in
-/// an invisible group included) whose value is none of `features`, as an
-/// error at its literal that lists `features`. Such an item would be dropped
-/// from every copy. Malformed markers are left to the copies, which report
-/// them.
-[[nodiscard]] std::optional<Error> unmatched_marker(const ModItem& module,
-                                                    const FeatureFilter& features);
+/// Every marker on an item directly inside `module` (items forwarded in an
+/// invisible group included) whose value is none of `features`, in source
+/// order, each as an error at its literal that lists `features`. Such an
+/// item would be dropped from every copy. Malformed markers are left to the
+/// copies, which report them.
+[[nodiscard]] std::vector<Error> unmatched_markers(const ModItem& module,
+                                                   const FeatureFilter& features);
 
 }  // namespace tfwrap

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rewrite/emit.hpp"
 #include "rewrite/messages.hpp"
@@ -16,12 +17,6 @@
 namespace tfwrap {
 
 namespace {
-
-/// "__Impl_" + the method's name + "__", at the name's span; a raw name
-/// contributes its text without `r#`.
-Token trait_name_of(Arena& arena, const Token& name) {
-  return renamed(name, arena.store("__Impl_" + std::string(name.text) + "__"));
-}
 
 /// `Self: Sized` as the last predicate of the declaration's where clause, or
 /// as a where clause of its own.
@@ -142,6 +137,9 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
   }
   print_where(out, impl.generics);
   out.group(Delimiter::Brace, [&] {
+    // The local impl's function is a trait impl item, which clippy leaves
+    // to the declaration.
+    emit_allow_repeated_signature_lints(out, pieces);
     if (trait.self_spelt_out) {
       TokenBuilder declaration = out.fresh();
       emit_inner_signature(declaration, pieces, ParamList::Outer, InnerForm::UnsafeFn);
@@ -212,8 +210,65 @@ std::optional<Error> unsupported_by_compiler(const Signature& sig, RustcVersion 
   return Error::at(*finder.found, std::string(kImplTraitReturnNeeds175));
 }
 
+Token local_trait_name(ExpandContext& cx, const Token& method_name) {
+  return cx.fresh_name(method_name, "__Impl_", method_name.text, "__");
+}
+
+std::optional<Error> generic_shadowing_the_header(const Signature& sig, const ImplContext& impl) {
+  if (!sig.generics.has_params()) return std::nullopt;
+  // The identifiers of the header that the local trait, its impl and the
+  // declaration's spelt-out `Self` repeat inside the method, where the
+  // method's own generics are in scope.
+  struct Collect {
+    std::vector<std::string_view>& names;
+    void token(const Token& t) {
+      if (t.is_ident() && !t.raw) names.push_back(t.text);
+    }
+  };
+  std::vector<std::string_view> header;
+  const auto collect = [&](const TokenStream& tokens) {
+    const TokenStream all = tokens.loaded();
+    walk(all.flat(), Collect{header});
+  };
+  collect(impl.self_ty.tokens);
+  if (impl.trait_path) collect(impl.trait_path->tokens);
+  std::vector<std::string_view> impl_params;
+  for (const GenericParam& g : impl.generics.params) {
+    if (const TypeParam* ty = g.as_type()) {
+      impl_params.push_back(ty->name.text);
+      collect(ty->bounds);
+      collect(ty->default_value);
+    } else if (const ConstParam* c = g.as_const()) {
+      impl_params.push_back(c->name.text);
+      collect(c->ty.tokens);
+    } else if (const LifetimeParam* l = g.as_lifetime()) {
+      collect(l->bounds);
+    }
+  }
+  if (impl.generics.where_clause) collect(impl.generics.where_clause->tokens);
+  const auto contains = [](const std::vector<std::string_view>& names, std::string_view name) {
+    for (const std::string_view n : names) {
+      if (n == name) return true;
+    }
+    return false;
+  };
+  for (const GenericParam& g : sig.generics.params) {
+    const Token* name = g.as_type()    ? &g.as_type()->name
+                        : g.as_const() ? &g.as_const()->name
+                                       : nullptr;
+    // A name the impl declares too is rustc's own error (E0403), kept.
+    if (!name || !contains(header, name->text) || contains(impl_params, name->text)) continue;
+    return Error::at(name->span, std::string(kUnsupported) + ": the generic parameter `" +
+                                     std::string(name->text) + "` shadows the `" +
+                                     std::string(name->text) +
+                                     "` of the `impl` header, which the rewritten method names; "
+                                     "rename it");
+  }
+  return std::nullopt;
+}
+
 void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
-                 const ImplContext& impl) {
+                 const ImplContext& impl, const Token& trait_name) {
   const Signature& sig = pieces.fn.sig;
   // Only a trait impl has a trait to add, so only then is the body scanned.
   const bool projection = impl.trait_path && (names_self_projection(sig) ||
@@ -227,7 +282,7 @@ void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces
         supertrait_lifetime_name(out, impl.generics, sig, *impl.trait_path);
   }
   const LocalTrait trait{
-      .name = trait_name_of(out.arena(), sig.name),
+      .name = trait_name,
       .self_spelt_out = spelt_out,
       .sized_declaration = !spelt_out && names_self_by_value(sig),
       .supertrait = projection ? &*impl.trait_path : nullptr,

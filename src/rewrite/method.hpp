@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "expand.hpp"
 #include "rewrite/feature.hpp"
 #include "rewrite/function_pieces.hpp"
 #include "rustc_version.hpp"
@@ -25,6 +26,19 @@ struct ImplContext {
 [[nodiscard]] std::optional<Error> unsupported_by_compiler(const Signature& sig,
                                                           RustcVersion rustc);
 
+/// An error at the first type or const parameter of the method named like
+/// an identifier of the impl's header (its self type, trait path, bounds or
+/// where clause) that is none of the impl's own parameters: the local trait
+/// and its impl repeat the header inside the method, where that name would
+/// be the method's parameter (`impl U { fn conv<U>(..) }`).
+[[nodiscard]] std::optional<Error> generic_shadowing_the_header(const Signature& sig,
+                                                                const ImplContext& impl);
+
+/// "__Impl_" + the method's name + "__" (a numbered variant when the input
+/// spells it), at the name's span; a raw name contributes its text without
+/// `r#`.
+[[nodiscard]] Token local_trait_name(ExpandContext& cx, const Token& method_name);
+
 /// `#[inline(always)] $outer_attrs $vis fn $name ... { $local_trait
 /// $local_impl $call }`: the outer method declares a local trait carrying the
 /// impl's generics, implements it for the self type with the feature-enabled
@@ -32,6 +46,6 @@ struct ImplContext {
 /// `<Self as $trait_name ...>`, so the body sees `self`, `Self` and every
 /// generic parameter of the impl.
 void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
-                 const ImplContext& impl);
+                 const ImplContext& impl, const Token& trait_name);
 
 }  // namespace tfwrap

@@ -18,7 +18,7 @@ Result<Token> receiver_name(const Receiver& self, Receivers receivers) {
   return self.self_kw;
 }
 
-/// A name that starts with `_` (`_x`, `__arg_1__`), at its own place but
+/// A name of the user's that starts with `_` (`_x`), at its own place but
 /// resolved at the call site. The outer parameter and the argument of the
 /// call are the only uses of it, and both are then the macro's: clippy's
 /// `used_underscore_binding` stays silent about a `_x` the user never uses,
@@ -34,16 +34,23 @@ Token outer_name(Token name) {
   return name;
 }
 
+/// The name the macro gives a `_` parameter, "__arg_" + its position +
+/// "__", at the `_`'s place but resolved at the mixed site: a local
+/// variable there is the macro's own, which no name of the user's meets, so
+/// a parameter the user named `__arg_1__` keeps its own.
+Token wildcard_name(Arena& arena, const Token& wildcard, std::size_t position) {
+  Token name = renamed(wildcard, arena.store("__arg_" + std::to_string(position) + "__"));
+  name.span = resolved_at_mixed_site(name.span);
+  return name;
+}
+
 Result<Token> typed_name(Arena& arena, const TypedParam& param, std::size_t position) {
   if (!param.attrs.empty()) return unsupported_at(param.attrs.front().span());
   switch (param.pat.kind) {
     case Pattern::Kind::Ident:
       return outer_name(param.pat.ident);
-    case Pattern::Kind::Wild: {
-      // At the `_`'s span.
-      return outer_name(
-          renamed(param.pat.ident, arena.store("__arg_" + std::to_string(position) + "__")));
-    }
+    case Pattern::Kind::Wild:
+      return wildcard_name(arena, param.pat.ident, position);
     case Pattern::Kind::Other:
       break;
   }

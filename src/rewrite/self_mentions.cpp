@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rewrite/messages.hpp"
+#include "rewrite/self_tokens.hpp"
 #include "syntax/walk.hpp"
 
 namespace tfwrap {
@@ -45,47 +46,16 @@ bool any_self(const TokenStream& tokens, Visit& visit, int depth = 0) {
   return walk(all.flat(), Finder{all, visit, depth}) == WalkStep::Stop;
 }
 
-/// `Self ::`
-bool before_path_separator(std::span<const Token> level, std::size_t i) {
-  const Token* colon = next_tree(level, level[i]);
-  if (!colon || !colon->is_punct(':') || colon->spacing != Spacing::Joint) return false;
-  const std::size_t second = i + 2;
-  return second < level.size() && level[second].is_punct(':');
-}
-
-/// `Self` directly behind `&`, `&'a`, `&mut`, `&'a mut`, `*const` or `*mut`.
-bool behind_reference(std::span<const Token> level, std::size_t i) {
-  std::size_t j = i;  // tokens before j in the level are still to look at
-  auto before = [&](std::size_t back) -> const Token* {
-    return j >= back ? &level[j - back] : nullptr;
-  };
-  if (const Token* p = before(1); p && p->is_keyword("const")) {
-    const Token* star = before(2);
-    return star && star->is_punct('*');
-  }
-  if (const Token* p = before(1); p && p->is_keyword("mut")) {
-    --j;
-    if (const Token* star = before(1); star && star->is_punct('*')) return true;
-  }
-  if (const Token* name = before(1); name && name->is_ident()) {
-    const Token* tick = before(2);
-    if (!tick || !tick->is_punct('\'')) return false;
-    j -= 2;  // a lifetime: `&'a Self`
-  }
-  const Token* amp = before(1);
-  return amp && amp->is_punct('&');
-}
-
 bool self_by_value_in(const TokenStream& tokens) {
   auto by_value = [](std::span<const Token> level, std::size_t i) {
-    return !before_path_separator(level, i) && !behind_reference(level, i);
+    return !starts_self_path(level, i) && !behind_reference(level, i);
   };
   return any_self(tokens, by_value);
 }
 
 bool self_projection_in(const TokenStream& tokens) {
   auto projection = [](std::span<const Token> level, std::size_t i) {
-    if (before_path_separator(level, i)) return true;
+    if (starts_self_path(level, i)) return true;
     const Token* next = next_tree(level, level[i]);
     const bool after_lt = i > 0 && level[i - 1].is_punct('<');
     return after_lt && next && next->is_keyword("as");

@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "rewrite/self_tokens.hpp"
 #include "syntax/print.hpp"
 #include "syntax/walk.hpp"
 
@@ -10,37 +11,55 @@ namespace tfwrap {
 
 namespace {
 
-/// `Self` followed by `::`.
-bool before_path_separator(std::span<const Token> level, const Token& self) {
-  const Token* colon = next_tree(level, self);
-  if (!colon || !colon->is_punct(':') || colon->spacing != Spacing::Joint) return false;
-  const Token* second = next_tree(level, *colon);
-  return second && second->is_punct(':');
-}
-
 /// Copies the walked trees into `out`, rebuilding every group.
 struct SelfReplacer {
   TokenBuilder& out;
   const Type& self_ty;
   SelfPaths paths;
-  std::vector<std::size_t> open_groups;
+  struct Level {
+    std::size_t head;
+    Delimiter delimiter;
+    /// Inside a constant: an array type's length (after its `;`) or a
+    /// braced generic argument, where `Self::N` names a constant.
+    bool constant;
+  };
+  std::vector<Level> levels;
 
-  void open(const Token& head) { open_groups.push_back(out.open_group_like(head)); }
+  [[nodiscard]] bool in_constant() const { return !levels.empty() && levels.back().constant; }
+
+  void open(const Token& head) {
+    const bool constant = in_constant() || head.delimiter == Delimiter::Brace;
+    levels.push_back({out.open_group_like(head), head.delimiter, constant});
+  }
   void close(const Token&) {
-    out.close_group(open_groups.back());
-    open_groups.pop_back();
+    out.close_group(levels.back().head);
+    levels.pop_back();
   }
   void token(const Token& t, std::span<const Token> level) {
+    if (t.is_punct(';') && !levels.empty() && levels.back().delimiter == Delimiter::Bracket) {
+      levels.back().constant = true;
+    }
     if (!t.is_keyword("Self")) {
       out.token(t);
-    } else if (before_path_separator(level, t)) {
-      if (paths == SelfPaths::Kept) {
+      return;
+    }
+    const auto i = static_cast<std::size_t>(&t - level.data());
+    if (starts_self_path(level, i)) {
+      // A constant needs the type itself: the local trait's `Self` is a
+      // generic parameter, which a constant may not use.
+      if (paths == SelfPaths::Kept && !in_constant()) {
         out.token(t);
         return;
       }
       out.punct("<", t.span);
       print(out, self_ty);
       out.punct(">", t.span);
+    } else if (behind_reference(level, i)) {
+      // A reference's target need not be sized, and `&Self` means what the
+      // impl means by it: spelt out, a trait object would take the
+      // reference's lifetime instead of `'static` (`&(dyn Shape)`), and
+      // clippy would see `&Vec<u8>` or `&Box<T>` the user never wrote.
+      out.token(t);
     } else if (self_ty.kind == TypeKind::TraitObject || self_ty.kind == TypeKind::ImplTrait) {
       out.group(Delimiter::Parenthesis, [&] { print(out, self_ty); });
     } else {

@@ -106,7 +106,13 @@ struct LifetimeNamer {
     if (t.is_punct(';')) level.quiet = true;
     const Token* next = next_tree(tokens, t);
     if (!quiet() && t.is_punct('&') && !(next && next->is_punct('\''))) {
-      if (out) out->token(t);
+      if (out) {
+        // A lifetime follows now: a `&` joint with the next `&` (`&&T`)
+        // stands alone before it, as the lexer reads `&'a &'a T`.
+        Token amp = t;
+        amp.spacing = Spacing::Alone;
+        out->token(amp);
+      }
       name_one();
       return;
     }

@@ -115,15 +115,20 @@ TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStrea
                                              const TokenStream& item) {
   auto list = parse_specialize_args(args, cx.call_site);
   if (!list) return cx.error(list.error());
+  cx.names.read_from(item);
   auto module = parse_mod_item(item, cx.call_site);
   if (!module) return cx.error(module.error());
   auto plans = plan_copies(*list, module->name);
   if (!plans) return cx.error(plans.error());
   // Checked once for all copies: a marker no copy matches would drop its
-  // item from each of them.
+  // item from each of them. Every such marker is reported, as rustc reports
+  // every error of a file.
   if (!plans->empty()) {
-    if (auto error = unmatched_marker(*module, features_of(*plans))) {
-      return cx.error(*error);
+    const std::vector<Error> errors = unmatched_markers(*module, features_of(*plans));
+    if (!errors.empty()) {
+      TokenBuilder out = cx.builder();
+      for (const Error& error : errors) print_compile_error(out, error);
+      return std::move(out).finish();
     }
   }
 

@@ -6,6 +6,9 @@
 // therefore never cross the bridge.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "syntax/stream.hpp"
 
 namespace tfwrap {
@@ -29,6 +32,12 @@ class GroupSource {
   [[nodiscard]] virtual TokenStream prefix(const Token& head, std::uint32_t trees) {
     return content(head).first_trees(trees);
   }
+
+  /// The whole input item as the compiler prints it, for a look at the
+  /// names it spells without fetching every group; none when this source
+  /// cannot print it (then the item's groups are fetched instead). Fails as
+  /// `content` does, with an empty text.
+  [[nodiscard]] virtual std::optional<std::string_view> item_text() { return std::nullopt; }
 };
 
 }  // namespace tfwrap

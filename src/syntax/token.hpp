@@ -17,7 +17,8 @@ namespace tfwrap {
 /// keeps it on the compiler side, the CLI keeps line:col ranges); id 0 is the
 /// call site of the compiler bridge. The top two bits say how names at the
 /// span resolve: 0 as the indexed span itself, `kSpanAtCallSite` as the call
-/// site while pointing at the indexed span. docs/bridge.md has the format.
+/// site and `kSpanAtMixedSite` as the mixed site while pointing at the
+/// indexed span. docs/bridge.md has the format.
 enum class SpanId : std::uint32_t {};
 
 inline constexpr SpanId kBridgeCallSite{0};
@@ -27,15 +28,30 @@ inline constexpr std::uint32_t kSpanIndexBits = (std::uint32_t{1} << 30) - 1;
 /// `Span::call_site().located_at(span)`: names resolve at the call site,
 /// diagnostics point at the indexed span.
 inline constexpr std::uint32_t kSpanAtCallSite = std::uint32_t{1} << 31;
+/// `Span::mixed_site().located_at(span)`: local variables resolve at the
+/// macro's own site, so a parameter the macro names meets no name of the
+/// user's; other names resolve at the call site.
+inline constexpr std::uint32_t kSpanAtMixedSite = std::uint32_t{1} << 30;
 
 /// The table index of `id`: the span it points at, whatever its resolution.
 [[nodiscard]] constexpr std::uint32_t span_index(SpanId id) {
   return static_cast<std::uint32_t>(id) & kSpanIndexBits;
 }
+/// True when `id` resolves in one of the ways the shim knows: as the
+/// indexed span, at the call site or at the mixed site.
+[[nodiscard]] constexpr bool known_resolution(SpanId id) {
+  const std::uint32_t resolution = static_cast<std::uint32_t>(id) & ~kSpanIndexBits;
+  return resolution == 0 || resolution == kSpanAtCallSite || resolution == kSpanAtMixedSite;
+}
 /// A span pointing where `located` points, whose names resolve at the call
 /// site (`::core` then means the `core` crate in every edition).
 [[nodiscard]] constexpr SpanId resolved_at_call_site(SpanId located) {
   return SpanId{span_index(located) | kSpanAtCallSite};
+}
+/// A span pointing where `located` points, at which a local variable is
+/// the macro's own: no name of the user's reaches it, nor it them.
+[[nodiscard]] constexpr SpanId resolved_at_mixed_site(SpanId located) {
+  return SpanId{span_index(located) | kSpanAtMixedSite};
 }
 
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };

@@ -397,7 +397,7 @@ TEST(FlatBuffer, SpanIdsCarryTheirResolution) {
       {.name = "plain", .id = 9, .valid = true},
       {.name = "at the call site", .id = 0x8000'0009, .valid = true},
       {.name = "call site at the call site", .id = 0x8000'0000, .valid = true},
-      {.name = "reserved bit 30", .id = 0x4000'0001, .valid = false},
+      {.name = "at the mixed site", .id = 0x4000'0001, .valid = true},
       {.name = "both top bits", .id = 0xC000'0001, .valid = false},
       {.name = "flagged index out of range", .id = 0x8000'000A, .valid = false},
       {.name = "index out of range", .id = 10, .valid = false},

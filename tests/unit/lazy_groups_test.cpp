@@ -118,6 +118,10 @@ const BridgeCase kBridgeCases[] = {
     {"dollar_crate_in_a_module", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
      R"("avx2" mod m { use $crate::{a, b::c}; #[$crate::attr] fn f() -> $crate::A { 0 }
         $crate::mac!(); impl $crate::Tr for S { fn g(_: u8) {} } })", {}},
+    // The names the inner function and the local trait avoid are read from
+    // the item's text, without fetching the body they stand in.
+    {"generated_names_avoid_names_deep_in_a_body", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
+     R"("avx2" impl S { fn f(&self) -> u8 { { [(__Impl_f__, _impl_f)] } } } )", {}},
     {"dollar_crate_in_a_specialised_module", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 1,
      R"("avx2" pub mod m { use $crate::Acc; pub fn f(_: Acc) -> $crate::Acc { Acc } })", {}},
 };

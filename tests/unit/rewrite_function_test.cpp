@@ -77,6 +77,36 @@ const RewriteCase kRewrites[] = {
      .expected = R"(#[inline(always)] fn f(__arg_0__: u8, __arg_1__: u16) {
          #[target_feature(enable = "avx2")]  fn _impl_f(_: u8, _: u16) {}
          unsafe { _impl_f(__arg_0__, __arg_1__) } })"},
+    // Items are not hygienic: the inner function's name is one the input
+    // never spells, so a parameter or a name the body reaches keeps its
+    // meaning.
+    {.name = "inner_name_avoids_a_parameter_of_that_name",
+     .args = R"("avx2")",
+     .item = "fn f(_impl_f: u16) -> u16 { _impl_f }",
+     .expected = R"(#[inline(always)] fn f(_impl_f: u16) -> u16 {
+         #[target_feature(enable = "avx2")] fn _impl_f_1(_impl_f: u16) -> u16 { _impl_f }
+         unsafe { _impl_f_1(_impl_f) } })"},
+    {.name = "inner_name_avoids_every_spelled_variant",
+     .args = R"("avx2")",
+     .item = "fn f() { _impl_f(); { _impl_f_1(); } let _impl_f_3 = 0; }",
+     .expected = R"(#[inline(always)] fn f() {
+         #[target_feature(enable = "avx2")] fn _impl_f_2() { _impl_f(); { _impl_f_1(); } let _impl_f_3 = 0; }
+         unsafe { _impl_f_2() } })"},
+    // `_impl__mm_splat` would be no snake case to rustc.
+    {.name = "leading_underscores_of_the_name_are_left_out",
+     .args = R"("avx2")",
+     .item = "fn __mm_splat(x: u8) -> u8 { x }",
+     .expected = R"(#[inline(always)] fn __mm_splat(x: u8) -> u8 {
+         #[target_feature(enable = "avx2")] fn _impl_mm_splat(x: u8) -> u8 { x }
+         unsafe { _impl_mm_splat(x) } })"},
+    // Clippy reports `too_many_arguments` at the user's function already.
+    {.name = "more_parameters_than_clippy_allows",
+     .args = R"("avx2")",
+     .item = "fn f(a: u8, b: u8, c: u8, d: u8, e: u8, f: u8, g: u8, h: u8) {}",
+     .expected = R"(#[inline(always)] fn f(a: u8, b: u8, c: u8, d: u8, e: u8, f: u8, g: u8, h: u8) {
+         #[target_feature(enable = "avx2")] #[allow(clippy::too_many_arguments)]
+         fn _impl_f(a: u8, b: u8, c: u8, d: u8, e: u8, f: u8, g: u8, h: u8) {}
+         unsafe { _impl_f(a, b, c, d, e, f, g, h) } })"},
     {.name = "kept_attributes_stay_outside_in_order",
      .args = R"("avx2")",
      .item = "/// Docs.\n#[allow(dead_code)] #[inline(always)] #[deny(unused)] #[cfg(all())] "
@@ -441,6 +471,41 @@ TEST(ProcessItem, PassesUnsupportedKindsThroughUnchangedAndStillRewritesFunction
   const TokenStream rewritten = process_item(cx, feature, std::move(fn).value(),
                                              Unsupported::PassThrough);
   EXPECT_NE(render(rewritten).find("_impl_f"), std::string::npos) << render(rewritten);
+}
+
+// A wildcard's name resolves at the mixed site, where no parameter of the
+// user's reaches it: `__arg_0__` of the user's is another variable. A
+// user's name starting with `_` resolves at the call site, other names keep
+// their span; each in the outer signature and the call alike.
+TEST(Parameters, NamesResolveWhereNoOtherNameMeetsThem) {
+  auto e = expand(R"("avx2")", "fn f(_: u8, __arg_0__: u8, _x: u8, y: u8) {}");
+  const auto flat = e->output.flat();
+  // The names and resolutions in a parenthesised group, types left out.
+  const auto names_in = [&](std::size_t head) {
+    std::vector<std::pair<std::string_view, std::uint32_t>> names;
+    for (std::size_t i = head + 1; i <= head + flat[head].size; ++i) {
+      const bool type = flat[i].is_ident() && flat[i].text == "u8";
+      if (!flat[i].is_ident() || type) continue;
+      names.emplace_back(flat[i].text, static_cast<std::uint32_t>(flat[i].span) & ~kSpanIndexBits);
+    }
+    return names;
+  };
+  std::vector<std::size_t> parens;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    if (flat[i].is_group(Delimiter::Parenthesis) && flat[i].size > 0) parens.push_back(i);
+  }
+  // The outer parameters, the inner ones, the call's arguments (the
+  // attributes' parentheses skipped).
+  std::vector<std::size_t> lists;
+  for (std::size_t head : parens) {
+    if (flat[head + 1].text != "always" && flat[head + 1].text != "enable") lists.push_back(head);
+  }
+  ASSERT_EQ(lists.size(), 3u) << render(e->output);
+  const std::vector<std::pair<std::string_view, std::uint32_t>> want = {
+      {"__arg_0__", kSpanAtMixedSite}, {"__arg_0__", kSpanAtCallSite}, {"_x", kSpanAtCallSite},
+      {"y", 0}};
+  EXPECT_EQ(names_in(lists[0]), want) << render(e->output);
+  EXPECT_EQ(names_in(lists[2]), want) << render(e->output);
 }
 
 TEST(FeatureArgument, LiteralInAnInvisibleGroupIsAccepted) {

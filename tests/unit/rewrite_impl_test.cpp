@@ -159,6 +159,20 @@ const PartCase kParts[] = {
      .present = {"fn m(self)", "unsafe fn _impl_m(self);", "unsafe fn _impl_m(mut self) {}",
                  "_impl_m(self)"},
      .absent = {"unsafe fn _impl_m(mut self);"}},
+    {.name = "local_trait_name_avoids_the_inputs_names",
+     .item = "impl S { fn f(&self) { let __Impl_f__ = 1; } }",
+     .present = {"trait __Impl_f_1__", "impl __Impl_f_1__ for S", "<Self as __Impl_f_1__>"}},
+    // A name the impl declares too is rustc's own error (E0403), and other
+    // names the method's generics share with its body are no concern.
+    {.name = "generics_named_unlike_the_header_stay",
+     .item = "impl<T> W<T> where T: Copy { fn f<T, U>(u: U) { let S: U = u; } }",
+     .present = {"unsafe fn _impl_f<T, U>(u: U);"}},
+    // Clippy leaves the local impl's function, a trait impl item, to the
+    // declaration, and reports the user's method already.
+    {.name = "more_parameters_than_clippy_allows",
+     .item = "impl S { fn f(&self, a: u8, b: u8, c: u8, d: u8, e: u8, f: u8, g: u8) {} }",
+     .present = {"#[allow(clippy::too_many_arguments)] unsafe fn _impl_f",
+                 "#[forbid(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f"}},
     {.name = "ref_mut_self_unchanged",
      .item = "impl S { fn m(&mut self) {} }",
      .present = {"fn m(&mut self)", "unsafe fn _impl_m(&mut self);"}},
@@ -182,8 +196,32 @@ const PartCase kParts[] = {
      .present = {"unsafe fn _impl_f(&self) -> <S as Other>::X;",
                  "unsafe fn _impl_f(&self) -> <Self as Other>::X { 0 }"}},
     {.name = "trait_object_self_type_gets_parentheses",
-     .item = "impl Tr for dyn Any + Send { fn f(x: &Self) {} }",
-     .present = {"unsafe fn _impl_f(x: &(dyn Any + Send));"}},
+     .item = "impl Tr for dyn Any + Send { fn f(x: Box<Self>) {} }",
+     .present = {"unsafe fn _impl_f(x: Box<(dyn Any + Send)>);"}},
+    // Behind a reference `Self` stays: `&(dyn Shape)` would take the
+    // reference's lifetime where the impl's `dyn Shape` is `'static`, and
+    // clippy would see a `&Vec<u8>` or `&Box<u32>` the user never wrote.
+    {.name = "trait_object_self_type_stays_behind_references",
+     .item = "impl PartialEq for dyn Shape { fn eq(&self, other: &Self) -> bool { true } }",
+     .present = {"unsafe fn _impl_eq(&self, other: &Self) -> bool;"}},
+    {.name = "inherent_trait_object_self_type_with_lifetimes",
+     .item = "impl dyn Shape { fn pick<'a>(&'a self, other: &'a Self) -> &'a Self { self } }",
+     .present = {"unsafe fn _impl_pick<'a>(&'a self, other: &'a Self) -> &'a Self;"}},
+    {.name = "container_self_type_stays_behind_references_only",
+     .item = "impl Tr for Vec<u8> { fn f(&self, a: &Self, b: Option<&mut Self>, c: *const Self, "
+             "d: Box<Self>) {} }",
+     .present = {"unsafe fn _impl_f(&self, a: &Self, b: Option<&mut Self>, c: *const Self, "
+                 "d: Box<Vec<u8> >);"}},
+    // A constant cannot use the local trait's `Self`: in an array length or
+    // a braced argument `Self::W` names the type itself, which the impl's
+    // trait, imported into the body, or the type's own constant provides.
+    {.name = "trait_impl_constant_in_a_signature_names_the_type",
+     .item = "impl Width for F8 { const W: usize = 8; fn zeros(&self, m: M<{ Self::W }>) -> "
+             "([f32; Self::W], Self::Item) { todo!() } }",
+     .present = {"unsafe fn _impl_zeros(&self, m: M<{ <F8> ::W }>) -> ([f32; <F8> ::W], "
+                 "Self::Item);",
+                 "unsafe fn _impl_zeros(&self, m: M<{ Self::W }>) -> ([f32; Self::W], "
+                 "Self::Item) { todo!() }"}},
     {.name = "generic_unsized_self_type",
      .item = "impl<T: ?Sized + AsRef<[u8]>> Len for T { fn len(&self) -> usize { Self::N } }",
      .present = {"trait __Impl_len__<T: ?Sized + AsRef<[u8]>> : Len"},
@@ -270,6 +308,10 @@ const PartCase kParts[] = {
     {.name = "a_tuple_after_a_named_lifetime_is_a_type",
      .item = "impl<'a> Tr<&'a (u8, &u8)> for S<'a> { fn f(&self) -> Self::Out { 0 } }",
      .present = {"Tr<&'a (u8, &'__lt__ u8)>"}},
+    // The `&` before a named lifetime stands alone, as `&'a &'a T` lexes.
+    {.name = "joint_references_stand_alone_before_their_lifetimes",
+     .item = "impl Add<&&& T> for V { fn add(self, r: u8) -> Self::Output { self } }",
+     .present = {"Sized + Add<&'__lt__ &'__lt__ &'__lt__ T>"}},
     {.name = "a_return_type_ends_at_the_next_argument",
      .item = "impl Tr<fn() -> Vec<u8>, &u8, fn(&u8) -> &u8> for S { fn f(&self) -> Self::Out { 0 } }",
      .present = {"Tr<fn() -> Vec<u8>, &'__lt__ u8, fn(&u8) -> &u8>"}},
@@ -394,6 +436,12 @@ const ImplErrorCase kMethodErrors[] = {
     {"receiver_with_attribute", "fn m(#[a] &self) {}", kUnsupportedMsg, 3, 6},
     {"tuple_pattern", "fn m(&self, (a, b): (u8, u8)) {}", kUnsupportedMsg, 3, 13},
     {"rejected_attribute", "#[must_use] fn m() {}", kUnsupportedMsg, 3, 1},
+    // The local trait, its impl and the spelt-out `Self` repeat `S` inside
+    // the method, where the method's own `S` would stand for it.
+    {"generic_named_like_the_self_type", "fn conv<T, S: Into<u32>>(&self, x: S) -> Option<Self> { None }",
+     "unsupported by #[unsafe_target_feature(...)]: the generic parameter `S` shadows the `S` of the "
+     "`impl` header, which the rewritten method names; rename it",
+     3, 12},
 };
 
 INSTANTIATE_TEST_SUITE_P(Impls, MethodError, ::testing::ValuesIn(kMethodErrors),

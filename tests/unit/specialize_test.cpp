@@ -287,6 +287,29 @@ TEST(Specialize, MarkersOfForwardedItemsAreChecked) {
   EXPECT_EQ(out.tree_count(), 8u) << render(out);
 }
 
+// Every marker that no copy matches is reported in one expansion, each at
+// its string in source order, and nothing else is emitted.
+TEST(Specialize, EveryUnmatchedMarkerIsReported) {
+  auto e = specialize(R"("sse2", "avx2")", R"(mod m {
+      #[for_target_feature("avx")] fn a() {}
+      #[for_target_feature("sse2")] fn b() {}
+      #[for_target_feature("AVX2")] #[for_target_feature("sse3")] struct C; })");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 3u) << render(e->output);
+  const struct {
+    const char* feature;
+    std::uint32_t line, column;
+  } want[] = {{"avx", 2, 28}, {"AVX2", 4, 28}, {"sse3", 4, 58}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(errors[i].message, std::string("no copy has the feature `") + want[i].feature +
+                                     "` (the copies' features: sse2, avx2)");
+    const auto pos = e->src.begin(errors[i].first);
+    EXPECT_EQ(pos.line, want[i].line) << want[i].feature;
+    EXPECT_EQ(pos.column, want[i].column) << want[i].feature;
+  }
+  EXPECT_EQ(e->output.tree_count(), 3 * 8u) << render(e->output);
+}
+
 class SpecializeItemError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SpecializeItemError, IsTheWholeOutput) {

@@ -1,0 +1,91 @@
+#include "rewrite/input_names.hpp"
+
+#include <string>
+
+#include "syntax/group_source.hpp"
+#include "syntax/walk.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+/// The stems of every name the macro makes in a scope the user's names
+/// share: the inner function and the local trait. Only words that start
+/// with one are kept, so the list stays short in code full of other names.
+constexpr std::string_view kStems[] = {"_impl_", "__Impl_"};
+
+bool has_stem(std::string_view word) {
+  for (const std::string_view stem : kStems) {
+    if (word.starts_with(stem)) return true;
+  }
+  return false;
+}
+
+/// A byte of an identifier as the compiler prints one: ASCII letters,
+/// digits and `_`, and every byte of a non-ASCII character, so that a word
+/// is never cut inside a name.
+bool word_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+}
+
+/// The words of `text` that start with a stem. Words inside literals and
+/// comments count too: a name the input spells anywhere is avoided.
+void add_words(std::string_view text, std::vector<std::string_view>& words) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!word_byte(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && word_byte(text[end])) ++end;
+    const std::string_view word = text.substr(i, end - i);
+    if (has_stem(word)) words.push_back(word);
+    i = end;
+  }
+}
+
+}  // namespace
+
+void InputNames::read(GroupSource* source) {
+  words_.emplace();
+  // The bridge sends groups without their content, and most of it (function
+  // bodies) is never fetched: the compiler's printed text of the whole item
+  // is one request instead of one per group.
+  if (source) {
+    if (const auto text = source->item_text()) {
+      add_words(*text, *words_);
+      return;
+    }
+  }
+  struct Collect {
+    std::vector<std::string_view>& words;
+    void token(const Token& t) {
+      if (t.is_ident() && has_stem(t.text)) words.push_back(t.text);
+    }
+  };
+  const TokenStream all = item_.loaded();
+  walk(all.flat(), Collect{*words_});
+}
+
+bool InputNames::spelled(std::string_view word) const {
+  for (const std::string_view w : *words_) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
+std::string_view InputNames::fresh(Arena& arena, GroupSource* source, std::string_view stem,
+                                   std::string_view name, std::string_view tail) {
+  if (!words_) read(source);
+  std::string word;
+  word.reserve(stem.size() + name.size() + tail.size() + 4);
+  word.append(stem).append(name).append(tail);
+  for (unsigned n = 1; spelled(word); ++n) {
+    word.assign(stem).append(name).append("_").append(std::to_string(n)).append(tail);
+  }
+  return arena.store(std::move(word));
+}
+
+}  // namespace tfwrap
