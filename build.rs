@@ -121,31 +121,89 @@ struct Unit {
 }
 
 /// The minor version of the compiler that builds this crate, which is the
-/// one that compiles the macro's output: `rustc 1.86.0 (...)` gives 86. A
-/// pre-release (`1.86.0-nightly`, `-beta`) counts as the release before it,
-/// since a feature stabilised in 1.86 may not be in every 1.86 nightly. When
-/// the version cannot be read, 0: the core then emits the forms that every
-/// supported compiler accepts.
+/// one that compiles the macro's output (`$RUSTC`, default `rustc`). When the
+/// version cannot be read, 0, and a warning says so: the core then emits the
+/// forms that every supported compiler accepts.
 fn rustc_minor() -> u32 {
     let rustc = env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string());
-    let output = match Command::new(&rustc).arg("--version").output() {
-        Ok(output) if output.status.success() => output.stdout,
-        _ => return 0,
+    let (minor, warning) = rustc_version(&rustc);
+    if let Some(warning) = warning {
+        println!("cargo:warning={}", warning);
+    }
+    minor
+}
+
+/// Runs `rustc -vV` and reads the minor version from its `release:` line;
+/// when there is none to read, 0 and the one-line warning that says why.
+/// `-vV` rather than `--version`: its lines are named, so lines that a
+/// wrapper prints before or after rustc's own are told apart and skipped.
+fn rustc_version(rustc: &str) -> (u32, Option<String>) {
+    let reason = match Command::new(rustc).arg("-vV").stdin(Stdio::null()).output() {
+        Err(e) => format!("it could not be run: {}", e),
+        Ok(output) if !output.status.success() => format!("`-vV` failed with {}", output.status),
+        Ok(output) => {
+            let text = String::from_utf8_lossy(&output.stdout);
+            match (rustc_minor_from(&text), release_line(&text)) {
+                (Some(minor), _) => return (minor, None),
+                (None, None) => "`-vV` printed no `release:` line".to_string(),
+                (None, Some(release)) => {
+                    format!("`-vV` printed `release: {}`, not a 1.x version", release)
+                }
+            }
+        }
     };
-    let text = String::from_utf8_lossy(&output);
-    // "rustc 1.86.0-nightly (hash date)": the second word, then its fields.
-    let version = text.split(' ').nth(1).unwrap_or("");
+    let warning = format!(
+        "could not read the version of `{}` ({}), so the macros emit the forms every \
+         supported compiler accepts: an `unsafe fn` under `#[forbid(unsafe_op_in_unsafe_fn)]` \
+         where Rust 1.86 and later take a safe `#[target_feature]` fn",
+        rustc, reason
+    );
+    (0, Some(warning))
+}
+
+/// The minor version that the output of `rustc -vV` names, if it names one.
+fn rustc_minor_from(text: &str) -> Option<u32> {
+    release_line(text).and_then(release_minor)
+}
+
+/// The value of the first `release:` line (`release: 1.86.0-nightly` gives
+/// `1.86.0-nightly`); the other lines, rustc's or a wrapper's, are skipped.
+fn release_line(text: &str) -> Option<&str> {
+    for line in text.lines() {
+        if let Some(value) = line.trim().strip_prefix("release:") {
+            return Some(value.trim());
+        }
+    }
+    None
+}
+
+/// The minor version of a release `1.MINOR.PATCH`: `1.86.0` gives 86. A
+/// pre-release (anything after a `-`: `1.86.0-nightly`, `-beta.3`, `-dev`)
+/// counts as the release before it, since a feature stabilised in 1.86 may
+/// not be in every 1.86 nightly. Any other major version, or anything but
+/// three numbers, gives nothing.
+fn release_minor(release: &str) -> Option<u32> {
+    let (version, pre_release) = match release.find('-') {
+        Some(dash) => (&release[..dash], true),
+        None => (release, false),
+    };
     let mut fields = version.split('.');
-    let major = fields.next().unwrap_or("");
-    let minor: u32 = match fields.next() {
-        Some(minor) if major == "1" => minor.parse().unwrap_or(0),
-        _ => return 0,
-    };
-    let pre_release = version.contains('-');
+    let mut numbers = [0u32; 3];
+    for number in numbers.iter_mut() {
+        let field = fields.next()?;
+        if field.is_empty() || !field.bytes().all(|b| b.is_ascii_digit()) {
+            return None;
+        }
+        *number = field.parse().ok()?;
+    }
+    if fields.next().is_some() || numbers[0] != 1 {
+        return None;
+    }
+    let minor = numbers[1];
     if pre_release && minor > 0 {
-        minor - 1
+        Some(minor - 1)
     } else {
-        minor
+        Some(minor)
     }
 }
 
@@ -523,4 +581,184 @@ fn describe(cxx: &str, unit: &Unit, output: &Output) -> String {
         String::from_utf8_lossy(&output.stdout),
         String::from_utf8_lossy(&output.stderr)
     )
+}
+
+// Run by tests/scripts/build_rs_version.sh, which compiles this file with
+// `rustc --test`; cargo never builds them.
+#[cfg(test)]
+mod tests {
+    use super::{rustc_minor_from, rustc_version};
+    use std::fs;
+    use std::os::unix::fs::PermissionsExt;
+
+    /// What `rustc -vV` prints, for the release `r`.
+    fn vv(r: &str) -> String {
+        format!(
+            "rustc {r} (0123456789ab 2025-01-01)\nbinary: rustc\n\
+             commit-hash: 0123456789abcdef\ncommit-date: 2025-01-01\n\
+             host: x86_64-unknown-linux-gnu\nrelease: {r}\nLLVM version: 19.1.0\n",
+            r = r
+        )
+    }
+
+    fn text(s: &str) -> String {
+        s.to_string()
+    }
+
+    #[test]
+    fn the_release_line_gives_the_minor_version() {
+        let cases: &[(&str, String, Option<u32>)] = &[
+            ("release", vv("1.95.0"), Some(95)),
+            ("first with the safe form", vv("1.86.0"), Some(86)),
+            // A pre-release counts as the release before it.
+            ("nightly", vv("1.86.0-nightly"), Some(85)),
+            ("beta", vv("1.86.0-beta.3"), Some(85)),
+            ("dev", vv("1.86.0-dev"), Some(85)),
+            ("any pre-release", vv("1.95.0-whatever"), Some(94)),
+            ("pre-release of 1.0", vv("1.0.0-alpha"), Some(0)),
+            // A wrapper's lines around rustc's are skipped.
+            (
+                "line before",
+                format!("sccache 0.8.1: hit\n{}", vv("1.95.0")),
+                Some(95),
+            ),
+            (
+                "lines after",
+                format!("{}release notes: none\n", vv("1.95.0")),
+                Some(95),
+            ),
+            ("release line alone", text("release: 1.63.0\n"), Some(63)),
+            ("CRLF", vv("1.95.0").replace('\n', "\r\n"), Some(95)),
+            // Nothing to read.
+            (
+                "--version output",
+                text("rustc 1.95.0 (0123456789ab 2025-01-01)\n"),
+                None,
+            ),
+            ("empty", String::new(), None),
+            ("major 2", vv("2.0.0"), None),
+            ("major 0", vv("0.95.0"), None),
+            ("two fields", text("release: 1.95\n"), None),
+            ("four fields", text("release: 1.95.0.1\n"), None),
+            ("a word", text("release: banana\n"), None),
+            ("a sign", text("release: 1.+95.0\n"), None),
+            ("blank release", text("release:\n"), None),
+            ("garbage", text("\u{fffd}\u{fffd}#!%\n\n:::\n"), None),
+        ];
+        let mut failures = Vec::new();
+        for (name, text, want) in cases {
+            let got = rustc_minor_from(text);
+            if got != *want {
+                failures.push(format!("{}: got {:?}, expected {:?}", name, got, want));
+            }
+        }
+        assert!(failures.is_empty(), "\n{}", failures.join("\n"));
+    }
+
+    // One test runs every fake compiler, one after the other: a script that
+    // is written while another thread spawns a process can fail to run
+    // ("text file busy").
+    #[test]
+    fn reading_a_compiler_gives_its_version_or_a_warning() {
+        let out = |release: &str| format!("printf '%s' '{}'", vv(release));
+        let no_release = Some("(`-vV` printed no `release:` line)");
+        // name | the fake rustc's shell commands (none: no such file) |
+        // minor | the reason the warning gives (none: no warning)
+        let cases: Vec<(&str, String, u32, Option<&str>)> = vec![
+            ("release", out("1.95.0"), 95, None),
+            ("nightly", out("1.86.0-nightly"), 85, None),
+            ("beta", out("1.86.0-beta.3"), 85, None),
+            ("dev", out("1.86.0-dev"), 85, None),
+            (
+                "wrapper line first",
+                format!("echo 'cache: on'; {}", out("1.95.0")),
+                95,
+                None,
+            ),
+            (
+                "wrapper line after",
+                format!("{}; echo done", out("1.95.0")),
+                95,
+                None,
+            ),
+            (
+                "stderr",
+                format!("echo 'note' >&2; {}", out("1.95.0")),
+                95,
+                None,
+            ),
+            (
+                "non-zero exit",
+                format!("{}; exit 3", out("1.95.0")),
+                0,
+                Some("(`-vV` failed with exit status: 3)"),
+            ),
+            (
+                "missing command",
+                String::new(),
+                0,
+                Some("(it could not be run: "),
+            ),
+            (
+                "garbage",
+                text("echo 'hello, world'; echo ':::'"),
+                0,
+                no_release,
+            ),
+            ("no output", text("true"), 0, no_release),
+            (
+                "release 2.0.0",
+                out("2.0.0"),
+                0,
+                Some("(`-vV` printed `release: 2.0.0`, not a 1.x version)"),
+            ),
+            (
+                "release garbage",
+                text("echo 'release: one'"),
+                0,
+                Some("(`-vV` printed `release: one`, not a 1.x version)"),
+            ),
+        ];
+        let dir = std::env::temp_dir().join(format!("tfwrap-build-rs-{}", std::process::id()));
+        let _ = fs::remove_dir_all(&dir);
+        fs::create_dir_all(&dir).unwrap();
+        let mut failures = Vec::new();
+        for (i, (name, body, want_minor, want_reason)) in cases.iter().enumerate() {
+            let rustc = dir.join(format!("rustc{}", i));
+            if !body.is_empty() {
+                // Only `-vV` is answered.
+                let script = format!("#!/bin/sh\n[ \"$*\" = -vV ] || exit 64\n{}\n", body);
+                fs::write(&rustc, script).unwrap();
+                fs::set_permissions(&rustc, fs::Permissions::from_mode(0o755)).unwrap();
+            }
+            let rustc = rustc.to_str().unwrap();
+            let (minor, warning) = rustc_version(rustc);
+            if minor != *want_minor {
+                failures.push(format!(
+                    "{}: minor {}, expected {}",
+                    name, minor, want_minor
+                ));
+            }
+            match (want_reason, &warning) {
+                (None, None) => {}
+                (None, Some(warning)) => failures.push(format!("{}: warns: {}", name, warning)),
+                (Some(_), None) => failures.push(format!("{}: no warning", name)),
+                (Some(reason), Some(warning)) => {
+                    let start = format!("could not read the version of `{}` {}", rustc, reason);
+                    let form = "an `unsafe fn` under `#[forbid(unsafe_op_in_unsafe_fn)]`";
+                    if !warning.starts_with(&start)
+                        || !warning.contains(form)
+                        || warning.contains('\n')
+                    {
+                        failures.push(format!(
+                            "{}: warning `{}`, expected `{}...`",
+                            name, warning, start
+                        ));
+                    }
+                }
+            }
+        }
+        let _ = fs::remove_dir_all(&dir);
+        assert!(failures.is_empty(), "\n{}", failures.join("\n"));
+    }
 }

@@ -150,7 +150,7 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 
 /// The minor version of the compiler that builds this crate, and so
 /// compiles every expansion: the core picks the output's forms by it.
-/// build.rs reads it from `$RUSTC --version`.
+/// build.rs reads it from the `release:` line of `$RUSTC -vV`.
 const RUSTC_MINOR: u32 = decimal(env!("TFWRAP_RUSTC_MINOR"));
 
 const fn decimal(text: &str) -> u32 {
