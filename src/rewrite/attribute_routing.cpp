@@ -25,10 +25,7 @@ Route route_of(const Attribute& attr) {
       return Route::Reject;
     case AttrForm::List:
       if (is_path_eq(path, "inline") && list_is_always(attr)) return Route::InnerInline;
-      if (is_path_eq(path, "cfg") || is_path_eq(path, "allow") || is_path_eq(path, "deny")) {
-        return Route::KeepOuter;
-      }
-      return Route::Reject;
+      return is_cfg_or_lint_level(attr) ? Route::KeepOuter : Route::Reject;
     case AttrForm::NameValue:
       if (is_path_eq(path, "doc")) return Route::KeepOuter;
       return Route::Reject;
@@ -37,6 +34,12 @@ Route route_of(const Attribute& attr) {
 }
 
 }  // namespace
+
+bool is_cfg_or_lint_level(const Attribute& attr) {
+  return attr.form == AttrForm::List &&
+         (is_path_eq(attr.path, "cfg") || is_path_eq(attr.path, "allow") ||
+          is_path_eq(attr.path, "deny"));
+}
 
 Result<RoutedAttributes> route_attributes(Attributes attrs) {
   RoutedAttributes routed;

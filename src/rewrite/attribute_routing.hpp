@@ -18,6 +18,10 @@ struct RoutedAttributes {
   bool test_guard = false;
 };
 
+/// `#[cfg(...)]`, `#[allow(...)]` or `#[deny(...)]`: the kept attributes
+/// that govern the body too, wherever it goes.
+[[nodiscard]] bool is_cfg_or_lint_level(const Attribute& attr);
+
 /// Routes every attribute by its form and path:
 ///   path form   `inline` → inner `#[inline]`; `test` → kept + guard;
 ///               `rustfmt::skip` → kept

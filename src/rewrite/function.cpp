@@ -5,6 +5,7 @@
 
 #include "rewrite/emit.hpp"
 #include "rewrite/function_pieces.hpp"
+#include "rewrite/inherent_method.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/print.hpp"
 
@@ -80,7 +81,9 @@ TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem&&
   auto pieces = split_function(cx, std::move(fn),
                                impl ? Receivers::Accepted : Receivers::Rejected);
   if (!pieces) return cx.error(pieces.error());
-  if (impl) {
+  // Only a trait impl's method goes through a local trait.
+  const bool local_trait = impl && impl->trait_path;
+  if (local_trait) {
     if (auto error = unsupported_by_compiler(pieces->fn.sig, cx.rustc)) {
       return cx.error(*error);
     }
@@ -88,14 +91,16 @@ TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem&&
       return cx.error(*error);
     }
   }
+  const InnerForm safe_or_unsafe =
+      cx.rustc.has_safe_target_feature_fns() ? InnerForm::SafeFn : InnerForm::UnsafeFn;
   TokenBuilder out = cx.builder();
   out.reserve(output_estimate(pieces->fn));
-  if (impl) {
+  if (local_trait) {
     emit_method(out, feature, *pieces, *impl, local_trait_name(cx, pieces->fn.sig.name));
+  } else if (impl) {
+    emit_inherent_method(out, feature, *pieces, safe_or_unsafe);
   } else {
-    emit_free_function(out, feature, *pieces,
-                       cx.rustc.has_safe_target_feature_fns() ? InnerForm::SafeFn
-                                                              : InnerForm::UnsafeFn);
+    emit_free_function(out, feature, *pieces, safe_or_unsafe);
   }
   return std::move(out).finish();
 }

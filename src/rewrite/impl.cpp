@@ -76,6 +76,8 @@ TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& i
   impl.items.clear();
   impl.items.reserve(members.size());
   const ImplContext context = context_of(impl);
+  // An inherent impl's methods get sibling methods: one namespace for all.
+  const InputNames::Claims sibling_names(cx.names);
   std::optional<std::string_view> allowed_lint;
   for (ImplMember& member : members) {
     ImplFn* method = member.as_fn();

@@ -73,6 +73,9 @@ bool InputNames::spelled(std::string_view word) const {
   for (const std::string_view w : *words_) {
     if (w == word) return true;
   }
+  for (const std::string_view w : claimed_) {
+    if (w == word) return true;
+  }
   return false;
 }
 
@@ -85,7 +88,9 @@ std::string_view InputNames::fresh(Arena& arena, GroupSource* source, std::strin
   for (unsigned n = 1; spelled(word); ++n) {
     word.assign(stem).append(name).append("_").append(std::to_string(n)).append(tail);
   }
-  return arena.store(std::move(word));
+  const std::string_view made = arena.store(std::move(word));
+  if (claiming_) claimed_.push_back(made);
+  return made;
 }
 
 }  // namespace tfwrap

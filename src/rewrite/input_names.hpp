@@ -31,9 +31,31 @@ class InputNames {
   /// `stem + name + tail` (`_impl_` `sum` ``), or when the input spells that
   /// word, `stem + name + "_" + n + tail` for the first n from 1 that it does
   /// not; new texts are kept in `arena`. Every stem of the names the macro
-  /// makes is one `kStems` lists.
+  /// makes is one `kStems` lists. While a `Claims` lives, the names handed
+  /// out count as spelled too.
   [[nodiscard]] std::string_view fresh(Arena& arena, GroupSource* source, std::string_view stem,
                                        std::string_view name, std::string_view tail);
+
+  /// Names made in one namespace of their own, the sibling methods of an
+  /// impl block: each avoids the ones made before it, until the scope ends.
+  class Claims {
+   public:
+    explicit Claims(InputNames& names)
+        : names_(names), mark_(names.claimed_.size()), was_claiming_(names.claiming_) {
+      names.claiming_ = true;
+    }
+    Claims(const Claims&) = delete;
+    Claims& operator=(const Claims&) = delete;
+    ~Claims() {
+      names_.claimed_.resize(mark_);
+      names_.claiming_ = was_claiming_;
+    }
+
+   private:
+    InputNames& names_;
+    std::size_t mark_;
+    bool was_claiming_;
+  };
 
  private:
   void read(GroupSource* source);
@@ -42,6 +64,9 @@ class InputNames {
   TokenStream item_;
   /// The input's words that start with a stem, once read.
   std::optional<std::vector<std::string_view>> words_;
+  /// The names handed out under the open `Claims`.
+  std::vector<std::string_view> claimed_;
+  bool claiming_ = false;
 };
 
 }  // namespace tfwrap

@@ -143,8 +143,7 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
     if (trait.self_spelt_out) {
       TokenBuilder declaration = out.fresh();
       emit_inner_signature(declaration, pieces, ParamList::Outer, InnerForm::UnsafeFn);
-      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty,
-                            impl.trait_path ? SelfPaths::Kept : SelfPaths::Qualified);
+      append_with_self_type(out, std::move(declaration).finish(), impl.self_ty);
     } else {
       emit_inner_signature(out, pieces, ParamList::Outer, InnerForm::UnsafeFn);
       if (trait.sized_declaration) emit_self_sized_predicate(out, pieces.fn.sig.generics);
@@ -270,9 +269,8 @@ std::optional<Error> generic_shadowing_the_header(const Signature& sig, const Im
 void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
                  const ImplContext& impl, const Token& trait_name) {
   const Signature& sig = pieces.fn.sig;
-  // Only a trait impl has a trait to add, so only then is the body scanned.
-  const bool projection = impl.trait_path && (names_self_projection(sig) ||
-                                              names_self_projection(pieces.fn.body));
+  // `Self::X` anywhere, the body included, needs the impl's trait.
+  const bool projection = names_self_projection(sig) || names_self_projection(pieces.fn.body);
   const bool spelt_out = !has_anonymous_lifetime(impl.self_ty);
   // The supertrait's anonymous lifetimes go by one name.
   std::string_view supertrait_lifetime[1];
@@ -301,7 +299,7 @@ void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces
   // The user's braces, as for a free function: the outer method then spans
   // the user's method, and lints about it land there.
   out.group_like(pieces.fn.body.brace, [&] {
-    if (impl.trait_path) emit_trait_import(out, *impl.trait_path);
+    emit_trait_import(out, *impl.trait_path);
     emit_local_trait(out, pieces, impl, trait);
     emit_local_impl(out, feature, pieces, impl, trait);
     emit_call(out, pieces, impl, trait);

@@ -1,4 +1,4 @@
-// The method form: how a method of an `impl` block is rewritten.
+// The method form of a trait impl: a local trait holds the body.
 #pragma once
 
 #include <optional>
@@ -39,9 +39,12 @@ struct ImplContext {
 /// `r#`.
 [[nodiscard]] Token local_trait_name(ExpandContext& cx, const Token& method_name);
 
-/// `#[inline(always)] $outer_attrs $vis fn $name ... { $local_trait
-/// $local_impl $call }`: the outer method declares a local trait carrying the
-/// impl's generics, implements it for the self type with the feature-enabled
+/// The method form of a trait impl (`impl.trait_path` is set; an inherent
+/// impl's methods get sibling methods instead, inherent_method.hpp):
+/// `#[inline(always)] $outer_attrs $vis fn $name ... { $trait_import
+/// $local_trait $local_impl $call }`. A trait method cannot be a safe
+/// `#[target_feature]` fn, nor can the impl gain a method the trait lacks,
+/// so the outer method declares a local trait carrying the impl's generics, implements it for the self type with the feature-enabled
 /// inner function and the method's body, and calls that function through
 /// `<Self as $trait_name ...>`, so the body sees `self`, `Self` and every
 /// generic parameter of the impl.

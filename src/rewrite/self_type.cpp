@@ -15,7 +15,6 @@ namespace {
 struct SelfReplacer {
   TokenBuilder& out;
   const Type& self_ty;
-  SelfPaths paths;
   struct Level {
     std::size_t head;
     Delimiter delimiter;
@@ -47,7 +46,7 @@ struct SelfReplacer {
     if (starts_self_path(level, i)) {
       // A constant needs the type itself: the local trait's `Self` is a
       // generic parameter, which a constant may not use.
-      if (paths == SelfPaths::Kept && !in_constant()) {
+      if (!in_constant()) {
         out.token(t);
         return;
       }
@@ -70,10 +69,9 @@ struct SelfReplacer {
 
 }  // namespace
 
-void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty,
-                           SelfPaths paths) {
+void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty) {
   const TokenStream all = tokens.loaded();
-  walk(all.flat(), SelfReplacer{out, self_ty, paths, {}});
+  walk(all.flat(), SelfReplacer{out, self_ty, {}});
 }
 
 bool has_anonymous_lifetime(const Type& ty) {

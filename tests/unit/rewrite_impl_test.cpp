@@ -46,46 +46,28 @@ const ImplCase kImpls[] = {
              #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
              unsafe fn _impl_get(self, x: u32) -> u32 { x } }
            unsafe { <Self as __Impl_get__<T> > :: _impl_get(self, x) } } })"},
-    {.name = "inherent_impl_gives_the_same_method_form",
+    {.name = "inherent_impl_gets_a_sibling_method",
      .item = "impl<T: Copy> S<T> where T: Default { fn get(self, x: u32) -> u32 { x } }",
      .expected = R"(impl<T: Copy> S<T> where T: Default {
-         #[inline(always)] fn get(self, x: u32) -> u32 {
-           #[allow(non_camel_case_types)] trait __Impl_get__<T: Copy> where T: Default {
-             unsafe fn _impl_get(self, x: u32) -> u32; }
-           impl<T: Copy> __Impl_get__<T> for S<T> where T: Default {
-             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
-             unsafe fn _impl_get(self, x: u32) -> u32 { x } }
-           unsafe { <Self as __Impl_get__<T> > :: _impl_get(self, x) } } })"},
+         #[inline(always)] #[allow(clippy::inline_always)] fn get(self, x: u32) -> u32 { unsafe { Self:: _impl_get(self, x) } }
+         #[target_feature(enable = "avx2")] fn _impl_get(self, x: u32) -> u32 { x } })"},
     {.name = "block_without_generics",
      .item = "impl S { pub fn f(&self, _: u8) -> u8 { 1 } }",
      .expected = R"(impl S {
-         #[inline(always)] pub fn f(&self, __arg_1__: u8) -> u8 {
-           #[allow(non_camel_case_types)] trait __Impl_f__ {
-             unsafe fn _impl_f(&self, __arg_1__: u8) -> u8; }
-           impl __Impl_f__ for S {
-             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
-             unsafe fn _impl_f(&self, _: u8) -> u8 { 1 } }
-           unsafe { <Self as __Impl_f__> :: _impl_f(self, __arg_1__) } } })"},
-    {.name = "lifetimes_first_and_defaults_dropped",
+         #[inline(always)] #[allow(clippy::inline_always)] pub fn f(&self, __arg_1__: u8) -> u8 { unsafe { Self:: _impl_f(self, __arg_1__) } }
+         #[target_feature(enable = "avx2")] fn _impl_f(&self, _: u8) -> u8 { 1 } })"},
+    {.name = "sibling_keeps_the_impls_generics",
      .item = "impl<'a, T: Copy = u8, const N: usize = 4> V<'a, T, N> { fn m(&'a self) -> &'a T { &self.0 } }",
      .expected = R"(impl<'a, T: Copy = u8, const N: usize = 4> V<'a, T, N> {
-         #[inline(always)] fn m(&'a self) -> &'a T {
-           #[allow(non_camel_case_types)] trait __Impl_m__<'a, T: Copy, const N: usize> {
-             unsafe fn _impl_m(&'a self) -> &'a T; }
-           impl<'a, T: Copy, const N: usize> __Impl_m__<'a, T, N> for V<'a, T, N> {
-             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
-             unsafe fn _impl_m(&'a self) -> &'a T { &self.0 } }
-           unsafe { <Self as __Impl_m__<'a, T, N> > :: _impl_m(self) } } })"},
+         #[inline(always)] #[allow(clippy::inline_always)] fn m(&'a self) -> &'a T { unsafe { Self:: _impl_m(self) } }
+         #[target_feature(enable = "avx2")] fn _impl_m(&'a self) -> &'a T { &self.0 } })"},
     {.name = "where_clauses_on_block_and_method",
      .item = "impl<T> S<T> where T: Copy { fn m<U, const K: u8>(&mut self, u: U) -> U where U: Clone { u } }",
      .expected = R"(impl<T> S<T> where T: Copy {
-         #[inline(always)] fn m<U, const K: u8>(&mut self, u: U) -> U where U: Clone {
-           #[allow(non_camel_case_types)] trait __Impl_m__<T> where T: Copy {
-             unsafe fn _impl_m<U, const K: u8>(&mut self, u: U) -> U where U: Clone; }
-           impl<T> __Impl_m__<T> for S<T> where T: Copy {
-             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
-             unsafe fn _impl_m<U, const K: u8>(&mut self, u: U) -> U where U: Clone { u } }
-           unsafe { <Self as __Impl_m__<T> > :: _impl_m:: <U, K>(self, u) } } })"},
+         #[inline(always)] #[allow(clippy::inline_always)] fn m<U, const K: u8>(&mut self, u: U) -> U where U: Clone {
+           unsafe { Self:: _impl_m:: <U, K>(self, u) } }
+         #[target_feature(enable = "avx2")]
+         fn _impl_m<U, const K: u8>(&mut self, u: U) -> U where U: Clone { u } })"},
     {.name = "unsafe_method_only_gains_attribute",
      .item = "impl S { #[must_use] pub unsafe fn m(&self, (a, b): (u8, u8)) -> u8 { a } }",
      .expected = R"(impl S { #[target_feature(enable = "avx2")] #[must_use]
@@ -99,22 +81,14 @@ const ImplCase kImpls[] = {
     {.name = "attributes_routed_as_for_functions",
      .item = "impl S { /// d\n #[inline] #[allow(x)] fn m() { #![deny(y)] } }",
      .expected = R"(impl S {
-         #[inline(always)] #[doc = " d"] #[allow(x)] #[deny(y)] fn m() {
-           #[allow(non_camel_case_types)] trait __Impl_m__ { unsafe fn _impl_m(); }
-           impl __Impl_m__ for S {
-             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)] #[inline]
-             unsafe fn _impl_m() {} }
-           unsafe { <Self as __Impl_m__> :: _impl_m() } } })"},
+         #[inline(always)] #[allow(clippy::inline_always)] #[doc = " d"] #[allow(x)] #[deny(y)] fn m() { unsafe { Self:: _impl_m() } }
+         #[allow(x)] #[deny(y)] #[target_feature(enable = "avx2")] #[inline] fn _impl_m() {} })"},
     // A #[test] method gets no guard; rustc reports the attribute itself.
     {.name = "test_method_gets_no_guard",
      .item = "impl S { #[test] fn t() {} }",
      .expected = R"(impl S {
-         #[inline(always)] #[test] fn t() {
-           #[allow(non_camel_case_types)] trait __Impl_t__ { unsafe fn _impl_t(); }
-           impl __Impl_t__ for S {
-             #[target_feature(enable = "avx2")] #[forbid(unsafe_op_in_unsafe_fn)]
-             unsafe fn _impl_t() {} }
-           unsafe { <Self as __Impl_t__> :: _impl_t() } } })"},
+         #[inline(always)] #[allow(clippy::inline_always)] #[test] fn t() { unsafe { Self:: _impl_t() } }
+         #[target_feature(enable = "avx2")] fn _impl_t() {} })"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Impls, ImplRewrite, ::testing::ValuesIn(kImpls),
@@ -155,36 +129,48 @@ TEST_P(MethodFormParts, DependOnTheSignature) {
 
 const PartCase kParts[] = {
     {.name = "mut_self_drops_mut_outside_the_body",
-     .item = "impl S { fn m(mut self) {} }",
+     .item = "impl Tr for S { fn m(mut self) {} }",
      .present = {"fn m(self)", "unsafe fn _impl_m(self);", "unsafe fn _impl_m(mut self) {}",
                  "_impl_m(self)"},
      .absent = {"unsafe fn _impl_m(mut self);"}},
     {.name = "local_trait_name_avoids_the_inputs_names",
-     .item = "impl S { fn f(&self) { let __Impl_f__ = 1; } }",
+     .item = "impl Tr for S { fn f(&self) { let __Impl_f__ = 1; } }",
      .present = {"trait __Impl_f_1__", "impl __Impl_f_1__ for S", "<Self as __Impl_f_1__>"}},
     // A name the impl declares too is rustc's own error (E0403), and other
     // names the method's generics share with its body are no concern.
     {.name = "generics_named_unlike_the_header_stay",
-     .item = "impl<T> W<T> where T: Copy { fn f<T, U>(u: U) { let S: U = u; } }",
+     .item = "impl<T> Tr for W<T> where T: Copy { fn f<T, U>(u: U) { let S: U = u; } }",
      .present = {"unsafe fn _impl_f<T, U>(u: U);"}},
     // Clippy leaves the local impl's function, a trait impl item, to the
     // declaration, and reports the user's method already.
     {.name = "more_parameters_than_clippy_allows",
-     .item = "impl S { fn f(&self, a: u8, b: u8, c: u8, d: u8, e: u8, f: u8, g: u8) {} }",
+     .item = "impl Tr for S { fn f(&self, a: u8, b: u8, c: u8, d: u8, e: u8, f: u8, g: u8) {} }",
      .present = {"#[allow(clippy::too_many_arguments)] unsafe fn _impl_f",
                  "#[forbid(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f"}},
+    {.name = "more_parameters_than_clippy_allows_in_a_sibling",
+     .item = "impl S { fn f(&self, a: u8, b: u8, c: u8, d: u8, e: u8, f: u8, g: u8) {} }",
+     .present = {"#[target_feature(enable = \"avx2\")] #[allow(clippy::too_many_arguments)] fn _impl_f"}},
+    // Two methods whose names give the same sibling name get two names: the
+    // siblings share the impl's namespace.
+    {.name = "sibling_names_differ_within_an_impl",
+     .item = "impl S { fn raw(&self) {} fn _raw(&self) {} fn __raw(&self) {} }",
+     .present = {"fn _impl_raw(&self) {}", "fn _impl_raw_1(&self) {}", "fn _impl_raw_2(&self) {}"}},
+    {.name = "mut_self_drops_mut_outside_the_sibling",
+     .item = "impl S { fn m(mut self) {} }",
+     .present = {"fn m(self)", "fn _impl_m(mut self) {}", "Self:: _impl_m(self)"},
+     .absent = {"fn m(mut self)"}},
     {.name = "ref_mut_self_unchanged",
-     .item = "impl S { fn m(&mut self) {} }",
+     .item = "impl Tr for S { fn m(&mut self) {} }",
      .present = {"fn m(&mut self)", "unsafe fn _impl_m(&mut self);"}},
     // The declaration spells `Self` out as the self type, so the compiler
     // knows whether it is sized: no `Self: Sized` guess.
     {.name = "self_by_value_in_return_type_is_spelt_out",
-     .item = "impl S { fn new(state: u32) -> Option<Self> { None } }",
+     .item = "impl Tr for S { fn new(state: u32) -> Option<Self> { None } }",
      .present = {"unsafe fn _impl_new(state: u32) -> Option<S> ;",
                  "unsafe fn _impl_new(state: u32) -> Option<Self> { None }"},
      .absent = {"Sized"}},
     {.name = "self_by_value_parameter_is_spelt_out",
-     .item = "impl<T> W<T> { fn eq<U>(a: Self, u: U) where U: Copy {} }",
+     .item = "impl<T> Tr for W<T> { fn eq<U>(a: Self, u: U) where U: Copy {} }",
      .present = {"unsafe fn _impl_eq<U>(a: W<T> , u: U) where U: Copy ;", "where U: Copy {}"},
      .absent = {"Sized"}},
     {.name = "boxed_self_on_an_unsized_type_needs_no_bound",
@@ -192,7 +178,7 @@ const PartCase kParts[] = {
      .present = {"unsafe fn _impl_boxed(b: Box<str>, r: std::rc::Rc<str>) -> usize;"},
      .absent = {"Sized"}},
     {.name = "qualified_self_of_another_trait_is_spelt_out",
-     .item = "impl S { fn f(&self) -> <Self as Other>::X { 0 } }",
+     .item = "impl Tr for S { fn f(&self) -> <Self as Other>::X { 0 } }",
      .present = {"unsafe fn _impl_f(&self) -> <S as Other>::X;",
                  "unsafe fn _impl_f(&self) -> <Self as Other>::X { 0 }"}},
     {.name = "trait_object_self_type_gets_parentheses",
@@ -204,8 +190,8 @@ const PartCase kParts[] = {
     {.name = "trait_object_self_type_stays_behind_references",
      .item = "impl PartialEq for dyn Shape { fn eq(&self, other: &Self) -> bool { true } }",
      .present = {"unsafe fn _impl_eq(&self, other: &Self) -> bool;"}},
-    {.name = "inherent_trait_object_self_type_with_lifetimes",
-     .item = "impl dyn Shape { fn pick<'a>(&'a self, other: &'a Self) -> &'a Self { self } }",
+    {.name = "trait_object_self_type_with_lifetimes",
+     .item = "impl Pick for dyn Shape { fn pick<'a>(&'a self, other: &'a Self) -> &'a Self { self } }",
      .present = {"unsafe fn _impl_pick<'a>(&'a self, other: &'a Self) -> &'a Self;"}},
     {.name = "container_self_type_stays_behind_references_only",
      .item = "impl Tr for Vec<u8> { fn f(&self, a: &Self, b: Option<&mut Self>, c: *const Self, "
@@ -366,14 +352,13 @@ const PartCase kParts[] = {
     {.name = "inherent_impl_imports_nothing",
      .item = "impl api::S { fn total(&self) -> u32 { 0 } }",
      .absent = {"use"}},
-    // An inherent impl's constants belong to the self type, which the local
-    // trait's `Self` is not: the declaration names it.
-    {.name = "inherent_impl_constant_is_reached_through_the_self_type",
+    // An inherent impl's sibling method is in the impl, where `Self` means
+    // what it means in the user's method.
+    {.name = "inherent_impl_constant_stays_in_the_sibling",
      .item = "impl<T> W<T> { const N: usize = 4; fn arr(&self, x: [u8; Self::N]) -> Option<[u8; "
              "Self::N]> { None } }",
-     .present = {"unsafe fn _impl_arr(&self, x: [u8; <W<T> > :: N]) -> Option<[u8; <W<T> > :: "
-                 "N]> ;",
-                 "unsafe fn _impl_arr(&self, x: [u8; Self::N]) -> Option<[u8; Self::N]> { None }"}},
+     .present = {"fn _impl_arr(&self, x: [u8; Self::N]) -> Option<[u8; Self::N]> { None }"},
+     .absent = {"trait"}},
     {.name = "inherent_impl_projection_has_no_supertraits",
      .item = "impl It { fn f(&self) -> Self::Item { 0 } }",
      .absent = {"Sized"}},
@@ -425,8 +410,8 @@ TEST_P(MethodError, StaysInItsMethod) {
   EXPECT_EQ(pos.column, c.column);
   const std::string out = render(e->output);
   EXPECT_EQ(out.rfind("impl S {", 0), 0u) << out;
-  EXPECT_NE(out.find("trait __Impl_before__"), std::string::npos) << out;
-  EXPECT_NE(out.find("trait __Impl_after__"), std::string::npos) << out;
+  EXPECT_NE(out.find("fn _impl_before"), std::string::npos) << out;
+  EXPECT_NE(out.find("fn _impl_after"), std::string::npos) << out;
 }
 
 const ImplErrorCase kMethodErrors[] = {
@@ -436,16 +421,34 @@ const ImplErrorCase kMethodErrors[] = {
     {"receiver_with_attribute", "fn m(#[a] &self) {}", kUnsupportedMsg, 3, 6},
     {"tuple_pattern", "fn m(&self, (a, b): (u8, u8)) {}", kUnsupportedMsg, 3, 13},
     {"rejected_attribute", "#[must_use] fn m() {}", kUnsupportedMsg, 3, 1},
-    // The local trait, its impl and the spelt-out `Self` repeat `S` inside
-    // the method, where the method's own `S` would stand for it.
-    {"generic_named_like_the_self_type", "fn conv<T, S: Into<u32>>(&self, x: S) -> Option<Self> { None }",
-     "unsupported by #[unsafe_target_feature(...)]: the generic parameter `S` shadows the `S` of the "
-     "`impl` header, which the rewritten method names; rename it",
-     3, 12},
 };
 
 INSTANTIATE_TEST_SUITE_P(Impls, MethodError, ::testing::ValuesIn(kMethodErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A trait impl's local trait, its impl and the spelt-out `Self` repeat the
+// header inside the method, where the method's own generic parameter of the
+// same name would stand for it. The methods beside it are rewritten.
+TEST(ImplRewrite, AMethodGenericNamedLikeTheHeaderIsAnError) {
+  auto e = expand("impl Conv<Wide> for S {\n fn conv<T, S: Into<u32>>(&self, x: S) -> u32 { 0 }\n"
+                  " fn wide<Wide>(&self) {} fn ok(&self) {} }");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 2u) << render(e->output);
+  const struct {
+    const char* name;
+    std::uint32_t line, column;
+  } want[] = {{"S", 2, 13}, {"Wide", 3, 10}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(errors[i].message, std::string("unsupported by #[unsafe_target_feature(...)]: the generic "
+                                             "parameter `") + want[i].name + "` shadows the `" +
+                                     want[i].name + "` of the `impl` header, which the rewritten "
+                                     "method names; rename it");
+    const SourcePos pos = e->src.begin(errors[i].first);
+    EXPECT_EQ(pos.line, want[i].line);
+    EXPECT_EQ(pos.column, want[i].column);
+  }
+  EXPECT_NE(render(e->output).find("trait __Impl_ok__"), std::string::npos) << render(e->output);
+}
 
 TEST(ImplRewrite, SeveralMethodErrorsInOneBlock) {
   auto e = expand("impl S { const fn a() {} fn ok() {} async fn b() {} }");
@@ -453,7 +456,7 @@ TEST(ImplRewrite, SeveralMethodErrorsInOneBlock) {
   ASSERT_EQ(errors.size(), 2u) << render(e->output);
   EXPECT_EQ(e->src.begin(errors[0].first).column, 10u);
   EXPECT_EQ(e->src.begin(errors[1].first).column, 37u);
-  EXPECT_NE(render(e->output).find("__Impl_ok__"), std::string::npos);
+  EXPECT_NE(render(e->output).find("fn _impl_ok"), std::string::npos);
 }
 
 TEST(ImplRewrite, AttributeOnOneMethodKeepsTheReceiverError) {
@@ -463,7 +466,7 @@ TEST(ImplRewrite, AttributeOnOneMethodKeepsTheReceiverError) {
 }
 
 TEST(ImplSpans, GeneratedNamesAndCallTokens) {
-  auto e = expand("impl S { fn get(mut self) {} }");
+  auto e = expand("impl Tr for S { fn get(mut self) {} }");
   const auto flat = e->output.flat();
   auto find = [&](std::string_view text) -> const Token* {
     for (const Token& t : flat)
@@ -480,7 +483,7 @@ TEST(ImplSpans, GeneratedNamesAndCallTokens) {
   // Every `self`, including the outer one without `mut`, is the user's token.
   for (const Token& t : flat) {
     if (t.is_keyword("self")) {
-      EXPECT_EQ(e->src.begin(t.span).column, 21u);
+      EXPECT_EQ(e->src.begin(t.span).column, 28u);
     }
   }
 }
@@ -510,8 +513,9 @@ TEST(ImplSpans, TraitImportResolvesAtTheCallSite) {
 }
 
 // The forms that depend on the compiler: a safe `#[target_feature]` inner
-// function from 1.86, `unsafe fn` under `forbid` before it and in every
-// method; `impl Trait` returned from a method needs 1.75.
+// function or sibling method from 1.86, `unsafe fn` under `forbid` before it
+// and in every trait impl's method; `impl Trait` returned from a trait
+// impl's method needs 1.75.
 struct CompilerCase {
   const char* name;
   std::uint32_t minor;
@@ -543,14 +547,27 @@ const CompilerCase kCompilerForms[] = {
      .minor = 0,
      .item = "mod m { fn f() {} }",
      .present = {"#[forbid(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f() {}"}},
-    {.name = "methods_keep_unsafe_fn_under_forbid",
+    {.name = "trait_impl_methods_keep_unsafe_fn_under_forbid",
      .minor = 86,
+     .item = "impl Tr for S { fn f(&self) {} }",
+     .present = {"#[forbid(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f(&self) {}"}},
+    {.name = "safe_sibling_method_from_1_86",
+     .minor = 86,
+     .item = "impl S { fn f(&self) {} }",
+     .present = {"#[target_feature(enable = \"avx2\")] fn _impl_f(&self) {}"},
+     .absent = {"unsafe fn", "unsafe_op_in_unsafe_fn"}},
+    {.name = "unsafe_sibling_method_under_forbid_before_1_86",
+     .minor = 85,
      .item = "impl S { fn f(&self) {} }",
      .present = {"#[forbid(unsafe_op_in_unsafe_fn)] unsafe fn _impl_f(&self) {}"}},
     {.name = "impl_trait_returned_from_a_method_from_1_75",
      .minor = 75,
-     .item = "impl S { fn f(&self) -> impl Iterator<Item = u8> { None.into_iter() } }",
+     .item = "impl Tr for S { fn f(&self) -> impl Iterator<Item = u8> { None.into_iter() } }",
      .present = {"unsafe fn _impl_f(&self) -> impl Iterator<Item = u8> ;"}},
+    {.name = "impl_trait_returned_from_a_sibling_on_any_compiler",
+     .minor = 63,
+     .item = "impl S { fn f(&self) -> impl Copy { 0 } }",
+     .present = {"unsafe fn _impl_f(&self) -> impl Copy { 0 }"}},
     // Clippy holds these two methods to one body, which the call of the
     // inner function never is: the impl allows the lint that would fire on
     // the macro's tokens, on the compilers whose clippy has it.
@@ -571,7 +588,7 @@ const CompilerCase kCompilerForms[] = {
      .minor = 73,
      .item = "mod m { impl Clone for C { fn clone_from(&mut self, o: &Self) {} } impl C { fn "
              "clone(&self) -> Self { *self } } impl Ord for C { fn partial_cmp(&self) {} } }",
-     .absent = {"clippy"}},
+     .absent = {"clippy::non_canonical"}},
     {.name = "impl_trait_returned_from_a_free_function_on_any_compiler",
      .minor = 63,
      .item = "fn f() -> impl Copy { 0 }",
@@ -583,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(Rustc, CompilerForms, ::testing::ValuesIn(kCompilerForm
 
 TEST(CompilerForms, ImplTraitReturnedFromAMethodBefore175IsAnErrorAtImpl) {
   auto e = run_macro(unsafe_target_feature, R"("avx2")",
-                     "impl S {\n fn a(&self) {}\n fn f(&self) -> Option<impl Copy> { None } }",
+                     "impl Tr for S {\n fn a(&self) {}\n fn f(&self) -> Option<impl Copy> { None } }",
                      RustcVersion{74});
   const auto errors = find_compile_errors(e->output);
   ASSERT_EQ(errors.size(), 1u) << render(e->output);

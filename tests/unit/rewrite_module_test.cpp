@@ -95,8 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Modules, RefusedImplInModule, ::testing::ValuesIn(kRefu
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModuleRewrite, ImplBlocksInsideAreRewritten) {
-  auto e = run_macro(unsafe_target_feature, R"("avx2")", "mod m { impl S { fn f() {} } }");
-  EXPECT_NE(render(e->output).find("trait __Impl_f__"), std::string::npos) << render(e->output);
+  auto e = run_macro(unsafe_target_feature, R"("avx2")",
+                     "mod m { impl S { fn f() {} } impl Tr for S { fn g() {} } }");
+  EXPECT_NE(render(e->output).find("fn _impl_f"), std::string::npos) << render(e->output);
+  EXPECT_NE(render(e->output).find("trait __Impl_g__"), std::string::npos) << render(e->output);
 }
 
 TEST(ModuleRewrite, ModuleWithoutBodyComesBackUnchanged) {
@@ -330,7 +332,7 @@ TEST(ForwardedItems, MethodsInAnImplAreRewritten) {
   const TokenStream item = testing::with_fragments(src, "impl S { $0 }", {"fn f(&self) {}"});
   ExpandContext cx{src.arena(), src.call_site()};
   const std::string out = render(unsafe_target_feature(cx, src.lex(R"("avx2")"), item));
-  EXPECT_NE(out.find("trait __Impl_f__"), std::string::npos) << out;
+  EXPECT_NE(out.find("Self :: _impl_f"), std::string::npos) << out;
   EXPECT_EQ(out.find("«"), std::string::npos) << out;
 }
 

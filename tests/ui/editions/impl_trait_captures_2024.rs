@@ -1,7 +1,8 @@
 //@ edition: 2024
 // In edition 2024 a method's `impl Trait` captures every lifetime in scope,
-// as the local trait's declaration does, so the method form compiles (see
-// rewrite/impl_trait_captures.rs for the earlier editions).
+// and the sibling method that holds the body has the same signature, so the
+// method form compiles (see rewrite/impl_trait_captures.rs for the earlier
+// editions).
 pub struct Numbers(pub Vec<u32>);
 
 #[tfwrap::unsafe_target_feature("avx2")]

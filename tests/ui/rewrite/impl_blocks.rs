@@ -45,3 +45,30 @@ impl Counter {
 pub fn uses_the_methods_that_remain(c: Counter) -> u32 {
     c.twice().get()
 }
+
+// A trait impl's local trait and its impl repeat the self type inside the
+// method, where a generic parameter of the method named like it would stand
+// for it.
+pub trait Conv {
+    fn conv<T: Into<u32>>(&self, x: T) -> Option<u32> {
+        x.into().checked_add(0)
+    }
+}
+
+pub struct U(u32);
+
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Conv for U {
+    fn conv<U: Into<u32>>(&self, x: U) -> Option<u32> { //~ ERROR 13: unsupported by #[unsafe_target_feature(...)]: the generic parameter `U` shadows the `U` of the `impl` header, which the rewritten method names; rename it
+        Some(self.0 + x.into())
+    }
+}
+
+// An inherent impl's methods have sibling methods and no local trait: the
+// same name is no concern there.
+#[tfwrap::unsafe_target_feature("avx2")]
+impl U {
+    pub fn widen<U: Into<u32>>(&self, x: U) -> Option<Self> {
+        Some(Self(self.0 + x.into()))
+    }
+}

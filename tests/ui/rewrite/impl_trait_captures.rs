@@ -1,13 +1,13 @@
 //@ edition: 2021
-// FIXME: the local trait declares the inner method, and a trait method's
-// `impl Trait` captures every lifetime in scope, as the user's does only
-// from edition 2024 on. Before it, an inherent method whose `impl Trait`
-// leaves out the lifetime of `&self` gets E0700 at the attribute, although
-// it compiles without the attribute. A trait impl's method is fine (its
-// `impl Trait` is a trait's too), and so is one that captures the lifetime.
+// An inherent method's `impl Trait` keeps the capture rules of the method as
+// written: the body moves into a sibling method with the same signature, so
+// an `impl Trait` that leaves out the lifetime of `&self` compiles before
+// edition 2024 too, as without the attribute. A trait impl's method is fine
+// as well (its `impl Trait` is a trait's), and so is one that captures the
+// lifetime.
 pub struct Numbers(pub Vec<u32>);
 
-#[tfwrap::unsafe_target_feature("avx2")] //~ ERROR 1: hidden type for `impl Iterator<Item = u32>` captures lifetime that does not appear in bounds
+#[tfwrap::unsafe_target_feature("avx2")]
 impl Numbers {
     pub fn evens(&self) -> impl Iterator<Item = u32> {
         let n = self.0.len() as u32;
@@ -17,4 +17,9 @@ impl Numbers {
     pub fn borrowed(&self) -> impl Iterator<Item = &u32> + '_ {
         self.0.iter()
     }
+}
+
+// The result borrows nothing: it outlives the numbers.
+pub fn evens_of(numbers: Vec<u32>) -> impl Iterator<Item = u32> {
+    Numbers(numbers).evens()
 }

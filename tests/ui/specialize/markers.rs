@@ -46,3 +46,14 @@ pub mod marker_with_a_comma {
     #[for_target_feature("avx2,fma")] //~ ERROR 26: no copy has the feature `avx2,fma` (the copies' features: sse2, avx2, fma, avx512f)
     pub const WIDTH: usize = 8;
 }
+
+// Every marker that no copy matches is reported at once.
+#[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
+pub mod several_markers_match_no_copy {
+    #[for_target_feature("avx")] //~ ERROR 26: no copy has the feature `avx` (the copies' features: sse2, avx2)
+    pub const WIDTH: usize = 8;
+    #[for_target_feature("sse2")]
+    pub const LANES: usize = 4;
+    #[for_target_feature("sse")] //~ ERROR 26: no copy has the feature `sse` (the copies' features: sse2, avx2)
+    pub const HALF: usize = 2;
+}

@@ -12,6 +12,9 @@ use std::arch::x86::*;
 #[cfg(target_arch = "x86_64")]
 use std::arch::x86_64::*;
 
+#[cfg(target_arch = "x86_64")]
+pub mod real_code;
+
 /// Lane-wise sum of two arrays of eight `i32`.
 #[tfwrap::unsafe_target_feature("avx2")]
 pub fn add_lanes(a: &[i32; 8], b: &[i32; 8]) -> [i32; 8] {

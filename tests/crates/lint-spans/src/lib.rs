@@ -2,7 +2,9 @@
 //! do without the attribute. `tests/scripts/cargo_lint_spans.sh` builds this
 //! crate with rustc and with clippy (`-W clippy::pedantic`) and expects
 //! exactly the diagnostics named by the `//~` comment at the end of a line,
-//! on that line, each as many times as it is named.
+//! on that line, each as many times as it is named; and the same diagnostics
+//! as the file without the attributes, but for a `?lint` in that comment,
+//! which the README lists as differing.
 #![warn(missing_docs)]
 
 #[tfwrap::unsafe_target_feature("avx2")]
@@ -30,10 +32,10 @@ pub fn many_flags(one: bool, two: bool, three: bool, four: bool) { //~ clippy::f
     let _ = (one, two, three, four);
 }
 
-// FIXME: the inner function has the same parameters, and clippy counts them
-// whatever the spans; only an attribute on it could silence that copy.
+// The inner function has the same parameters, and clippy counts them
+// whatever the spans: it carries an `allow` of the lint.
 /// Documented.
-#[tfwrap::unsafe_target_feature("avx2")] //~ clippy::too_many_arguments
+#[tfwrap::unsafe_target_feature("avx2")]
 pub fn many_arguments( //~ clippy::too_many_arguments
     one: u8, two: u8, three: u8, four: u8, five: u8, six: u8, seven: u8, eight: u8,
 ) {
@@ -44,21 +46,32 @@ pub fn many_arguments( //~ clippy::too_many_arguments
 // the signature show once) and `_impl_Camel` is no snake case either.
 /// Documented.
 #[tfwrap::unsafe_target_feature("avx2")]
-pub fn Camel() {} //~ non_snake_case non_snake_case
+pub fn Camel() {} //~ non_snake_case non_snake_case ?non_snake_case
+
+// Names starting with `_`, as helpers named after intrinsics often are: the
+// inner function leaves the underscores out (`_impl__splat` would be no snake
+// case).
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn _mm256_splat_helper() {}
+
+/// Documented.
+#[tfwrap::unsafe_target_feature("avx2")]
+pub fn __raw() {}
 
 // FIXME: the panic is in the inner function's body, which clippy does not
 // search for the outer one, so `missing_panics_doc` is not reported.
 /// Documented.
 #[tfwrap::unsafe_target_feature("avx2")]
 #[allow(clippy::must_use_candidate)]
-pub fn may_panic(value: Option<u32>) -> u32 {
+pub fn may_panic(value: Option<u32>) -> u32 { //~ ?clippy::missing_panics_doc
     value.unwrap()
 }
 
 // FIXME: the wrapped return is the inner function's, so the lint is about
 // macro output and lands on the attribute.
-#[tfwrap::unsafe_target_feature("avx2")] //~ clippy::unnecessary_wraps
-fn always_some(value: u32) -> Option<u32> {
+#[tfwrap::unsafe_target_feature("avx2")] //~ clippy::unnecessary_wraps ?clippy::unnecessary_wraps
+fn always_some(value: u32) -> Option<u32> { //~ ?clippy::unnecessary_wraps
     Some(value)
 }
 
@@ -72,7 +85,7 @@ pub fn uses_always_some() {
 // parameter type is reported for each.
 /// Documented.
 #[tfwrap::unsafe_target_feature("avx2")]
-pub fn complex(_: Vec<Vec<Box<(u32, u32, u32, u32)>>>) {} //~ clippy::type_complexity clippy::type_complexity
+pub fn complex(_: Vec<Vec<Box<(u32, u32, u32, u32)>>>) {} //~ clippy::type_complexity clippy::type_complexity ?clippy::type_complexity
 
 // Lints inside the body stay on the user's tokens.
 /// Documented.
@@ -113,6 +126,70 @@ impl Widget {
 
     /// Documented.
     pub fn ignores_argument(&self, _unused: u32) {}
+
+    /// Documented.
+    pub fn _raw(&self) -> u32 { //~ clippy::must_use_candidate
+        self.0
+    }
+
+    /// Documented.
+    pub fn many(&self, one: u8, two: u8, three: u8, four: u8, five: u8, six: u8, seven: u8) { //~ clippy::too_many_arguments
+        let _ = (one, two, three, four, five, six, seven);
+    }
+}
+
+/// A trait whose methods take `Self` by reference.
+pub trait Same {
+    /// Documented.
+    fn same(&self, other: &Self) -> bool;
+    /// Documented.
+    fn pick<'a>(&'a self, other: &'a Self) -> &'a Self;
+}
+
+// `&Self` is no `&Vec<u8>` or `&Box<u32>` the user wrote: clippy's
+// `ptr_arg` and `borrowed_box` have nothing to say, with or without the
+// attribute.
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Same for Vec<u8> {
+    fn same(&self, other: &Self) -> bool {
+        self == other
+    }
+    fn pick<'a>(&'a self, other: &'a Self) -> &'a Self {
+        if self.len() >= other.len() { self } else { other }
+    }
+}
+
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Same for String {
+    fn same(&self, other: &Self) -> bool {
+        self == other
+    }
+    fn pick<'a>(&'a self, other: &'a Self) -> &'a Self {
+        if self.len() >= other.len() { self } else { other }
+    }
+}
+
+#[tfwrap::unsafe_target_feature("avx2")]
+impl Same for Box<u32> {
+    fn same(&self, other: &Self) -> bool {
+        self == other
+    }
+    fn pick<'a>(&'a self, other: &'a Self) -> &'a Self {
+        if **self >= **other { self } else { other }
+    }
+}
+
+/// A trait object with methods of its own.
+pub trait Shape {
+    /// Documented.
+    fn area(&self) -> f64;
+}
+
+#[tfwrap::unsafe_target_feature("avx2")]
+impl PartialEq for dyn Shape {
+    fn eq(&self, other: &Self) -> bool {
+        (self.area() - other.area()).abs() < f64::EPSILON
+    }
 }
 
 // Clippy holds `clone` of a `Copy` type and `partial_cmp` of an `Ord` type to

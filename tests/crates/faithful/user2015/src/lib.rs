@@ -83,10 +83,49 @@ pub fn later_keywords(async: u32, await: u32, dyn: u32, try: u32, _unused: u8) -
     async + await + dyn + try
 }
 
+/// Constants in a trait impl's signatures, the trait's own (named by a path
+/// from the crate root) and the type's, and a wildcard beside a parameter
+/// named as the macro names one.
+pub mod constants {
+    pub mod api {
+        pub trait Width {
+            const W: usize;
+            type Lanes;
+            fn zeros(&self) -> Self::Lanes;
+            fn ones(&self, _: u8, __arg_1__: u8) -> Self::Lanes;
+        }
+    }
+
+    pub struct F4;
+
+    impl F4 {
+        pub const N: usize = 4;
+    }
+
+    #[tfwrap::unsafe_target_feature("sse2")]
+    impl ::constants::api::Width for F4 {
+        const W: usize = 4;
+        type Lanes = [u8; 4];
+        fn zeros(&self) -> [u8; Self::W] {
+            [0; Self::W]
+        }
+        fn ones(&self, _: u8, __arg_1__: u8) -> [u8; Self::N] {
+            [__arg_1__; Self::N]
+        }
+    }
+}
+
 #[cfg(test)]
 mod tests {
+    use constants::api::Width;
     use ext::Sum;
     use outer::{Lanes, S, V};
+
+    #[test]
+    fn constants_in_signatures_name_the_impls_values() {
+        assert_eq!(::constants::F4.zeros(), [0; 4]);
+        assert_eq!(::constants::F4.ones(0, 1), [1; 4]);
+    }
 
     #[test]
     fn trait_paths_mean_what_they_say() {
