@@ -2,7 +2,8 @@
 # Run-pass for `$crate`: a macro_rules! library stamps out functions, impls,
 # modules and specialised modules with `$crate` paths under the attributes,
 # in its own crate and in a second one (tests/crates/crate-run-pass), and the
-# results are checked. With Debian 12's Rust installed (/usr/bin/cargo and
+# results are checked; a macro of the second crate passes its own `$crate`
+# paths to the first one's, so one item holds the `$crate` of both. With Debian 12's Rust installed (/usr/bin/cargo and
 # /usr/bin/rustc 1.63), the same again with it, as
 # tests/scripts/cargo_debian_rust.sh builds: in a scratch copy, with its own
 # CARGO_HOME and target directory.
