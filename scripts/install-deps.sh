@@ -7,6 +7,11 @@ source "$here/apt.bash"
 # tests/scripts/cargo_debian_rust.sh builds the macro with them. The usual
 # toolchain comes from rustup, in ~/.cargo/bin.
 install_missing cmake g++ clang libgtest-dev libbenchmark-dev python3 rustc cargo
+# rustfmt, for `tfwrap-expand --pretty` (tests/scripts/cli.sh): rustup's
+# default profile has it; where none runs, Debian's.
+if ! PATH="$HOME/.cargo/bin:$PATH" rustfmt --version >/dev/null 2>&1; then
+  install_missing rustfmt
+fi
 # Crate sources for the parser corpus (tests/corpus_crates.txt). Best effort:
 # a package this Debian release lacks leaves its crate unchecked
 # (tests/scripts/corpus_crates.sh skips it), never the build broken.

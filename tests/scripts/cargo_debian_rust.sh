@@ -7,7 +7,8 @@
 # `unsafe_op_in_unsafe_fn` itself. The 2015 trait-path crate of
 # tests/crates/faithful runs there too. The crates are copied to a scratch
 # directory with their own CARGO_HOME and target directory, so nothing of
-# the usual toolchain's state is shared.
+# the usual toolchain's state is shared. The crate's results need a CPU with
+# AVX2: without it the builds still run and the test ends as skipped.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
@@ -34,3 +35,5 @@ echo "== $(/usr/bin/rustc --version), $(/usr/bin/cargo --version)"
 /usr/bin/cargo test --offline
 echo "== tests/crates/faithful/user2015"
 /usr/bin/cargo test --offline --manifest-path "$work/faithful/user2015/Cargo.toml"
+skip_unless_cpu_has avx2
+echo "Debian's Rust: ok"

@@ -12,6 +12,8 @@
 # - the README's example, examples/dispatch.rs, runs, its copies agree with
 #   the exact dot product (it asserts that), and it picks the AVX2 copy on a
 #   CPU with AVX2.
+# Without AVX2 the AVX2 copies are not run: the rest runs and the test ends
+# as skipped.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
@@ -66,9 +68,10 @@ CARGO_TARGET_DIR="$root/target/dispatch-example" cargo run --offline -q --releas
   --manifest-path "$root/Cargo.toml" --example dispatch >"$tmp/example.out"
 cat "$tmp/example.out"
 expected=dot_sse2
-grep -qw avx2 /proc/cpuinfo && expected=dot_avx2
+cpu_has avx2 && expected=dot_avx2
 grep -q "^picked: $expected " "$tmp/example.out" || { echo "FAIL: expected to pick $expected"; exit 1; }
 for copy in scalar $expected; do
   grep -q "^$copy " "$tmp/example.out" || { echo "FAIL: no timing of $copy"; exit 1; }
 done
+skip_unless_cpu_has avx2
 echo "dispatch run-pass: ok"

@@ -4,6 +4,8 @@
 # trait from another crate), impls on unsized self types compile, items
 # nested in a safe body keep their meaning, and an unsafe operation that
 # another crate's macro puts into a safe body is an error (tests/crates/faithful/).
+# The results of tests/crates/debian-rust need a CPU with AVX2: without it
+# the rest runs and the test ends as skipped.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
@@ -28,4 +30,5 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$root/tests/crates/debian-rust" "$work/crate"
 sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
 cargo test --offline -q --manifest-path "$work/crate/Cargo.toml"
+skip_unless_cpu_has avx2
 echo "faithful: ok"

@@ -4,7 +4,8 @@
 # must agree with each other and with a scalar reference, in a default build
 # and in a build with AVX2 enabled for the whole crate. Then clippy (warnings
 # denied, so a lint fired by an expansion fails the test) and rustdoc run over
-# both run-pass crates.
+# both run-pass crates. The AVX2 searches, and the AVX2 build, need a CPU with
+# AVX2: without it the rest runs and the test ends as skipped.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
@@ -15,12 +16,10 @@ target="$root/target/port-run-pass"
 echo "== default build"
 CARGO_TARGET_DIR="$target/default" cargo test --offline -q --manifest-path "$crate/Cargo.toml"
 
-if grep -qw avx2 /proc/cpuinfo; then
+if cpu_has avx2; then
   echo "== built with +avx2"
   RUSTFLAGS="-C target-feature=+avx2" CARGO_TARGET_DIR="$target/avx2" \
     cargo test --offline -q --manifest-path "$crate/Cargo.toml"
-else
-  echo "this CPU lacks AVX2: the feature-enabled run is skipped"
 fi
 
 for c in port-run-pass run-pass; do
@@ -36,4 +35,5 @@ for c in port-run-pass run-pass; do
   RUSTDOCFLAGS="-D warnings" CARGO_TARGET_DIR="$target/doc-$c" \
     cargo doc --offline -q --no-deps --manifest-path "$manifest"
 done
+skip_unless_cpu_has avx2
 echo "port run-pass: ok"

@@ -2,7 +2,9 @@
 # Run-pass: a crate whose functions are rewritten by `unsafe_target_feature`
 # computes the right results, and `#[test]` functions are guarded by their
 # target features: absent from a default build, present and passing when the
-# crate is built with the features enabled.
+# crate is built with the features enabled. The results of the AVX2 and FMA
+# code, and the feature-enabled builds, need a CPU with both: without them
+# the rest runs and the test ends as skipped.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
@@ -22,7 +24,7 @@ if grep -q guarded <<<"$listed"; then
   echo "FAIL: guarded tests compiled without the target features:"; echo "$listed"; exit 1
 fi
 
-if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
+if cpu_has avx2 fma; then
   echo "== built with +avx2,+fma"
   export RUSTFLAGS="-C target-feature=+avx2,+fma"
   CARGO_TARGET_DIR="$target/avx2" cargo test --offline -q --manifest-path "$crate/Cargo.toml"
@@ -37,7 +39,6 @@ if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
   if grep -qx tests::guarded_by_avx2_and_fma <<<"$listed"; then
     echo "FAIL: avx2+fma test compiled without fma"; exit 1
   fi
-else
-  echo "this CPU lacks AVX2 or FMA: feature-enabled runs skipped"
 fi
+skip_unless_cpu_has avx2 fma
 echo "run-pass: ok"

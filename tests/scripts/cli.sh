@@ -263,6 +263,10 @@ expect_status 0
 cmp -s "$tmp/out" "$tmp/plain.rs" || fail "fallback output is not the plain output"
 expect_err_has "rustfmt"
 
+# rustfmt comes with the toolchain (or scripts/install-deps.sh installs
+# Debian's): without one that runs, the rest goes on and the test ends as
+# skipped, or as failed under CI=true.
+no_rustfmt=""
 if rustfmt --edition 2021 </dev/null >/dev/null 2>&1; then
   case_name="pretty"
   run --pretty "$FIX/print_tokens.rs"
@@ -270,7 +274,8 @@ if rustfmt --edition 2021 </dev/null >/dev/null 2>&1; then
   grep -q '^    let r#type = x;$' "$tmp/out" || fail "not formatted: $(head -20 "$tmp/out")"
   expect_err_empty
 else
-  echo "note: rustfmt is not usable here; --pretty with rustfmt not tested"
+  no_rustfmt="rustfmt is not usable here (rustfmt --edition 2021 fails): --pretty with rustfmt not tested"
+  echo "note: $no_rustfmt"
 fi
 
 # ---------------------------------------------------------------- --edition
@@ -386,4 +391,5 @@ if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1
 fi
+[[ -z $no_rustfmt ]] || missing "$no_rustfmt"
 echo "cli: all passed"

@@ -26,6 +26,13 @@
 #                       tfwrap-expand; sets EXPAND to its absolute path
 #   need_rendered_sources  `missing` unless rustc, python3 and the standard
 #                       library's rendered sources are there; sets html_dir
+#   cpu_has FEATURE…    whether the CPU has every FEATURE, as the flags of
+#                       /proc/cpuinfo name them (avx2, fma, sse2)
+#   skip_unless_cpu_has FEATURE…  `skip "this CPU lacks FEATURE"` for the
+#                       first FEATURE the CPU lacks, under CI=true too. A
+#                       script calls it after the parts that run on any CPU,
+#                       so that those still pass or fail, and a run whose
+#                       feature-enabled checks were left out shows as skipped
 #
 # rustup's toolchain comes first on PATH, ahead of any system Rust.
 
@@ -84,6 +91,22 @@ need_rendered_sources() {
   need_commands rustc python3
   html_dir="$(rustc --print sysroot)/share/doc/rust/html/src"
   [[ -d $html_dir ]] || missing "no rendered sources at $html_dir"
+}
+
+cpu_has() {
+  local flags feature
+  flags=$(grep -m 1 '^flags' /proc/cpuinfo 2>/dev/null) || return 1
+  flags=" ${flags#*:} "
+  for feature in "$@"; do
+    [[ $flags == *" $feature "* ]] || return 1
+  done
+}
+
+skip_unless_cpu_has() {
+  local feature
+  for feature in "$@"; do
+    cpu_has "$feature" || skip "this CPU lacks $feature"
+  done
 }
 
 # Round trips over many files with a list of expected failures (the corpus

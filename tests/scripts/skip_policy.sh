@@ -16,6 +16,13 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The CPU's flags for the cases of skip_unless_cpu_has: its first and last
+# flag, and the first one less its last character, which names no flag.
+read -r -a cpu_flags <<<"$(grep -m 1 '^flags' /proc/cpuinfo 2>/dev/null | cut -d: -f2)"
+export FIRST_FLAG=${cpu_flags[0]:-} LAST_FLAG=${cpu_flags[-1]:-}
+export CUT_FLAG=${FIRST_FLAG%?}
+[[ -n $FIRST_FLAG && -n $CUT_FLAG ]] || echo "note: /proc/cpuinfo lists no flags; the CPU cases only see absent ones"
+
 # name | CI | bash run after sourcing common.bash | exit status | first line
 while IFS='|' read -r name ci snippet want_status want_line; do
   [[ -z $name ]] && continue
@@ -36,6 +43,11 @@ no clippy, CI|true|HOME=/nonexistent PATH=/usr/bin:/bin need_clippy|1|FAIL:
 no rendered sources, CI|true|PATH=/nonexistent need_rendered_sources|1|FAIL:
 CPU feature absent, developer||skip "this CPU lacks avx512f"|77|skipped: this CPU lacks avx512f
 CPU feature absent, CI|true|skip "this CPU lacks avx512f"|77|skipped: this CPU lacks avx512f
+CPU check, feature absent, developer||skip_unless_cpu_has tfwrap_no_such_flag|77|skipped: this CPU lacks tfwrap_no_such_flag
+CPU check, feature absent, CI|true|skip_unless_cpu_has tfwrap_no_such_flag|77|skipped: this CPU lacks tfwrap_no_such_flag
+CPU check, second feature absent|true|skip_unless_cpu_has $FIRST_FLAG tfwrap_no_such_flag|77|skipped: this CPU lacks tfwrap_no_such_flag
+CPU check, part of a flag|true|skip_unless_cpu_has ${CUT_FLAG:-tfwrap_no_such_flag}|77|skipped: this CPU lacks
+CPU check, features present|true|skip_unless_cpu_has $FIRST_FLAG $LAST_FLAG|0|reached
 part missing, developer||missing_part "clippy not found"|0|note: clippy not found
 part missing, CI|true|missing_part "clippy not found"|1|FAIL: clippy not found
 CASES

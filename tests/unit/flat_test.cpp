@@ -496,6 +496,68 @@ TEST(FlatBuffer, OutputEncodingRejectsWhatTheShimCannotRebuild) {
   }
 }
 
+/// A new group whose `size` is given as it stands, right or wrong.
+Token sized_group(std::uint32_t size) {
+  Token t;
+  t.kind = TokenKind::Group;
+  t.delimiter = Delimiter::Parenthesis;
+  t.size = size;
+  return t;
+}
+
+Token plain_ident(std::string_view name) {
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.text = name;
+  return t;
+}
+
+std::string new_paren(std::uint32_t count) { return "(" + u32le(0) + u32le(count); }
+
+struct GroupSizeCase {
+  const char* name;
+  std::vector<Token> flat;
+  std::string output;  // empty: refused as overrunning
+};
+
+// A group's size at the edge of what follows it: a content that ends exactly
+// where its stream, or its enclosing group, ends is written; one entry more
+// is refused, even where the stream itself goes on.
+TEST(FlatBuffer, OutputEncodingChecksGroupSizesAtTheBoundary) {
+  const Token a = plain_ident("a");
+  const Token b = plain_ident("b");
+  const Token c = plain_ident("c");
+  const GroupSizeCase cases[] = {
+      {.name = "empty group last", .flat = {a, sized_group(0)}, .output = ident(0, "a") + new_paren(0)},
+      {.name = "empty group last, one over", .flat = {a, sized_group(1)}, .output = ""},
+      {.name = "fills the stream",
+       .flat = {sized_group(2), a, b},
+       .output = ident(0, "a") + ident(0, "b") + new_paren(2)},
+      {.name = "one over the stream", .flat = {sized_group(3), a, b}, .output = ""},
+      {.name = "fills its enclosing group",
+       .flat = {sized_group(3), sized_group(2), a, b, c},
+       .output = ident(0, "a") + ident(0, "b") + new_paren(2) + new_paren(1) + ident(0, "c")},
+      {.name = "one over its enclosing group", .flat = {sized_group(3), sized_group(3), a, b, c}, .output = ""},
+      {.name = "the enclosing group one over", .flat = {sized_group(4), sized_group(2), a, b}, .output = ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto encoded = flat::encode_output(TokenStream(test.flat), kSizes);
+    if (test.output.empty()) {
+      EXPECT_FALSE(encoded.ok()) << "written: " << std::string(encoded->begin(), encoded->end());
+      if (!encoded.ok()) {
+        EXPECT_NE(encoded.error().message.find("group overruns its stream"), std::string::npos)
+            << encoded.error().message;
+      }
+      continue;
+    }
+    EXPECT_TRUE(encoded.ok()) << encoded.error().message;
+    if (encoded.ok()) {
+      EXPECT_EQ(std::string(encoded->begin(), encoded->end()), test.output);
+    }
+  }
+}
+
 struct IdentCase {
   const char* text;
   IdentForm form;

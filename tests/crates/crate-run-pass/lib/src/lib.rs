@@ -36,6 +36,39 @@ macro_rules! constant {
     };
 }
 
+/// Two values, this crate's accumulator and one of a type the caller names.
+#[derive(Debug, PartialEq, Eq, Clone, Copy)]
+pub struct Pair<T>(pub Acc, pub T);
+
+/// `pub fn $name(x: u32, other: T) -> $crate::Pair<T>` for a type `T` given
+/// as tokens. A caller's macro that hands over a path of its own crate,
+/// `$crate::Scale`, puts the `$crate` of two crates into one function under
+/// the attribute, each in the signature that the macro writes out again.
+#[macro_export]
+macro_rules! stamp_pair {
+    ($name:ident: $($other:tt)*) => {
+        #[$crate::tfwrap::unsafe_target_feature("sse2")]
+        pub fn $name(x: u32, other: $($other)*) -> $crate::Pair<$($other)*> {
+            $crate::Pair($crate::Acc(x + $crate::helpers::seven()), other)
+        }
+    };
+}
+
+/// `impl $crate::Tr for T`, under the attribute, for a type `T` given as
+/// tokens: with a caller's `$crate::Scale`, the impl's trait and self type
+/// name two crates.
+#[macro_export]
+macro_rules! stamp_tr {
+    ($($self_type:tt)*) => {
+        #[$crate::tfwrap::unsafe_target_feature("sse2")]
+        impl $crate::Tr for $($self_type)* {
+            fn get(&self) -> u32 {
+                self.0 * $crate::helpers::eleven()
+            }
+        }
+    };
+}
+
 /// The items, with `$crate` paths. `own` adds what only the defining crate
 /// may write: an impl of its trait for its own type, and a visibility
 /// restricted to one of its modules.
