@@ -43,7 +43,8 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 ///
 /// On an `impl` block, inherent or trait, every method is rewritten so that
 /// `self`, `Self` and the block's generics work in the feature-enabled body:
-/// the inner function sits in a local trait implemented for the self type.
+/// in an inherent impl the body moves into a private sibling method, in a
+/// trait impl into a local trait implemented for the self type.
 /// On a module, every function and `impl` block at any depth is rewritten and
 /// every other item stays as written.
 ///
@@ -55,11 +56,13 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 ///
 /// The body of a safe function is checked as safe code: any unsafe
 /// operation, such as dereferencing a raw pointer, needs its own
-/// `unsafe { }` block. From Rust 1.86 the inner function of a free function
-/// is a safe `#[target_feature]` fn, so that holds whatever the lint levels
-/// and macros; methods, and every form on older compilers, get an
-/// `unsafe fn` under `#[forbid(unsafe_op_in_unsafe_fn)]`, which does not see
-/// unsafe operations written by another crate's macros. Intrinsics that are
+/// `unsafe { }` block. From Rust 1.86 the inner function of a free function,
+/// and the sibling of an inherent method, is a safe `#[target_feature]` fn,
+/// so that holds whatever the lint levels and macros; methods of trait
+/// impls, and every form on older compilers, get an `unsafe fn` under
+/// `#[forbid(unsafe_op_in_unsafe_fn)]`, which does not see unsafe operations
+/// written by another crate's macros (nor, on rustc 1.63, a raw-pointer read
+/// that a macro such as `println!` borrows). Intrinsics that are
 /// safe under the feature need no `unsafe` from Rust 1.87.
 ///
 /// ```

@@ -98,6 +98,16 @@ struct LocalTrait {
 /// `::` keeps its span and so the meaning the user's edition gives it.
 void emit_trait_import(TokenBuilder& out, const Path& trait) {
   if (trait.segments.empty() || (trait.segments.size() < 2 && !trait.leading_colon)) return;
+  // `$crate` keeps the span of the `macro_rules!` that wrote it, whose
+  // crate may be this one: there rustc would call the import unused.
+  for (const PathSegment& segment : trait.segments) {
+    if (segment.ident.origin == kNoOrigin) continue;
+    emit_attribute(out, [&] {
+      out.ident("allow");
+      out.group(Delimiter::Parenthesis, [&] { out.ident("unused_imports"); });
+    });
+    break;
+  }
   out.ident("use");
   if (trait.leading_colon) {
     const auto flat = trait.tokens.flat();

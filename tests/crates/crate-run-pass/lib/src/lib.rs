@@ -5,7 +5,11 @@
 //! `$crate` is an identifier only the compiler can make; the macro must hand
 //! back the compiler's own token wherever it copies one, or rustc reports
 //! "`$crate` is not a valid identifier" and the item is lost.
+//! Stamped out in the crate that defines the macros, the output draws no
+//! warning either: the trait import of an impl named through `$crate` keeps
+//! the `macro_rules!` span of `$crate`, here this crate's own.
 #![cfg(any(target_arch = "x86_64", target_arch = "x86"))]
+#![deny(warnings)]
 
 /// For the stamped-out attributes: `#[$crate::tfwrap::unsafe_target_feature]`.
 pub use tfwrap;
