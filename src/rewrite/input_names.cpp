@@ -59,10 +59,13 @@ void InputNames::read(GroupSource* source) {
       return;
     }
   }
+  // The same words as the printed text has: identifiers, and the words of
+  // literals (doc comments among them).
   struct Collect {
     std::vector<std::string_view>& words;
     void token(const Token& t) {
       if (t.is_ident() && has_stem(t.text)) words.push_back(t.text);
+      if (t.kind == TokenKind::Literal) add_words(t.text, words);
     }
   };
   const TokenStream all = item_.loaded();

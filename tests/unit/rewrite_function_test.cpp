@@ -92,6 +92,13 @@ const RewriteCase kRewrites[] = {
      .expected = R"(#[inline(always)] fn f() {
          #[target_feature(enable = "avx2")] fn _impl_f_2() { _impl_f(); { _impl_f_1(); } let _impl_f_3 = 0; }
          unsafe { _impl_f_2() } })"},
+    // The compiler's printed text of the item is what the bridge reads the
+    // names from: words in literals and doc comments count too.
+    {.name = "inner_name_avoids_a_word_in_a_doc_comment",
+     .args = R"("avx2")",
+     .item = "/// calls _impl_f\nfn f() {}",
+     .expected = R"(#[inline(always)] #[doc = " calls _impl_f"] fn f() {
+         #[target_feature(enable = "avx2")] fn _impl_f_1() {} unsafe { _impl_f_1() } })"},
     // `_impl__mm_splat` would be no snake case to rustc.
     {.name = "leading_underscores_of_the_name_are_left_out",
      .args = R"("avx2")",
