@@ -57,4 +57,9 @@ struct ExpandContext {
                                                            const TokenStream& args,
                                                            const TokenStream& item);
 
+/// `#[tfwrap::dispatch]`, on a module under
+/// `#[unsafe_target_feature_specialize(...)]`.
+[[nodiscard]] TokenStream dispatch(ExpandContext& cx, const TokenStream& args,
+                                   const TokenStream& item);
+
 }  // namespace tfwrap

@@ -151,6 +151,44 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
     expand(UNSAFE_TARGET_FEATURE_SPECIALIZE, args, item)
 }
 
+/// Safe entry points over a module that `unsafe_target_feature_specialize`
+/// copies: each public function becomes one that calls the best copy this
+/// CPU runs, detected once per process.
+///
+/// Goes directly above `unsafe_target_feature_specialize` on the same
+/// module. The specialised copies are made as without it; beside them, a
+/// module of the module's own name holds an entry point per function that
+/// every copy has (with `dispatch(fallback = path)`, also per function that
+/// only some have, `path::f` serving where none of those runs), the table
+/// `copies` (`runnable()`, `best()`, `limit(to)`), and each test of the
+/// module run once per copy, skipped on a CPU without the copy's features.
+/// `dispatch(static)` chooses by `cfg!(target_feature = ...)` alone, for
+/// crates without `std`.
+///
+/// ```
+/// # #[cfg(target_arch = "x86_64")]
+/// # mod example {
+/// #[tfwrap::dispatch]
+/// #[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
+/// pub mod simd {
+///     pub fn double(x: u32) -> u32 {
+///         x * 2
+///     }
+/// }
+///
+/// pub fn main() {
+///     assert_eq!(simd::double(21), 42); // the AVX2 copy where the CPU has AVX2
+///     assert!(simd::copies::best().is_some());
+/// }
+/// # }
+/// # #[cfg(target_arch = "x86_64")]
+/// # example::main();
+/// ```
+#[proc_macro_attribute]
+pub fn dispatch(args: TokenStream, item: TokenStream) -> TokenStream {
+    expand(DISPATCH, args, item)
+}
+
 /// The minor version of the compiler that builds this crate, and so
 /// compiles every expansion: the core picks the output's forms by it.
 /// build.rs reads it from the `release:` line of `$RUSTC -vV`.
@@ -168,6 +206,7 @@ const fn decimal(text: &str) -> u32 {
 /// The macro bodies, as src/bridge/ffi.hpp numbers them.
 const UNSAFE_TARGET_FEATURE: u32 = 0;
 const UNSAFE_TARGET_FEATURE_SPECIALIZE: u32 = 1;
+const DISPATCH: u32 = 2;
 
 type Sink = extern "C" fn(ctx: *mut c_void, data: *const u8, len: usize);
 type Content = extern "C" fn(*mut c_void, u32, u32, Sink, *mut c_void) -> i32;

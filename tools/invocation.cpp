@@ -13,6 +13,7 @@ std::optional<MacroKind> macro_named(const Token& ident) {
   // The compiler resolves `r#name` like `name`.
   if (ident.text == "unsafe_target_feature") return MacroKind::TargetFeature;
   if (ident.text == "unsafe_target_feature_specialize") return MacroKind::Specialize;
+  if (ident.text == "dispatch") return MacroKind::Dispatch;
   return std::nullopt;
 }
 
@@ -32,8 +33,12 @@ std::optional<MacroKind> macro_of(const Attribute& attr) {
 }  // namespace
 
 std::string_view macro_name(MacroKind kind) {
-  return kind == MacroKind::TargetFeature ? "unsafe_target_feature"
-                                          : "unsafe_target_feature_specialize";
+  switch (kind) {
+    case MacroKind::TargetFeature: return "unsafe_target_feature";
+    case MacroKind::Specialize: return "unsafe_target_feature_specialize";
+    case MacroKind::Dispatch: break;
+  }
+  return "dispatch";
 }
 
 std::optional<Invocation> find_invocation(const Attributes& attrs) {
@@ -60,9 +65,12 @@ TokenStream run_macro(const MacroCall& call, Arena& arena, const TokenStream& it
   const TokenStream args = call.attr.form == AttrForm::List ? call.attr.list_content()
                                                             : TokenStream();
   ExpandContext cx{arena, call.call_site, nullptr, rustc};
-  return call.kind == MacroKind::TargetFeature
-             ? unsafe_target_feature(cx, args, item)
-             : unsafe_target_feature_specialize(cx, args, item);
+  switch (call.kind) {
+    case MacroKind::TargetFeature: return unsafe_target_feature(cx, args, item);
+    case MacroKind::Specialize: return unsafe_target_feature_specialize(cx, args, item);
+    case MacroKind::Dispatch: break;
+  }
+  return dispatch(cx, args, item);
 }
 
 TokenStream error_tokens(Arena& arena, SpanId span, std::string message) {

@@ -1,4 +1,4 @@
-// Recognising and calling the two macro attributes on an item.
+// Recognising and calling the macro attributes on an item.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 
 namespace tfwrap::cli {
 
-enum class MacroKind : unsigned char { TargetFeature, Specialize };
+enum class MacroKind : unsigned char { TargetFeature, Specialize, Dispatch };
 
 struct Invocation {
   std::size_t attr_index;

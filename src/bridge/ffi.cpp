@@ -30,6 +30,7 @@ Body body_of(std::uint32_t which) {
   switch (which) {
     case TFWRAP_UNSAFE_TARGET_FEATURE: return &unsafe_target_feature;
     case TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE: return &unsafe_target_feature_specialize;
+    case TFWRAP_DISPATCH: return &dispatch;
     default: return nullptr;
   }
 }

@@ -26,6 +26,7 @@ enum : std::uint32_t { TFWRAP_ALL_TREES = 0xFFFFFFFF, TFWRAP_ITEM_TEXT = 0xFFFFF
 enum : std::uint32_t {
   TFWRAP_UNSAFE_TARGET_FEATURE = 0,
   TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE = 1,
+  TFWRAP_DISPATCH = 2,
 };
 
 /// Result codes. On TFWRAP_OK the sink got the output stream as a flat buffer;

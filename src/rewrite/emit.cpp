@@ -1,5 +1,6 @@
 #include "rewrite/emit.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace tfwrap {
@@ -46,6 +47,30 @@ void emit_forbid_unsafe_op_in_unsafe_fn(TokenBuilder& out) {
     out.ident("forbid");
     out.group(Delimiter::Parenthesis, [&] { out.ident("unsafe_op_in_unsafe_fn"); });
   });
+}
+
+Attribute list_attribute(TokenBuilder&& out, std::string_view name, SpanId name_span,
+                         const TokenStream& content) {
+  emit_attribute(out, [&] {
+    out.ident(name, name_span);
+    out.group(Delimiter::Parenthesis, [&] { out.append(content); });
+  });
+  // The flat entries: `#`, the brackets, the name, the parentheses and their
+  // content, which is what the attribute's fields point at.
+  const TokenStream tokens = std::move(out).finish();
+  constexpr std::uint32_t kBrackets = 1;
+  constexpr std::uint32_t kPath = 2;
+  constexpr std::uint32_t kList = 3;
+  const std::uint32_t end = tokens.flat_size();
+  Attribute attr;
+  attr.style = AttrStyle::Outer;
+  attr.form = AttrForm::List;
+  attr.pound = tokens.flat()[0];
+  attr.brackets = tokens.slice(kBrackets, end);
+  attr.path.segments.push_back(PathSegment{.ident = tokens.flat()[kPath], .arguments = {}});
+  attr.path.tokens = tokens.slice(kPath, kList);
+  attr.list = tokens.slice(kList, end);
+  return attr;
 }
 
 void emit_allow_clippy(TokenBuilder& out, std::string_view lint) {

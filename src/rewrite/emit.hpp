@@ -35,6 +35,12 @@ void emit_forbid_unsafe_op_in_unsafe_fn(TokenBuilder& out);
 /// `#[allow(clippy::$lint)]`
 void emit_allow_clippy(TokenBuilder& out, std::string_view lint);
 
+/// `#[$name($content)]` as an attribute node, made with the fresh builder
+/// `out`: `$name` at `name_span`, `#`, brackets and parentheses at the call
+/// site, the content's tokens as they are.
+[[nodiscard]] Attribute list_attribute(TokenBuilder&& out, std::string_view name,
+                                       SpanId name_span, const TokenStream& content);
+
 /// Comma-separated entries, no trailing comma; `each(i)` emits entry i.
 template <class Each>
 void emit_comma_separated(TokenBuilder& out, std::size_t count, Each&& each) {

@@ -54,6 +54,15 @@ Result<Marker> read_marker(const Attribute& attr) {
   return Marker{.literal = literal, .feature = string_literal_value(literal.text)};
 }
 
+bool kept_by(const Attributes& attrs, const FeatureFilter& filter) {
+  for (const Attribute& attr : attrs) {
+    if (!is_marker(attr)) continue;
+    auto marker = read_marker(attr);
+    if (!marker || !marker->feature || !has_feature(filter, *marker->feature)) return false;
+  }
+  return true;
+}
+
 std::vector<Error> unmatched_markers(const ModItem& module, const FeatureFilter& features) {
   std::vector<Error> errors;
   unmatched_in(module.items, features, errors);

@@ -27,6 +27,11 @@ struct Marker {
 /// end of input.
 [[nodiscard]] Result<Marker> read_marker(const Attribute& attr);
 
+/// True when the copy whose features are `filter` keeps an item with these
+/// attributes: each marker among them holds one string naming a feature of
+/// `filter` (a malformed marker keeps nothing; the copies report it).
+[[nodiscard]] bool kept_by(const Attributes& attrs, const FeatureFilter& filter);
+
 /// Every marker on an item directly inside `module` (items forwarded in an
 /// invisible group included) whose value is none of `features`, in source
 /// order, each as an error at its literal that lists `features`. Such an

@@ -19,13 +19,7 @@ namespace tfwrap {
 
 namespace {
 
-/// What one argument makes of the module, before any copy exists.
-struct CopyPlan {
-  const SpecializeArg* arg;
-  Feature feature;
-  FeatureFilter filter;
-  std::string name;
-};
+}  // namespace
 
 Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Token& module_name) {
   std::vector<CopyPlan> plans;
@@ -51,7 +45,6 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
   return plans;
 }
 
-/// Each distinct feature of the copies once, in argument order.
 FeatureFilter features_of(const std::vector<CopyPlan>& plans) {
   FeatureFilter features;
   for (const CopyPlan& plan : plans) {
@@ -62,37 +55,14 @@ FeatureFilter features_of(const std::vector<CopyPlan>& plans) {
   return features;
 }
 
-/// `#[cfg($predicate)]`: `cfg` at the feature string's span, `#`, brackets
-/// and parentheses at the call site, the predicate's tokens as written.
-Attribute cfg_attribute(ExpandContext& cx, const Token& lit, const TokenStream& predicate) {
-  TokenBuilder out = cx.builder();
-  emit_attribute(out, [&] {
-    out.ident("cfg", lit.span);
-    out.group(Delimiter::Parenthesis, [&] { out.append(predicate); });
-  });
-  // The flat entries: `#`, the brackets, `cfg`, the parentheses and their
-  // content, which is what the attribute's fields point at.
-  const TokenStream tokens = std::move(out).finish();
-  constexpr std::uint32_t kBrackets = 1;
-  constexpr std::uint32_t kPath = 2;
-  constexpr std::uint32_t kList = 3;
-  const std::uint32_t end = tokens.flat_size();
-  Attribute attr;
-  attr.style = AttrStyle::Outer;
-  attr.form = AttrForm::List;
-  attr.pound = tokens.flat()[0];
-  attr.brackets = tokens.slice(kBrackets, end);
-  attr.path.segments.push_back(PathSegment{.ident = tokens.flat()[kPath], .arguments = {}});
-  attr.path.tokens = tokens.slice(kPath, kList);
-  attr.list = tokens.slice(kList, end);
-  return attr;
-}
+namespace {
 
 TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& plan) {
   ModItem copy = module;
   copy.name = renamed(copy.name, cx.arena.store(plan.name));
   if (const TokenStream* predicate = plan.arg->condition()) {
-    copy.attrs.push_back(cfg_attribute(cx, plan.arg->lit(), *predicate));
+    // `cfg` at the feature string's span.
+    copy.attrs.push_back(list_attribute(cx.builder(), "cfg", plan.arg->lit().span, *predicate));
   }
   return process_mod(cx, plan.feature, std::move(copy), plan.filter);
 }

@@ -3,11 +3,30 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "args/specialize_args.hpp"
 #include "rewrite/feature.hpp"
+#include "syntax/error.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap {
+
+/// What one argument makes of the module, before any copy exists.
+struct CopyPlan {
+  const SpecializeArg* arg;
+  Feature feature;
+  FeatureFilter filter;
+  std::string name;
+};
+
+/// One plan per argument, in order, for the module named `module_name`; an
+/// error at the feature string whose copy name is no identifier.
+[[nodiscard]] Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list,
+                                                        const Token& module_name);
+
+/// Each distinct feature of the copies once, in argument order.
+[[nodiscard]] FeatureFilter features_of(const std::vector<CopyPlan>& plans);
 
 /// The copy's module name: the module's name, "_", and the pieces joined by
 /// "_", each `.` becoming `_` (`simd` with "avx2, fma" gives `simd_avx2_fma`,

@@ -60,16 +60,20 @@ std::string escape_string_content(std::string_view text) {
   return out;
 }
 
+TokenBuilder& TokenBuilder::literal(std::string_view text, SpanId span) {
+  Token t;
+  t.kind = TokenKind::Literal;
+  t.text = text;
+  t.span = span;
+  tokens_.push_back(t);
+  return *this;
+}
+
 TokenBuilder& TokenBuilder::string_literal(std::string_view value, SpanId span) {
   std::string text = "\"";
   text += escape_string_content(value);
   text += '"';
-  Token t;
-  t.kind = TokenKind::Literal;
-  t.text = arena_->store(std::move(text));
-  t.span = span;
-  tokens_.push_back(t);
-  return *this;
+  return literal(arena_->store(std::move(text)), span);
 }
 
 TokenBuilder& TokenBuilder::token(const Token& tok) {

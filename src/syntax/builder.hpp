@@ -39,6 +39,9 @@ class TokenBuilder {
   /// A lifetime `'name`: a joint `'` and the identifier `name` (stable text,
   /// as for `ident`), both at `span`.
   TokenBuilder& lifetime(std::string_view name, SpanId span);
+  /// A literal written `text` as it would be in source (`4`, `"x"`), stable
+  /// text as for `ident`.
+  TokenBuilder& literal(std::string_view text, SpanId span);
   /// A new string literal whose value is `value`, escaped as an ordinary string.
   TokenBuilder& string_literal(std::string_view value, SpanId span);
   /// One existing token tree (a group is copied with its content).

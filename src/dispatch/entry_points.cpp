@@ -1,0 +1,290 @@
+#include "dispatch/entry_points.hpp"
+
+#include <string>
+
+#include "rewrite/markers.hpp"
+#include "rewrite/path_eq.hpp"
+#include "syntax/print.hpp"
+#include "syntax/walk.hpp"
+
+namespace tfwrap {
+
+namespace {
+
+bool contains(std::span<const std::string_view> names, std::string_view name) {
+  for (const std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+/// Calls `each` on every identifier of `tokens`, at any depth, until it
+/// returns true.
+template <class Each>
+bool any_ident(const TokenStream& tokens, Each&& each) {
+  struct Finder {
+    Each& each;
+    WalkStep token(const Token& t) {
+      return t.is_ident() && each(t) ? WalkStep::Stop : WalkStep::Continue;
+    }
+  };
+  const TokenStream all = tokens.loaded();
+  return walk(all.flat(), Finder{each}) == WalkStep::Stop;
+}
+
+/// The tokens two versions of one function must share: the qualifiers, the
+/// generics with the where clause, each parameter's type and the return
+/// type; names of parameters left out.
+TokenStream shape_of(const TokenBuilder& scratch, const Signature& sig) {
+  TokenBuilder out = scratch.fresh();
+  if (sig.unsafe_kw) out.token(*sig.unsafe_kw);
+  out.token(sig.fn_kw);
+  print_params(out, sig.generics);
+  out.group_like(sig.parens, [&] {
+    for (const FnParam& p : sig.params) {
+      if (const TypedParam* typed = p.as_typed()) print(out, typed->ty);
+      out.punct(",", sig.parens.close_span);
+    }
+  });
+  if (sig.output) print(out, *sig.output);
+  print_where(out, sig.generics);
+  return std::move(out).finish().loaded();
+}
+
+bool same_token(const Token& a, const Token& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case TokenKind::Ident: return a.text == b.text && a.raw == b.raw;
+    case TokenKind::Punct: return a.punct == b.punct;
+    case TokenKind::Literal: return a.text == b.text;
+    case TokenKind::Group: return a.delimiter == b.delimiter && a.size == b.size;
+  }
+  return false;
+}
+
+/// Where `b` first differs from `a`, or nothing when they agree.
+std::optional<SpanId> first_difference(const TokenStream& a, const TokenStream& b,
+                                       SpanId fallback) {
+  const auto fa = a.flat();
+  const auto fb = b.flat();
+  const std::size_t common = fa.size() < fb.size() ? fa.size() : fb.size();
+  for (std::size_t i = 0; i < common; ++i) {
+    if (!same_token(fa[i], fb[i])) return fb[i].span;
+  }
+  if (fa.size() == fb.size()) return std::nullopt;
+  return fb.size() > common ? fb[common].span : fallback;
+}
+
+/// The `#[cfg(...)]` attributes of a version, printed.
+TokenStream cfgs_of(const TokenBuilder& scratch, const FnItem& fn) {
+  TokenBuilder out = scratch.fresh();
+  for (const Attribute& attr : fn.attrs) {
+    if (attr.form == AttrForm::List && is_path_eq(attr.path, "cfg")) print(out, attr);
+  }
+  return std::move(out).finish().loaded();
+}
+
+/// A function the rewrite of every copy accepts and an entry point can
+/// stand for.
+bool eligible(const FnItem& fn, std::span<const std::string_view> defined,
+              const TokenBuilder& scratch) {
+  const Signature& sig = fn.sig;
+  if (is_private(fn.vis) || sig.const_kw || sig.async_kw || sig.abi || sig.variadic) return false;
+  for (const FnParam& p : sig.params) {
+    const TypedParam* typed = p.as_typed();
+    if (!typed || !typed->attrs.empty() || typed->pat.kind == Pattern::Kind::Other) return false;
+  }
+  // Each copy returns a type of its own.
+  if (sig.output &&
+      any_ident(sig.output->ty.tokens, [](const Token& t) { return t.is_keyword("impl"); })) {
+    return false;
+  }
+  // Each copy defines its own.
+  return !any_ident(shape_of(scratch, sig),
+                    [&](const Token& t) { return contains(defined, t.text); });
+}
+
+/// The lifetimes of a table function bind late: none has bounds, none is
+/// left out of the parameter types, and nothing else is generic.
+bool fits_a_pointer(const FnItem& fn, std::span<const std::string_view> reserved,
+                    const TokenBuilder& scratch) {
+  const Signature& sig = fn.sig;
+  if (sig.unsafe_kw || sig.generics.where_clause) return false;
+  for (const GenericParam& g : sig.generics.params) {
+    const LifetimeParam* l = g.as_lifetime();
+    if (!l || !l->bounds.empty()) return false;
+    bool named = false;
+    for (const FnParam& p : sig.params) {
+      const TypedParam* typed = p.as_typed();
+      named = named || any_ident(typed->ty.tokens,
+                                 [&](const Token& t) { return t.text == l->name.text; });
+    }
+    if (!named) return false;
+  }
+  return !any_ident(shape_of(scratch, sig),
+                    [&](const Token& t) { return contains(reserved, t.text); });
+}
+
+/// The name an item other than a function or module defines: the
+/// identifier after its keyword (`struct S`, `static mut X`), if any.
+std::optional<std::string_view> other_item_name(const OtherItem& item) {
+  switch (item.kind) {
+    case OtherKind::Enum: case OtherKind::Struct: case OtherKind::Union: case OtherKind::Trait:
+    case OtherKind::TraitAlias: case OtherKind::TypeAlias: case OtherKind::Const:
+    case OtherKind::Static: break;
+    default: return std::nullopt;
+  }
+  const auto flat = item.rest.flat();
+  bool after_keyword = false;
+  for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
+    const Token& t = *it;
+    if (!t.is_ident()) continue;
+    if (after_keyword) {
+      if (t.is_keyword("mut")) continue;
+      if (t.is_keyword("_")) return std::nullopt;
+      return t.text;
+    }
+    after_keyword = t.is_keyword("struct") || t.is_keyword("enum") || t.is_keyword("union") ||
+                    t.is_keyword("trait") || t.is_keyword("type") || t.is_keyword("const") ||
+                    t.is_keyword("static");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_private(const Visibility& vis) {
+  if (vis.kind == Visibility::Kind::Inherited) return true;
+  if (vis.kind != Visibility::Kind::Restricted) return false;
+  // `pub(self)`, perhaps inside a fragment's invisible group.
+  bool only_self = true;
+  any_ident(vis.tokens, [&](const Token& t) {
+    only_self = only_self && (t.is_keyword("pub") || t.is_keyword("self"));
+    return false;
+  });
+  return only_self;
+}
+
+std::vector<const Item*> module_items(const ModItem& module) {
+  std::vector<const Item*> items;
+  // Fragments nest as deeply as the parser let them; an explicit stack.
+  std::vector<std::pair<const std::vector<Item>*, std::size_t>> stack{{&module.items, 0}};
+  while (!stack.empty()) {
+    auto& [list, next] = stack.back();
+    if (next == list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Item& item = (*list)[next++];
+    if (const RawItem* raw = item.as_raw(); raw && !raw->fragment.empty()) {
+      stack.emplace_back(&raw->fragment, 0);
+      continue;
+    }
+    items.push_back(&item);
+  }
+  return items;
+}
+
+std::vector<std::string_view> defined_names(const std::vector<const Item*>& items) {
+  std::vector<std::string_view> names;
+  for (const Item* item : items) {
+    if (const FnItem* fn = item->as_fn()) {
+      names.push_back(fn->sig.name.text);
+    } else if (const ModItem* mod = item->as_mod()) {
+      names.push_back(mod->name.text);
+    } else if (const OtherItem* other = item->as_other()) {
+      if (auto name = other_item_name(*other)) names.push_back(*name);
+    }
+  }
+  return names;
+}
+
+bool imports_from_inside(const OtherItem& use, std::span<const std::string_view> defined) {
+  const auto flat = use.rest.flat();
+  bool after_use = false;
+  for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
+    const Token& t = *it;
+    if (!after_use) {
+      after_use = t.is_keyword("use");
+      continue;
+    }
+    if (t.is_punct(':')) return false;  // `use ::x`: another crate
+    if (!t.is_ident()) return false;
+    return t.is_keyword("self") || contains(defined, t.text);
+  }
+  return false;
+}
+
+EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<const Item*>& items,
+                                const std::vector<CopyPlan>& plans, bool with_fallback,
+                                std::span<const std::string_view> reserved) {
+  const std::vector<std::string_view> defined = defined_names(items);
+  EntryPoints result;
+  std::vector<std::string_view> seen;
+  for (const Item* item : items) {
+    const FnItem* first = item->as_fn();
+    if (!first || contains(seen, first->sig.name.text)) continue;
+    const std::string_view name = first->sig.name.text;
+    seen.push_back(name);
+    std::vector<const FnItem*> versions;
+    bool all_eligible = true;
+    for (const Item* other : items) {
+      const FnItem* fn = other->as_fn();
+      if (!fn || fn->sig.name.text != name) continue;
+      versions.push_back(fn);
+      all_eligible = all_eligible && eligible(*fn, defined, scratch);
+    }
+    if (!all_eligible) continue;
+
+    EntryPoint point;
+    point.version_in.assign(plans.size(), nullptr);
+    bool duplicate = false;
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+      for (const FnItem* fn : versions) {
+        if (!kept_by(fn->attrs, plans[k].filter)) continue;
+        duplicate = duplicate || point.version_in[k] != nullptr;
+        point.version_in[k] = fn;
+      }
+    }
+    if (duplicate) continue;  // two versions in one copy: rustc's own error
+    for (const FnItem* fn : versions) {
+      for (const FnItem* kept : point.version_in) {
+        if (kept == fn && !point.fn) point.fn = fn;
+      }
+    }
+    if (!point.fn) continue;
+
+    // A version whose `#[cfg]` differs is the function of some builds only.
+    const TokenStream cfgs = cfgs_of(scratch, *point.fn);
+    const TokenStream shape = shape_of(scratch, point.fn->sig);
+    std::optional<Error> differs;
+    point.everywhere = true;
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+      const FnItem* fn = point.version_in[k];
+      if (fn && fn != point.fn && first_difference(cfgs, cfgs_of(scratch, *fn), fn->sig.name.span)) {
+        point.version_in[k] = fn = nullptr;
+      }
+      if (!fn) {
+        point.everywhere = false;
+        continue;
+      }
+      if (fn == point.fn || differs) continue;
+      if (auto at = first_difference(shape, shape_of(scratch, fn->sig), fn->sig.name.span)) {
+        differs = Error::at(*at, "`" + std::string(name) +
+                                     "` differs here from its first version: the entry point "
+                                     "of #[tfwrap::dispatch] needs the same types, generics "
+                                     "and qualifiers in every copy");
+      }
+    }
+    if (differs) {
+      result.errors.push_back(std::move(*differs));
+      continue;
+    }
+    if (!point.everywhere && !with_fallback) continue;
+    point.in_table = point.everywhere && fits_a_pointer(*point.fn, reserved, scratch);
+    result.points.push_back(std::move(point));
+  }
+  return result;
+}
+
+}  // namespace tfwrap
