@@ -9,7 +9,7 @@ namespace tfwrap {
 
 namespace {
 
-constexpr std::string_view kExpectedArgument = "expected `fallback = path` or `static`";
+constexpr std::string_view kExpectedArgument = "`fallback = path` or `static`";
 
 Error given_twice(const Token& at) {
   return Error::at(at.span, "`" + std::string(at.text) + "` is given twice");

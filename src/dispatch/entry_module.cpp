@@ -281,6 +281,10 @@ void emit_feature_detection(const Writer& w, std::string_view detect_macro, bool
       emit_attribute(out, [&] {
         out.ident("cfg");
         out.group(Delimiter::Parenthesis, [&] {
+          if (conditional.size() == 1) {
+            out.append(*conditional.front()->arg->condition());
+            return;
+          }
           out.ident("any");
           out.group(Delimiter::Parenthesis, [&] {
             emit_comma_separated(out, conditional.size(), [&](std::size_t c) {
