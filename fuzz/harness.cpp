@@ -455,6 +455,7 @@ constexpr Macro kFeature{&unsafe_target_feature, TFWRAP_UNSAFE_TARGET_FEATURE,
 constexpr Macro kSpecialize{&unsafe_target_feature_specialize,
                             TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE,
                             "unsafe_target_feature_specialize"};
+constexpr Macro kDispatch{&dispatch, TFWRAP_DISPATCH, "dispatch"};
 
 /// The compiler's path, through a shim that sends one level at a time and
 /// answers content requests (`shim`, possibly told to spoil an answer),
@@ -614,7 +615,9 @@ Outcome run_flat(std::span<const std::uint8_t> data) {
 
 Outcome check_bridge_agrees(std::uint32_t which, const TokenStream& lexed, std::uint32_t split,
                             std::uint32_t span_count, Fault fault, std::uint32_t fault_at) {
-  const Macro& macro = which == kSpecialize.entry ? kSpecialize : kFeature;
+  const Macro& macro = which == kSpecialize.entry ? kSpecialize
+                      : which == kDispatch.entry ? kDispatch
+                                                 : kFeature;
   // Each `$ crate` becomes the compiler's `$crate`, an identifier with an
   // origin (its index in `all`), which must go back by origin.
   const TokenStream args_part = with_compiler_idents(lexed.slice(0, split));
@@ -654,7 +657,6 @@ Outcome run_one(std::span<const std::uint8_t> data) {
   const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
   switch (mode) {
     case 0:
-    case 5:
       for (const Edition e : {Edition::E2015, Edition::E2018, Edition::E2021, Edition::E2024}) {
         if (auto failed = check_lex(text, e)) return failed;
       }
@@ -664,14 +666,15 @@ Outcome run_one(std::span<const std::uint8_t> data) {
       return run_flat(rest);
     case 2:
     case 7:
-    case 3: {
+    case 3:
+    case 5: {
       if (text.empty()) return std::nullopt;
       const auto control = static_cast<unsigned char>(text[0]);
       const std::size_t arg_trees = control % 16;
       const auto fault = (control & 0x80) != 0 ? static_cast<Fault>(1 + ((control >> 4) & 7))
                                                 : Fault::None;
-      return check_body(text.substr(1), edition, arg_trees, mode == 3 ? kSpecialize : kFeature,
-                        fault, 0);
+      const Macro& macro = mode == 3 ? kSpecialize : mode == 5 ? kDispatch : kFeature;
+      return check_body(text.substr(1), edition, arg_trees, macro, fault, 0);
     }
     default: {
       Arena arena;

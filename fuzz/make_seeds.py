@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: small Rust snippets for the text modes and flat
-buffers for the bridge mode (see harness.hpp for the input layout)."""
+buffers for the bridge mode (see harness.hpp for the input layout). Inputs
+the fuzzer found are kept beside them as `finding_*`."""
 import pathlib
 import re
 import struct
@@ -145,8 +146,10 @@ def flat_seed(arg_trees: int, specialize: bool, src: str, at_call_site: bool = F
 
 def main() -> None:
     OUT.mkdir(exist_ok=True)
+    # Inputs the fuzzer found (`finding_*`) stay; every other seed is made here.
     for old in OUT.iterdir():
-        old.unlink()
+        if not old.name.startswith("finding_"):
+            old.unlink()
     for name, src in ITEMS.items():
         write(f"lex_{name}", mode(0) + src.encode())
         write(f"roundtrip_{name}", mode(4) + src.encode())
@@ -166,6 +169,16 @@ def main() -> None:
     write("specialize_dollar_crate", mode(3) + b"\x01" + b'"avx2" ' + dollar_crate)
     for name, (args, trees, item) in SPECIALIZE.items():
         write(f"specialize_{name}", mode(3) + bytes([trees]) + f"{args} {item}".encode())
+    dispatched = ('#[unsafe_target_feature_specialize("sse2", "avx2,fma", conditional("avx512f", x))]\n'
+                  'pub mod simd {\n    use super::V;\n'
+                  '    #[for_target_feature("sse2")] pub fn dot(a: &[f32], _: V) -> f32 { 1.0 }\n'
+                  '    #[for_target_feature("avx2")] pub fn dot(b: &[f32], _: V) -> f32 { 2.0 }\n'
+                  "    pub fn sum<'a, T: Copy>(xs: &'a [T]) -> &'a T { &xs[0] }\n"
+                  "    pub unsafe fn u(p: *const u8) -> u8 { *p }\n"
+                  '    #[cfg(test)] mod tests { #[test] fn t() {} #[test] #[should_panic(expected = "x")] fn p() {}\n'
+                  '        #[test] #[ignore] fn r() -> Result<(), ()> { Ok(()) } }\n}')
+    write("dispatch_module", mode(5) + b"\x00" + dispatched.encode())
+    write("dispatch_fallback", mode(5) + b"\x03" + b"fallback = scalar " + dispatched.encode())
     # The shim's first content answer spoilt, one seed per fault (byte 1:
     # bit 7 set, bits 4-6 the fault less one, bits 0-3 the argument trees).
     for fault in range(1, 9):

@@ -10,9 +10,10 @@ namespace tfwrap {
 namespace {
 
 /// The stems of every name the macro makes in a scope the user's names
-/// share: the inner function and the local trait. Only words that start
-/// with one are kept, so the list stays short in code full of other names.
-constexpr std::string_view kStems[] = {"_impl_", "__Impl_"};
+/// share: the inner function, the local trait, the entry points' local.
+/// Only words that start with one are kept, so the list stays short in code
+/// full of other names.
+constexpr std::string_view kStems[] = {"_impl_", "__Impl_", "__tfwrap_"};
 
 bool has_stem(std::string_view word) {
   for (const std::string_view stem : kStems) {

@@ -122,6 +122,11 @@ const BridgeCase kBridgeCases[] = {
     // the item's text, without fetching the body they stand in.
     {"generated_names_avoid_names_deep_in_a_body", TFWRAP_UNSAFE_TARGET_FEATURE, 1,
      R"("avx2" impl S { fn f(&self) -> u8 { { [(__Impl_f__, _impl_f)] } } } )", {}},
+    {"dispatched_module", TFWRAP_DISPATCH, 0,
+     R"(#[unsafe_target_feature_specialize("sse2", "avx2")] pub mod m { use super::V;
+        #[for_target_feature("sse2")] pub fn f(v: V, _: (u8, [u8; 2])) -> u8 { { 1 } }
+        #[for_target_feature("avx2")] pub fn f(w: V, _: (u8, [u8; 2])) -> u8 { { 2 } }
+        #[cfg(test)] mod tests { #[test] fn t() { let __tfwrap_level = 1; } } })", {}},
     {"dollar_crate_in_a_specialised_module", TFWRAP_UNSAFE_TARGET_FEATURE_SPECIALIZE, 1,
      R"("avx2" pub mod m { use $crate::Acc; pub fn f(_: Acc) -> $crate::Acc { Acc } })", {}},
 };
