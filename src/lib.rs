@@ -177,7 +177,7 @@ pub fn unsafe_target_feature_specialize(args: TokenStream, item: TokenStream) ->
 /// }
 ///
 /// pub fn main() {
-///     assert_eq!(simd::double(21), 42); // the AVX2 copy where the CPU has AVX2
+///     assert_eq!(simd::double(21), 42); // simd_avx2::double where the CPU has AVX2
 ///     assert!(simd::copies::best().is_some());
 /// }
 /// # }

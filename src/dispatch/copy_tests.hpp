@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "specialize/specialize.hpp"
 #include "syntax/tree.hpp"
 

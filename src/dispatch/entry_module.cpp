@@ -41,22 +41,6 @@ struct Writer {
     });
   }
 
-  /// `target_feature = "a"`, or `all(target_feature = "a", ...)` for several.
-  void features_predicate(TokenBuilder& to, const CopyPlan& plan) const {
-    const SpanId span = plan.arg->lit().span;
-    auto each = [&] {
-      emit_comma_separated(to, plan.filter.size(), [&](std::size_t i) {
-        to.ident("target_feature", span).punct("=", span).string_literal(plan.filter[i], span);
-      });
-    };
-    if (plan.filter.size() == 1) {
-      each();
-      return;
-    }
-    to.ident("all");
-    to.group(Delimiter::Parenthesis, each);
-  }
-
   /// The copies module's name, `super::copy` seen from the entry-point module.
   void copy_path(TokenBuilder& to, std::size_t supers, std::size_t k) const {
     for (std::size_t i = 0; i < supers; ++i) to.ident("super").punct("::");
@@ -66,9 +50,9 @@ struct Writer {
   /// The distinct features of the copies, in argument order, and for each
   /// whether only conditional copies need it (then detected under their
   /// predicates).
-  [[nodiscard]] FeatureFilter features() const { return features_of(in.plans); }
+  [[nodiscard]] CopyFeatures features() const { return features_of(in.plans); }
   [[nodiscard]] std::size_t feature_index(std::string_view feature) const {
-    const FeatureFilter all = features();
+    const CopyFeatures all = features();
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (all[i] == feature) return i;
     }
@@ -98,10 +82,13 @@ void emit_call(const Writer& w, TokenBuilder& out, const Signature& sig,
 }
 
 /// `$docs $cfgs #[inline] $vis [unsafe] fn $name $generics ( $params ) $ret
-/// $where { let $level = copies::__level(); [#[cfg]] if cfg!($features) ||
-/// $level & $bit != 0 { return super::$copy::$name(..); } ... if
-/// copies::__first($level) { return self::$name(..); } $last }`, copies
-/// tried best first; `$last` calls the fallback or reports that no copy runs.
+/// $where { let $level = copies::__level(); [#[cfg]] if $level & $bit != 0 {
+/// return super::$copy::$name(..); } ... if copies::__first($level) { return
+/// self::$name(..); } $last }`, copies tried best first; `$last` calls the
+/// fallback or reports that no copy runs. The bits are the copies detected
+/// (features the build enables count as detected) under the limit: a copy
+/// the build enables is still not called before a better one the CPU runs,
+/// nor above the limit.
 void emit_entry_point(const Writer& w, const EntryPoint& point, const Token& level) {
   TokenBuilder& out = w.out;
   const FnItem& fn = *point.fn;
@@ -131,9 +118,7 @@ void emit_entry_point(const Writer& w, const EntryPoint& point, const Token& lev
     for (std::size_t k = w.in.plans.size(); k-- > 0;) {
       if (!point.version_in[k]) continue;
       w.copy_cfg(out, w.in.plans[k]);
-      out.ident("if").ident("cfg").punct("!");
-      out.group(Delimiter::Parenthesis, [&] { w.features_predicate(out, w.in.plans[k]); });
-      out.punct("||").token(level).punct("&");
+      out.ident("if").token(level).punct("&");
       w.number(out, std::uint64_t{1} << k);
       out.punct("!=");
       w.number(out, 0);
@@ -239,7 +224,7 @@ void emit_table_entry(const Writer& w, std::size_t k) {
 /// $detect("feature"); .. has }` for one way of detecting.
 void emit_feature_detection(const Writer& w, std::string_view detect_macro, bool by_cfg) {
   TokenBuilder& out = w.out;
-  const FeatureFilter all = w.features();
+  const CopyFeatures all = w.features();
   const TokenStream count = w.stream([&](TokenBuilder& b) { w.number(b, all.size()); });
   emit_template(out, "fn __features() -> [bool; $0]", {&count, 1});
   out.group(Delimiter::Brace, [&] {
@@ -444,7 +429,7 @@ impl ::core::fmt::Display for __Lacks {
                           w.copy_cfg(b, w.in.plans[k]);
                           b.group(Delimiter::Brace, [&] {
                             b.ident("if");
-                            const FeatureFilter& filter = w.in.plans[k].filter;
+                            const CopyFeatures& filter = w.in.plans[k].filter;
                             for (std::size_t f = 0; f < filter.size(); ++f) {
                               if (f > 0) b.punct("&&");
                               b.ident("has");
@@ -476,7 +461,7 @@ impl ::core::fmt::Display for __Lacks {
                           w.number(b, k);
                           b.punct("=>").punct("&");
                           b.group(Delimiter::Bracket, [&] {
-                            const FeatureFilter& filter = w.in.plans[k].filter;
+                            const CopyFeatures& filter = w.in.plans[k].filter;
                             emit_comma_separated(b, filter.size(), [&](std::size_t f) {
                               b.group(Delimiter::Parenthesis, [&] {
                                 w.number(b, w.feature_index(filter[f]));

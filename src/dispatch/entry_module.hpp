@@ -7,7 +7,7 @@
 #include "dispatch/copy_tests.hpp"
 #include "dispatch/dispatch_args.hpp"
 #include "dispatch/entry_points.hpp"
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "specialize/specialize.hpp"
 #include "syntax/builder.hpp"
 #include "syntax/tree.hpp"

@@ -26,7 +26,7 @@ std::vector<std::string> trimmed_pieces(std::string_view value) {
 
 }  // namespace
 
-bool has_feature(const FeatureFilter& features, std::string_view name) {
+bool has_feature(const CopyFeatures& features, std::string_view name) {
   return std::find(features.begin(), features.end(), name) != features.end();
 }
 
@@ -42,8 +42,8 @@ std::string Feature::enabled_value() const {
   return joined;
 }
 
-FeatureFilter Feature::copy_features() const {
-  FeatureFilter features = pieces_;
+CopyFeatures Feature::copy_features() const {
+  CopyFeatures features = pieces_;
   for (std::string& feature : features) std::erase(feature, ' ');
   return features;
 }

@@ -14,10 +14,10 @@ namespace tfwrap {
 
 /// The features of one specialised copy: an item marked
 /// `#[for_target_feature("x")]` stays only when "x" is one of them.
-using FeatureFilter = std::vector<std::string>;
+using CopyFeatures = std::vector<std::string>;
 
 /// True when `features` holds `name` exactly as written.
-[[nodiscard]] bool has_feature(const FeatureFilter& features, std::string_view name);
+[[nodiscard]] bool has_feature(const CopyFeatures& features, std::string_view name);
 
 class Feature {
  public:
@@ -40,7 +40,7 @@ class Feature {
   [[nodiscard]] std::string enabled_value() const;
   /// The features of a copy: the pieces with every space removed, since a
   /// copy's name cannot hold one. Empty pieces stay.
-  [[nodiscard]] FeatureFilter copy_features() const;
+  [[nodiscard]] CopyFeatures copy_features() const;
 
  private:
   Feature(const Token& literal, std::optional<std::string> value,

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "rewrite/feature.hpp"
 #include "rewrite/method.hpp"
 #include "syntax/tree.hpp"

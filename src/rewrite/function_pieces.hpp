@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "rewrite/attribute_routing.hpp"
 #include "rewrite/feature.hpp"
 #include "rewrite/params.hpp"

@@ -1,7 +1,7 @@
 // Rewriting every method of an `impl` block for one feature string.
 #pragma once
 
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "rewrite/feature.hpp"
 #include "syntax/tree.hpp"
 

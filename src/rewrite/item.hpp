@@ -1,7 +1,7 @@
 // Deciding what happens to one item for one feature string.
 #pragma once
 
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "rewrite/feature.hpp"
 #include "syntax/tree.hpp"
 

@@ -12,7 +12,7 @@ namespace tfwrap {
 
 namespace {
 
-std::string list_of(const FeatureFilter& features) {
+std::string list_of(const CopyFeatures& features) {
   std::string list;
   for (const std::string& feature : features) {
     if (!list.empty()) list += ", ";
@@ -21,7 +21,7 @@ std::string list_of(const FeatureFilter& features) {
   return list;
 }
 
-void unmatched_in(std::span<const Item> items, const FeatureFilter& features,
+void unmatched_in(std::span<const Item> items, const CopyFeatures& features,
                   std::vector<Error>& errors) {
   for (const Item& item : items) {
     if (const RawItem* raw = item.as_raw()) {
@@ -54,7 +54,7 @@ Result<Marker> read_marker(const Attribute& attr) {
   return Marker{.literal = literal, .feature = string_literal_value(literal.text)};
 }
 
-bool kept_by(const Attributes& attrs, const FeatureFilter& filter) {
+bool kept_by(const Attributes& attrs, const CopyFeatures& filter) {
   for (const Attribute& attr : attrs) {
     if (!is_marker(attr)) continue;
     auto marker = read_marker(attr);
@@ -63,7 +63,7 @@ bool kept_by(const Attributes& attrs, const FeatureFilter& filter) {
   return true;
 }
 
-std::vector<Error> unmatched_markers(const ModItem& module, const FeatureFilter& features) {
+std::vector<Error> unmatched_markers(const ModItem& module, const CopyFeatures& features) {
   std::vector<Error> errors;
   unmatched_in(module.items, features, errors);
   return errors;

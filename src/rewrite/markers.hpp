@@ -30,7 +30,7 @@ struct Marker {
 /// True when the copy whose features are `filter` keeps an item with these
 /// attributes: each marker among them holds one string naming a feature of
 /// `filter` (a malformed marker keeps nothing; the copies report it).
-[[nodiscard]] bool kept_by(const Attributes& attrs, const FeatureFilter& filter);
+[[nodiscard]] bool kept_by(const Attributes& attrs, const CopyFeatures& filter);
 
 /// Every marker on an item directly inside `module` (items forwarded in an
 /// invisible group included) whose value is none of `features`, in source
@@ -38,6 +38,6 @@ struct Marker {
 /// item would be dropped from every copy. Malformed markers are left to the
 /// copies, which report them.
 [[nodiscard]] std::vector<Error> unmatched_markers(const ModItem& module,
-                                                   const FeatureFilter& features);
+                                                   const CopyFeatures& features);
 
 }  // namespace tfwrap

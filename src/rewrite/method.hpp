@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "rewrite/feature.hpp"
 #include "rewrite/function_pieces.hpp"
 #include "rustc_version.hpp"

@@ -15,7 +15,7 @@ enum class Verdict : unsigned char { Keep, Drop };
 
 /// Removes the markers that name a feature of `filter`; the first one that
 /// names none drops the item.
-Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter) {
+Result<Verdict> filter_attributes(Attributes& attrs, const CopyFeatures& filter) {
   std::size_t i = 0;
   while (i < attrs.size()) {
     if (!is_marker(attrs[i])) {
@@ -33,7 +33,7 @@ Result<Verdict> filter_attributes(Attributes& attrs, const FeatureFilter& filter
 /// Items forwarded in an invisible group are taken one by one, their markers
 /// read from each.
 Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, Item&& item,
-                                   const std::optional<FeatureFilter>& filter,
+                                   const std::optional<CopyFeatures>& filter,
                                    SpanId module_span) {
   if (auto* raw = item.as_raw(); raw && !raw->fragment.empty()) {
     TokenBuilder out = cx.builder();
@@ -56,7 +56,7 @@ Result<TokenStream> rewrite_member(ExpandContext& cx, const Feature& feature, It
 }  // namespace
 
 TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem&& module,
-                        std::optional<FeatureFilter> filter) {
+                        std::optional<CopyFeatures> filter) {
   TokenBuilder out = cx.builder();
   if (!module.brace) {
     print(out, module);

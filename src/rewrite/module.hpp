@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "expand.hpp"
+#include "rewrite/context.hpp"
 #include "rewrite/feature.hpp"
 #include "syntax/tree.hpp"
 
@@ -17,6 +17,6 @@ namespace tfwrap {
 /// the whole result that error alone. A module without inline content comes
 /// back unchanged.
 [[nodiscard]] TokenStream process_mod(ExpandContext& cx, const Feature& feature, ModItem&& module,
-                                      std::optional<FeatureFilter> filter);
+                                      std::optional<CopyFeatures> filter);
 
 }  // namespace tfwrap

@@ -27,7 +27,7 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
   for (const SpecializeArg& arg : list.args) {
     const Token& lit = arg.lit();
     Feature feature = Feature::of(lit);
-    FeatureFilter filter = feature.copy_features();
+    CopyFeatures filter = feature.copy_features();
     std::string name = copy_name_of(module_name, filter);
     // The compiler cannot make such a name an identifier; say why at the
     // feature string rather than failing the whole expansion opaquely.
@@ -45,8 +45,8 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
   return plans;
 }
 
-FeatureFilter features_of(const std::vector<CopyPlan>& plans) {
-  FeatureFilter features;
+CopyFeatures features_of(const std::vector<CopyPlan>& plans) {
+  CopyFeatures features;
   for (const CopyPlan& plan : plans) {
     for (const std::string& feature : plan.filter) {
       if (!has_feature(features, feature)) features.push_back(feature);
@@ -69,7 +69,7 @@ TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& 
 
 }  // namespace
 
-std::string copy_name_of(const Token& module_name, const FeatureFilter& pieces) {
+std::string copy_name_of(const Token& module_name, const CopyFeatures& pieces) {
   std::string name(module_name.text);
   name += '_';
   for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -16,7 +16,7 @@ namespace tfwrap {
 struct CopyPlan {
   const SpecializeArg* arg;
   Feature feature;
-  FeatureFilter filter;
+  CopyFeatures filter;
   std::string name;
 };
 
@@ -26,11 +26,11 @@ struct CopyPlan {
                                                         const Token& module_name);
 
 /// Each distinct feature of the copies once, in argument order.
-[[nodiscard]] FeatureFilter features_of(const std::vector<CopyPlan>& plans);
+[[nodiscard]] CopyFeatures features_of(const std::vector<CopyPlan>& plans);
 
 /// The copy's module name: the module's name, "_", and the pieces joined by
 /// "_", each `.` becoming `_` (`simd` with "avx2, fma" gives `simd_avx2_fma`,
 /// with "sse4.1" `simd_sse4_1`).
-[[nodiscard]] std::string copy_name_of(const Token& module_name, const FeatureFilter& pieces);
+[[nodiscard]] std::string copy_name_of(const Token& module_name, const CopyFeatures& pieces);
 
 }  // namespace tfwrap

@@ -69,9 +69,10 @@ TEST_P(DispatchExpansion, HoldsTheEntryPoints) {
 }
 
 const DispatchCase kCases[] = {
-    // The copies are tried best first: a conditional one under its cfg, a
-    // multi-feature one when every feature is there, at run time or at
-    // compile time.
+    // The copies are tried best first, a conditional one under its cfg,
+    // each when the CPU has every feature of it (the bits also hold the
+    // limit); on the first call the word is 0, and the entry point detects
+    // and tries again.
     {.name = "three_copies_best_first",
      .args = "",
      .module = R"(pub mod simd {
@@ -79,12 +80,9 @@ const DispatchCase kCases[] = {
          #[for_target_feature("avx2")] pub fn dot(a: &[f32]) -> f32 { 2.0 }
          #[for_target_feature("avx512f")] pub fn dot(a: &[f32]) -> f32 { 3.0 } })",
      .present = {R"(#[inline] pub fn dot(a: &[f32]) -> f32 { let __tfwrap_level = copies::__level();
-         #[cfg(has_avx512)] if cfg!(target_feature = "avx512f") || __tfwrap_level & 4 != 0
-           { return super::simd_avx512f::dot(a); }
-         if cfg!(all(target_feature = "avx2", target_feature = "fma")) || __tfwrap_level & 2 != 0
-           { return super::simd_avx2_fma::dot(a); }
-         if cfg!(target_feature = "sse2") || __tfwrap_level & 1 != 0
-           { return super::simd_sse2::dot(a); }
+         #[cfg(has_avx512)] if __tfwrap_level & 4 != 0 { return super::simd_avx512f::dot(a); }
+         if __tfwrap_level & 2 != 0 { return super::simd_avx2_fma::dot(a); }
+         if __tfwrap_level & 1 != 0 { return super::simd_sse2::dot(a); }
          if copies::__first(__tfwrap_level) { return self::dot(a); }
          copies::__none("simd::dot") })",
                  // The module is handed on, its attribute first.
@@ -127,8 +125,7 @@ const DispatchCase kCases[] = {
     {.name = "function_in_some_copies_with_fallback",
      .args = "fallback = super::scalar",
      .module = R"(pub mod m { #[for_target_feature("avx2")] pub fn wide(x: u8) {} })",
-     .present = {"if cfg!(all(target_feature = \"avx2\", target_feature = \"fma\")) || "
-                 "__tfwrap_level & 2 != 0 { return super::m_avx2_fma::wide(x); }",
+     .present = {"if __tfwrap_level & 2 != 0 { return super::m_avx2_fma::wide(x); }",
                  "return super::scalar::wide(x);"},
      .absent = {"m_sse2::wide", "copies::__none", "pub wide:"}},
     // Versions whose `#[cfg]` differs exist in some builds only.

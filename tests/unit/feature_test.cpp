@@ -17,7 +17,7 @@ struct FeatureCase {
   std::optional<std::string> value;
   std::vector<std::string> pieces;
   std::string enabled_value;
-  FeatureFilter copy_features;
+  CopyFeatures copy_features;
 };
 
 TEST(Feature, DecodesTheLiteralOnce) {
@@ -52,7 +52,7 @@ TEST(Feature, DecodesTheLiteralOnce) {
 }
 
 TEST(Feature, HasFeatureComparesExactly) {
-  const FeatureFilter features{"sse4.1", "avx2"};
+  const CopyFeatures features{"sse4.1", "avx2"};
   EXPECT_TRUE(has_feature(features, "avx2"));
   EXPECT_TRUE(has_feature(features, "sse4.1"));
   EXPECT_FALSE(has_feature(features, " avx2"));

@@ -122,7 +122,7 @@ TEST(ModuleRewrite, MarkersStayWithoutAFilter) {
 }
 
 // The filter, through the module rewriter directly.
-std::unique_ptr<Expansion> filter_module(std::string_view module, std::optional<FeatureFilter> filter,
+std::unique_ptr<Expansion> filter_module(std::string_view module, std::optional<CopyFeatures> filter,
                                         std::string_view feature = R"("avx2")") {
   auto f = std::make_unique<Expansion>();
   f->call_site = f->src.call_site();
@@ -140,7 +140,7 @@ std::unique_ptr<Expansion> filter_module(std::string_view module, std::optional<
 
 struct FilterCase {
   const char* name;
-  FeatureFilter filter;
+  CopyFeatures filter;
   const char* module;
   const char* expected;
 };
@@ -233,7 +233,7 @@ class ModuleFilterError : public ::testing::TestWithParam<FilterErrorCase> {};
 
 TEST_P(ModuleFilterError, ReplacesTheWholeModule) {
   const FilterErrorCase& c = GetParam();
-  expect_only_error(*filter_module(c.module, FeatureFilter{"avx2"}), c.message, c.line, c.column);
+  expect_only_error(*filter_module(c.module, CopyFeatures{"avx2"}), c.message, c.line, c.column);
 }
 
 const FilterErrorCase kFilterErrors[] = {
@@ -274,7 +274,7 @@ struct ForwardedCase {
   const char* name;
   const char* item;
   std::vector<std::string> fragments;
-  std::optional<FeatureFilter> filter;  // through process_mod when set
+  std::optional<CopyFeatures> filter;  // through process_mod when set
   std::string expected;
 };
 
@@ -320,7 +320,7 @@ const ForwardedCase kForwarded[] = {
      .item = "mod m { $0 $1 }",
      .fragments = {R"(#[for_target_feature("sse2")] fn f() {})",
                    R"(#[for_target_feature("avx2")] fn f() {})"},
-     .filter = FeatureFilter{"avx2"},
+     .filter = CopyFeatures{"avx2"},
      .expected = "mod m { " + rewritten_f() + " }"},
 };
 
