@@ -1,5 +1,5 @@
 //! Attribute macros that compile code with extra CPU target features while
-//! keeping its callers safe.
+//! keeping its callers safe, and choose among the copies at run time.
 //!
 //! This crate is a thin shim: it turns the compiler's token streams into the
 //! flat buffers that the C++ core reads (see `docs/bridge.md`), calls the core
@@ -11,15 +11,15 @@
 //! into through a callback during the call. Function bodies it only copies
 //! never cross.
 //!
-//! Spans, literals and groups cross the bridge as indexes into tables kept
-//! here for one call; span id 0 is `Span::call_site()`, and so does an
-//! identifier that `Ident::new` cannot make (`$crate`). An output literal,
-//! group or such identifier that carries the index of an input one is
-//! re-emitted as that original object, so a group the core copied keeps its delimiter spans and
-//! its content stays the compiler's own stream (where an undelimited
-//! `macro_rules!` fragment keeps its meaning). Any other output group gets
-//! its entire span through `Group::set_span`; `proc_macro` offers no way to
-//! set the spans of the opening and closing delimiters apart.
+//! Spans, literals, groups and the identifiers `Ident::new` cannot make
+//! (`$crate`) cross the bridge as indexes into tables kept here for one call;
+//! span id 0 is `Span::call_site()`. An output literal, group or identifier
+//! that carries the index of an input one is re-emitted as that original
+//! object: a group the core copied keeps its delimiter spans, and its content
+//! stays the compiler's own stream, where an undelimited `macro_rules!`
+//! fragment keeps its meaning. Any other output group gets its entire span
+//! through `Group::set_span`, since `proc_macro` cannot set the spans of the
+//! opening and closing delimiters apart.
 //!
 //! The shim keeps to Rust 1.63 (Debian 12's rustc) and never panics.
 
@@ -214,8 +214,8 @@ type Content = extern "C" fn(*mut c_void, u32, u32, Sink, *mut c_void) -> i32;
 extern "C" {
     /// src/bridge/ffi.hpp: the two input buffers, the content callback and
     /// the output sink, each with its context.
-    fn tfwrap_expand(which_macro: u32, rustc_minor: u32, args: *const u8, args_len: usize, item: *const u8,
-        item_len: usize, content: Content, content_ctx: *mut c_void, sink: Sink,
+    fn tfwrap_expand(which_macro: u32, rustc_minor: u32, args: *const u8, args_len: usize,
+        item: *const u8, item_len: usize, content: Content, content_ctx: *mut c_void, sink: Sink,
         sink_ctx: *mut c_void) -> i32;
 }
 
@@ -256,7 +256,10 @@ extern "C" fn send_content(
 
 fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut table = Table {
-        spans: vec![Span::call_site()], literals: Vec::new(), groups: Vec::new(), idents: Vec::new(),
+        spans: vec![Span::call_site()],
+        literals: Vec::new(),
+        groups: Vec::new(),
+        idents: Vec::new(),
         item: item.clone(),
     };
     let (args, item) = (table.encode(args, ALL_TREES), table.encode(item, ALL_TREES));
@@ -360,7 +363,8 @@ impl Table {
         // stream (a module's content) does not grow the buffer record by
         // record.
         let expected = trees.size_hint().0.min(max_trees as usize);
-        let mut out = Out { bytes: vec![0u8; HEADER_BYTES + 256 + BYTES_PER_TREE * expected], len: HEADER_BYTES };
+        let size = HEADER_BYTES + 256 + BYTES_PER_TREE * expected;
+        let mut out = Out { bytes: vec![0u8; size], len: HEADER_BYTES };
         let mut count: u32 = 0;
         while count < max_trees {
             let tree = match trees.next() {
@@ -401,7 +405,8 @@ impl Table {
                     self.literals.push(ManuallyDrop::new(literal));
                 }
                 TokenTree::Group(group) => {
-                    let ids = [self.id(group.span_open()), self.id(group.span_close()), self.id(group.span())];
+                    let (open, close) = (group.span_open(), group.span_close());
+                    let ids = [self.id(open), self.id(close), self.id(group.span())];
                     let origin = self.groups.len() as u32;
                     if let [tag, rest @ ..] = out.room(17) {
                         *tag = match group.delimiter() {
@@ -471,10 +476,14 @@ impl Table {
                     };
                     input = rest;
                     let raw = tag == RAW_IDENT;
-                    if !plausible_ident(text, raw) {
-                        return Err(format!("`{text}` is not a valid identifier"));
-                    }
-                    TokenTree::Ident(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) })
+                    // The core checked the text as `Ident::new` does
+                    // (src/bridge/ident_check.cpp); a panic left is caught
+                    // in `expand`.
+                    TokenTree::Ident(if raw {
+                        Ident::new_raw(text, span)
+                    } else {
+                        Ident::new(text, span)
+                    })
                 }
                 [tag @ (PUNCT_ALONE | PUNCT_JOINT), ch, a, b, c, d, ref rest @ ..] => {
                     input = rest;
@@ -483,12 +492,8 @@ impl Table {
                         Some(span) => span,
                         None => return Err(bad_span(id)),
                     };
-                    if !matches!(ch, b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/'
-                        | b'%' | b'^' | b'&' | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#'
-                        | b'$' | b'?' | b'\'')
-                    {
-                        return Err(format!("invalid punctuation {:?}", ch as char));
-                    }
+                    // The core's encoder writes only what `Punct::new`
+                    // takes (`is_punct_char`, src/syntax/token.hpp).
                     let spacing = if tag == PUNCT_JOINT { Spacing::Joint } else { Spacing::Alone };
                     let mut punct = Punct::new(ch as char, spacing);
                     punct.set_span(span);
@@ -537,7 +542,8 @@ impl Table {
                     }
                     TokenTree::Group(Group::clone(&groups[origin]))
                 }
-                [tag @ (NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE), a, b, c, d, e, f, g, h, ref rest @ ..] => {
+                [tag @ (NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE), a, b, c, d, e, f, g, h,
+                    ref rest @ ..] => {
                     input = rest;
                     let (id, count) = (word(a, b, c, d), word(e, f, g, h) as usize);
                     let span = match span(spans, id) {
@@ -559,7 +565,9 @@ impl Table {
                     TokenTree::Group(group)
                 }
                 [IDENT | RAW_IDENT | PUNCT_ALONE | PUNCT_JOINT | ORIGINAL_IDENT | LITERAL | ORIGINAL
-                    | NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE, ..] => return Err(truncated()),
+                    | NEW_PAREN | NEW_BRACKET | NEW_BRACE | NEW_NONE, ..] => {
+                    return Err(truncated());
+                }
                 [tag, ..] => return Err(format!("unknown record tag {tag}")),
             };
             trees.push(tree);
@@ -593,23 +601,6 @@ fn bad_span(id: u32) -> String {
 /// A table's size as the input buffer's head carries it.
 fn table_size(len: usize) -> u32 {
     if len < TABLE_OVERFLOW as usize { len as u32 } else { TABLE_OVERFLOW }
-}
-
-/// What can be checked here without Unicode tables: ASCII names fully,
-/// others by their ASCII characters (the core checks them against XID).
-/// Slice patterns and byte comparisons: no call per byte unoptimised.
-fn plausible_ident(text: &str, raw: bool) -> bool {
-    let mut rest = text.as_bytes();
-    if let [b'0'..=b'9', ..] | [] = rest {
-        return false;
-    }
-    while let [b, ref tail @ ..] = *rest {
-        if b < 0x80 && !matches!(b, b'_' | b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9') {
-            return false;
-        }
-        rest = tail;
-    }
-    !(raw && matches!(text, "_" | "self" | "super" | "crate" | "Self"))
 }
 
 /// About what one tree takes in an input buffer: a record of 5 to 17 bytes,
@@ -678,7 +669,9 @@ fn word(a: u8, b: u8, c: u8, d: u8) -> u32 {
 
 /// Reads the text after a record's span id `id`: the text, the span, and the
 /// bytes after the text.
-fn spanned_text<'a>(spans: &[Span], id: u32, bytes: &'a [u8]) -> Result<(&'a str, Span, &'a [u8]), String> {
+fn spanned_text<'a>(
+    spans: &[Span], id: u32, bytes: &'a [u8],
+) -> Result<(&'a str, Span, &'a [u8]), String> {
     let (text, rest) = match read_text(bytes) {
         Ok(text_rest) => text_rest,
         Err(message) => return Err(message.to_string()),

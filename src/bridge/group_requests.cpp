@@ -21,14 +21,10 @@ TokenStream GroupRequests::fail(std::string message) {
   return {};
 }
 
-Result<TokenStream> GroupRequests::decode(std::span<const std::uint8_t> bytes) {
+Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
   TFW_TRY(decoded, flat::decode_input(bytes, sizes_, this));
   sizes_ = decoded.sizes;
   return std::move(decoded.stream);
-}
-
-Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
-  return decode(bytes);
 }
 
 bool GroupRequests::known(const Token& head) {
@@ -54,7 +50,7 @@ std::optional<TokenStream> GroupRequests::request(const Token& head, std::uint32
     return std::nullopt;
   }
   answers_.push_back(std::move(answer));
-  auto decoded = decode(answers_.back());
+  auto decoded = input(answers_.back());
   if (!decoded) {
     fail("content of group " + std::to_string(origin) + ": " + decoded.error().message);
     return std::nullopt;

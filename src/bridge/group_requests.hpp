@@ -31,8 +31,10 @@ class GroupRequests final : public GroupSource {
     answers_.reserve(8);
   }
 
-  /// One of the expansion's input buffers, the arguments and then the item,
-  /// whose lazy groups this supplies. The buffer must outlive the stream.
+  /// One of the expansion's input buffers (the arguments, then the item,
+  /// then each answer to a content request), decoded with the tables grown
+  /// to its sizes; its lazy groups come from here. The buffer must outlive
+  /// the stream.
   [[nodiscard]] Result<TokenStream> input(std::span<const std::uint8_t> bytes);
 
   [[nodiscard]] TokenStream content(const Token& head) override;
@@ -48,7 +50,6 @@ class GroupRequests final : public GroupSource {
 
  private:
   TokenStream fail(std::string message);
-  Result<TokenStream> decode(std::span<const std::uint8_t> bytes);
   /// Checks that `head` is a group the shim sent lazily and sizes the tables
   /// by origin; false (after recording the failure) when it is not.
   bool known(const Token& head);

@@ -36,6 +36,14 @@ void emit_test_guard(TokenBuilder& out, const Feature& feature) {
   });
 }
 
+/// `#[inline(always)] [$test_guard] $outer_attrs $vis fn $name $fn_generics
+/// ( $outer_params ) $ret $fn_where { #[target_feature(enable = $feature)]
+/// [#[forbid(unsafe_op_in_unsafe_fn)]] [#[inline]]
+/// [#[allow(clippy::too_many_arguments)]] [unsafe] fn $inner_name
+/// $fn_generics ( $params ) $ret $fn_where $body unsafe { $inner_name
+/// $turbofish ( $call_args ) } }`: the inner function holds the body and is
+/// a safe `#[target_feature]` fn from rustc 1.86 (`form`), an `unsafe fn`
+/// under `forbid` before.
 void emit_free_function(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
                         InnerForm form) {
   emit_inline_always(out);
