@@ -9,6 +9,7 @@
 #include "rewrite/messages.hpp"
 #include "rewrite/self_type.hpp"
 #include "rewrite/self_mentions.hpp"
+#include "rewrite/self_tokens.hpp"
 #include "rewrite/trait_lifetimes.hpp"
 #include "syntax/generics_split.hpp"
 #include "syntax/print.hpp"
@@ -36,12 +37,6 @@ void emit_self_sized_predicate(TokenBuilder& out, const Generics& fn_generics) {
     if (has_predicates && !ends_with_comma) out.punct(",");
   }
   out.ident("Self").punct(":").ident("Sized");
-}
-
-/// The self type alone: `Self`.
-bool is_plain_self(const Type& ty) {
-  const auto flat = ty.tokens.flat();
-  return flat.size() == 1 && flat[0].is_keyword("Self");
 }
 
 /// True when the signature itself requires `Self: Sized`: the method takes

@@ -33,4 +33,9 @@ bool behind_reference(std::span<const Token> level, std::size_t i) {
   return amp && amp->is_punct('&');
 }
 
+bool is_plain_self(const Type& ty) {
+  const auto flat = ty.tokens.flat();
+  return flat.size() == 1 && flat[0].is_keyword("Self");
+}
+
 }  // namespace tfwrap

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "syntax/token.hpp"
+#include "syntax/tree.hpp"
 
 namespace tfwrap {
 
@@ -16,5 +17,8 @@ namespace tfwrap {
 /// `level[i]` stands directly behind `&`, `&'a`, `&mut`, `&'a mut`, `*const`
 /// or `*mut`, where the type it names never needs to be sized.
 [[nodiscard]] bool behind_reference(std::span<const Token> level, std::size_t i);
+
+/// The type is `Self` alone.
+[[nodiscard]] bool is_plain_self(const Type& ty);
 
 }  // namespace tfwrap
