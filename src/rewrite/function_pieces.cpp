@@ -59,12 +59,12 @@ Result<FunctionPieces> split_function(ExpandContext& cx, FnItem&& fn, Receivers 
   if (auto error = unsupported_qualifier(fn.sig)) return std::move(*error);
   Token inner_name = inner_name_of(cx, fn.sig.name);
   auto names = param_names(cx.arena, fn.sig.params, receivers);
-  if (!names) return std::move(names).error();
+  if (!names) return std::move(names).failure();
   if (receivers == Receivers::Rejected) {
     if (auto error = self_type_in_signature(fn.sig)) return std::move(*error);
   }
   auto attrs = route_attributes(std::move(fn.attrs));
-  if (!attrs) return std::move(attrs).error();
+  if (!attrs) return std::move(attrs).failure();
   fn.attrs.clear();
   return FunctionPieces{.fn = std::move(fn),
                         .inner_name = inner_name,

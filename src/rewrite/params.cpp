@@ -67,7 +67,7 @@ Result<std::vector<Token>> param_names(Arena& arena, const std::vector<FnParam>&
     const FnParam& param = params[position];
     auto name = param.as_receiver() ? receiver_name(*param.as_receiver(), receivers)
                                     : typed_name(arena, *param.as_typed(), position);
-    if (!name) return std::move(name).error();
+    if (!name) return std::move(name).failure();
     names.push_back(*name);
   }
   return names;

@@ -10,6 +10,10 @@ Error& Error::operator=(const Error&) = default;
 Error& Error::operator=(Error&&) noexcept = default;
 Error::~Error() = default;
 
+Error* new_error(Error&& error) { return new Error(std::move(error)); }
+void delete_error(Error* error) noexcept { delete error; }
+Error* copy_error(const Error& error) { return new Error(error); }
+
 Error Error::at(SpanId span, std::string message) { return Error(std::move(message), span, span); }
 
 }  // namespace tfwrap

@@ -31,6 +31,19 @@ struct Error {
   static Error at(SpanId span, std::string message);
 };
 
+/// The error of a `Result`, kept on the heap: a failed step only passes a
+/// pointer on, so the error path of every `TFW_TRY` is a pointer move, not
+/// a string's. Out of line (error.cpp), as every `Result` type uses them.
+[[nodiscard]] Error* new_error(Error&& error);
+void delete_error(Error* error) noexcept;
+[[nodiscard]] Error* copy_error(const Error& error);
+
+/// An error taken from a failed `Result` to fail another with: the pointer
+/// alone moves.
+struct Failure {
+  Error* error;
+};
+
 /// A value or the error that prevented it. A small stand-in for
 /// std::expected, which the supported compilers do not all ship in C++20.
 /// Kept as a plain tagged union rather than a std::variant: the core has
@@ -40,20 +53,22 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)), ok_(true) {}   // NOLINT
-  Result(Error error) : error_(std::move(error)), ok_(false) {}  // NOLINT
+  Result(Error error) : error_(new_error(std::move(error))), ok_(false) {}  // NOLINT
+  Result(Failure failure) : error_(failure.error), ok_(false) {}  // NOLINT
   Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
       : ok_(other.ok_) {
     if (ok_) {
       ::new (static_cast<void*>(&value_)) T(std::move(other.value_));
     } else {
-      ::new (static_cast<void*>(&error_)) Error(std::move(other.error_));
+      error_ = other.error_;
+      other.error_ = nullptr;
     }
   }
   Result(const Result& other) : ok_(other.ok_) {
     if (ok_) {
       ::new (static_cast<void*>(&value_)) T(other.value_);
     } else {
-      ::new (static_cast<void*>(&error_)) Error(other.error_);
+      error_ = copy_error(*other.error_);
     }
   }
   Result& operator=(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
@@ -84,21 +99,26 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const Error& error() const& { assert(!ok()); return error_; }
-  Error&& error() && { assert(!ok()); return std::move(error_); }
+  const Error& error() const& { assert(!ok()); return *error_; }
+  Error&& error() && { assert(!ok()); return std::move(*error_); }
+  /// The error, for the caller's own `Result`; this one keeps none.
+  Failure failure() && {
+    assert(!ok());
+    return Failure{std::exchange(error_, nullptr)};
+  }
 
  private:
   void destroy() {
     if (ok_) {
       value_.~T();
     } else {
-      error_.~Error();
+      delete_error(error_);
     }
   }
 
   union {
     T value_;
-    Error error_;
+    Error* error_;
   };
   bool ok_;
 };
@@ -112,7 +132,7 @@ inline Status ok_status() { return Unit{}; }
 /// taken only to check the input (a `;`, a name, a where clause).
 template <class T>
 Status status_of(Result<T> result) {
-  if (!result.ok()) return std::move(result).error();
+  if (!result.ok()) return std::move(result).failure();
   return ok_status();
 }
 
@@ -121,11 +141,11 @@ Status status_of(Result<T> result) {
 /// Evaluates `expr` (a Result); on error returns the error from the caller.
 #define TFW_TRY(var, expr)                          \
   auto var##_result_ = (expr);                      \
-  if (!var##_result_.ok()) return std::move(var##_result_).error(); \
+  if (!var##_result_.ok()) return std::move(var##_result_).failure(); \
   auto&& var = std::move(var##_result_).value()
 
 #define TFW_CHECK(expr)                                  \
   do {                                                   \
     auto tfw_status_ = (expr);                           \
-    if (!tfw_status_.ok()) return std::move(tfw_status_).error(); \
+    if (!tfw_status_.ok()) return std::move(tfw_status_).failure(); \
   } while (0)
