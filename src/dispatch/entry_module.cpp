@@ -7,6 +7,7 @@
 #include "rewrite/params.hpp"
 #include "rewrite/path_eq.hpp"
 #include "syntax/generics_split.hpp"
+#include "syntax/identifier.hpp"
 #include "syntax/print.hpp"
 #include "syntax/template.hpp"
 
@@ -531,7 +532,10 @@ impl ::core::fmt::Display for __Lacks {
 void emit_wrapper(const Writer& w, const CopyTest& test, std::size_t k, std::size_t depth) {
   TokenBuilder& out = w.out;
   const CopyPlan& plan = w.in.plans[k];
-  const std::string suffix = plan.name.substr(w.in.module.name.text.size() + 1);
+  // The copy's features (`avx2_fma`), or where they make no identifier
+  // (`5x`), the copy's whole name.
+  std::string suffix = plan.name.substr(w.in.module.name.text.size() + 1);
+  if (!is_valid_identifier(suffix, IdentForm::Plain)) suffix = plan.name;
   // From the wrapper: `depth` modules, then the entry-point module.
   const TokenStream entry = w.stream([&](TokenBuilder& b) {
     for (std::size_t i = 0; i < depth; ++i) b.ident("super").punct("::");

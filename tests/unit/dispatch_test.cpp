@@ -261,6 +261,15 @@ const DispatchErrorCase kErrors[] = {
 INSTANTIATE_TEST_SUITE_P(Dispatch, DispatchError, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A wrapper is named after its copy's features, or where they make no
+// identifier, after the whole copy.
+TEST(Dispatch, WrappersAreNamedByIdentifiers) {
+  auto e = run_macro(dispatch, "",
+                     "#[unsafe_target_feature_specialize(\"sse2\", \"3dnow\")] pub mod m { "
+                     "#[cfg(test)] mod tests { #[test] fn t() {} } }");
+  expect_pieces(*e, {"#[test] fn sse2()", "#[test] fn m_3dnow()"}, {"fn 3dnow"});
+}
+
 // The entry-point module takes the module's docs, cfgs, visibility and name.
 TEST(Dispatch, EntryModuleTakesTheModulesDocsAndCfgs) {
   auto e = dispatch_on("", "/// Kernels.\n#[cfg(x)] pub(crate) mod m { pub fn f() {} }");
