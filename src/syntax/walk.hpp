@@ -16,6 +16,12 @@
 // Each may return `WalkStep` instead of void: `Stop` ends the walk at once
 // (no further callbacks, the open groups get no `close`); from `open`,
 // `SkipContent` leaves the group's content out and goes on with its `close`.
+//
+// Two walks: over a flat run (`std::span`), where a lazy group is a head with
+// no content, inline for the loops that see every token of an output; and
+// over a `TokenStream`, where a lazy group's content is fetched from the
+// stream's source and walked where it stands, its tokens those the parser
+// saw (`StreamCursor`, out of line).
 #pragma once
 
 #include <algorithm>
@@ -24,6 +30,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "syntax/stream.hpp"
 #include "syntax/token.hpp"
 
 namespace tfwrap {
@@ -127,6 +134,73 @@ WalkStep walk(std::span<const Token> flat, Visitor&& visitor) {
         ++i;
         break;
     }
+  }
+}
+
+/// The walk over a stream that follows lazy groups into their content, as a
+/// cursor: one event at a time, frames on an explicit stack (a lazy group's
+/// content is a stream of its own), so any depth costs memory only.
+class StreamCursor {
+ public:
+  enum class Kind : std::uint8_t { Open, Token, Close, End };
+  struct Event {
+    Kind kind;
+    const Token* tok;
+    std::span<const Token> level;
+  };
+
+  explicit StreamCursor(const TokenStream& stream);
+  /// The next event; after an `Open`, the group's content follows unless
+  /// `skip_content()` is called first.
+  [[nodiscard]] Event next();
+  void skip_content() { skip_ = true; }
+
+ private:
+  struct Frame {
+    TokenStream stream;
+    /// The first entry of `open_` that is this frame's.
+    std::size_t open_base;
+    /// The lazy head whose content this is, and where its stream goes on.
+    const Token* head;
+    std::size_t resume;
+  };
+  struct Open {
+    std::size_t head;
+    std::size_t end;
+  };
+  [[nodiscard]] std::span<const Token> level() const;
+  void enter();
+
+  std::vector<Frame> frames_;
+  std::vector<Open> open_;
+  std::size_t i_ = 0;
+  const Token* pending_ = nullptr;
+  bool skip_ = false;
+};
+
+/// Walks `stream` as `walk` walks a flat run, but a lazy group's content,
+/// fetched from the stream's source, is walked where the group stands; the
+/// `level` a callback gets is then that content (or the enclosing group's
+/// content inside it).
+template <class Visitor>
+WalkStep walk(const TokenStream& stream, Visitor&& visitor) {
+  using walk_detail::on_close;
+  using walk_detail::on_open;
+  using walk_detail::on_token;
+  StreamCursor cursor(stream);
+  while (true) {
+    const StreamCursor::Event e = cursor.next();
+    WalkStep step = WalkStep::Continue;
+    switch (e.kind) {
+      case StreamCursor::Kind::End: return WalkStep::Continue;
+      case StreamCursor::Kind::Token: step = on_token(visitor, *e.tok, e.level); break;
+      case StreamCursor::Kind::Close: step = on_close(visitor, *e.tok, e.level); break;
+      case StreamCursor::Kind::Open:
+        step = on_open(visitor, *e.tok, e.level);
+        if (step == WalkStep::SkipContent) cursor.skip_content();
+        break;
+    }
+    if (step == WalkStep::Stop) return WalkStep::Stop;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/group_requests.hpp"
+#include "fake_shim.hpp"
 #include "support.hpp"
 
 namespace tfwrap {
@@ -242,6 +244,113 @@ struct DelimiterCase {
   char open;
   char close;
 };
+
+// ---------------------------------------------------------------- streams
+
+/// `depth` groups nested around `x`, each sent without its content.
+std::string nested(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '(') + "x" +
+         std::string(static_cast<std::size_t>(depth), ')');
+}
+
+struct LazyCase {
+  std::string_view name;
+  std::string source;
+};
+
+class StreamWalk : public ::testing::TestWithParam<LazyCase> {};
+
+// Over a stream as the bridge sends it, one level deep, the walk fetches
+// each lazy group's content where it stands and calls back as over the
+// whole lexed stream: the same callbacks, each with a level of as many
+// trees (a lazy head takes one entry where a whole group takes more).
+TEST_P(StreamWalk, FollowsLazyGroupsWhereTheyStand) {
+  const LazyCase& c = GetParam();
+  Source src;
+  const TokenStream lexed = src.lex(c.source);
+  fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
+  const std::vector<std::uint8_t> sent = shim.input(lexed);
+  GroupRequests requests(&fuzz::FakeShim::content, &shim);
+  auto lazy = requests.input(sent);
+  ASSERT_TRUE(lazy.ok()) << lazy.error().message;
+  struct Levels {
+    Trace trace;
+    std::vector<std::size_t> sizes;
+    void note(std::span<const Token> level) {
+      std::size_t trees = 0;
+      for (TreeIterator it(level.data(), level.data() + level.size()); !it.done(); it.next()) {
+        ++trees;
+      }
+      sizes.push_back(trees);
+    }
+    void open(const Token& head, std::span<const Token> level) {
+      trace.open(head);
+      note(level);
+    }
+    void token(const Token& t, std::span<const Token> level) {
+      trace.token(t);
+      note(level);
+    }
+    void close(const Token& head, std::span<const Token> level) {
+      trace.close(head);
+      note(level);
+    }
+  };
+  Levels want;
+  Levels got;
+  EXPECT_EQ(walk(lexed, want), WalkStep::Continue);
+  EXPECT_EQ(walk(*lazy, got), WalkStep::Continue);
+  EXPECT_FALSE(requests.failure().has_value());
+  EXPECT_EQ(joined(got.trace.seen), joined(want.trace.seen));
+  EXPECT_EQ(got.sizes, want.sizes);
+  EXPECT_GT(shim.requests(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, StreamWalk,
+    ::testing::Values(LazyCase{"lazy_at_the_top", "a (b c) d"},
+                      LazyCase{"lazy_one_down", "f { g [h; 2] (i) } j"},
+                      LazyCase{"lazy_seventy_down", "p " + nested(70) + " q"},
+                      LazyCase{"empty_lazy_groups", "() [] {} (())"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Skipping a lazy group's content fetches nothing; stopping inside it ends
+// the walk with no close.
+TEST(StreamWalk, SkippingALazyGroupFetchesNothing) {
+  Source src;
+  const TokenStream lexed = src.lex("a (b (c)) d");
+  fuzz::FakeShim shim(static_cast<std::uint32_t>(src.map().size()));
+  const std::vector<std::uint8_t> sent = shim.input(lexed);
+  GroupRequests requests(&fuzz::FakeShim::content, &shim);
+  auto lazy = requests.input(sent);
+  ASSERT_TRUE(lazy.ok());
+  struct Skip {
+    Trace trace;
+    WalkStep open(const Token& head) {
+      trace.open(head);
+      return WalkStep::SkipContent;
+    }
+    void token(const Token& t) { trace.token(t); }
+    void close(const Token& head) { trace.close(head); }
+  };
+  Skip skip;
+  EXPECT_EQ(walk(*lazy, skip), WalkStep::Continue);
+  EXPECT_EQ(joined(skip.trace.seen), "a ( ) d");
+  EXPECT_EQ(shim.requests(), 0u);
+
+  struct StopAtC {
+    Trace trace;
+    void open(const Token& head) { trace.open(head); }
+    WalkStep token(const Token& t) {
+      trace.token(t);
+      return t.text == "c" ? WalkStep::Stop : WalkStep::Continue;
+    }
+    void close(const Token& head) { trace.close(head); }
+  };
+  StopAtC stop;
+  EXPECT_EQ(walk(*lazy, stop), WalkStep::Stop);
+  EXPECT_EQ(joined(stop.trace.seen), "a ( b ( c");
+}
 
 TEST(DelimiterChars, OpenCloseAndBack) {
   const DelimiterCase cases[] = {

@@ -1,0 +1,78 @@
+#include "syntax/walk.hpp"
+
+namespace tfwrap {
+
+StreamCursor::StreamCursor(const TokenStream& stream) {
+  frames_.push_back(Frame{.stream = stream, .open_base = 0, .head = nullptr, .resume = 0});
+}
+
+std::span<const Token> StreamCursor::level() const {
+  const std::span<const Token> flat = frames_.back().stream.flat();
+  if (open_.size() == frames_.back().open_base) return flat;
+  const Open& open = open_.back();
+  return flat.subspan(open.head + 1, open.end - open.head - 1);
+}
+
+void StreamCursor::enter() {
+  const Token& head = *pending_;
+  pending_ = nullptr;
+  Frame& frame = frames_.back();
+  const auto at = static_cast<std::size_t>(&head - frame.stream.flat().data());
+  if (head.lazy) {
+    // Its content as the source gives it, the parser's own tokens.
+    TokenStream content = frame.stream.group_content(static_cast<std::uint32_t>(at));
+    frames_.push_back(Frame{.stream = std::move(content),
+                            .open_base = open_.size(),
+                            .head = &head,
+                            .resume = at + 1});
+    i_ = 0;
+    return;
+  }
+  // A group whose size runs past its level ends with the level.
+  const std::size_t level_end =
+      open_.size() == frame.open_base ? frame.stream.flat_size() : open_.back().end;
+  const std::size_t end = std::min<std::size_t>(at + 1 + head.size, level_end);
+  open_.push_back(Open{.head = at, .end = end});
+  i_ = at + 1;
+}
+
+StreamCursor::Event StreamCursor::next() {
+  if (pending_) {
+    if (skip_) {
+      skip_ = false;
+      const Token* head = pending_;
+      pending_ = nullptr;
+      const Frame& frame = frames_.back();
+      const std::size_t at = static_cast<std::size_t>(head - frame.stream.flat().data());
+      const std::size_t level_end =
+          open_.size() == frame.open_base ? frame.stream.flat_size() : open_.back().end;
+      i_ = std::min<std::size_t>(at + 1 + head->size, level_end);
+      return Event{Kind::Close, head, level()};
+    }
+    enter();
+  }
+  while (true) {
+    Frame& frame = frames_.back();
+    if (open_.size() > frame.open_base && open_.back().end <= i_) {
+      const Token* head = &frame.stream.flat()[open_.back().head];
+      open_.pop_back();
+      return Event{Kind::Close, head, level()};
+    }
+    if (i_ >= frame.stream.flat_size()) {
+      if (frames_.size() == 1) return Event{Kind::End, nullptr, {}};
+      const Token* head = frame.head;
+      i_ = frame.resume;
+      frames_.pop_back();
+      return Event{Kind::Close, head, level()};
+    }
+    const Token* tok = &frame.stream.flat()[i_];
+    if (!tok->is_group()) {
+      ++i_;
+      return Event{Kind::Token, tok, level()};
+    }
+    pending_ = tok;
+    return Event{Kind::Open, tok, level()};
+  }
+}
+
+}  // namespace tfwrap
