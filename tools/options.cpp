@@ -55,15 +55,17 @@ std::string_view help_text() {
        tfwrap-expand --check [--stats] [--edition E] [FILE|-]
        tfwrap-expand --tokens [--edition E] [FILE|-]
 
-Expands #[unsafe_target_feature(...)] and #[unsafe_target_feature_specialize(...)]
-in a Rust source file as the compiler would, and prints the result.
+Expands #[unsafe_target_feature(...)], #[unsafe_target_feature_specialize(...)]
+and #[dispatch] in a Rust source file as the compiler would, and prints the
+result.
 
 Reads FILE, or standard input when FILE is `-` or absent (named <stdin> in
 messages). The source must be UTF-8.
 
 An attribute is expanded when it is an outer attribute written
 `unsafe_target_feature`, `tfwrap::unsafe_target_feature` or
-`::tfwrap::unsafe_target_feature` (likewise for the `_specialize` form), on an
+`::tfwrap::unsafe_target_feature` (likewise for the `_specialize` form and
+`dispatch`), on an
 item of the file, of an inline module at any depth, or of an `impl` block.
 Items inside function bodies, traits and extern blocks are left alone, and
 `cfg_attr` is not evaluated. The

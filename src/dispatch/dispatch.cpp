@@ -15,6 +15,7 @@
 #include "specialize/specialize.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
+#include "syntax/walk.hpp"
 
 namespace tfwrap {
 
@@ -43,14 +44,22 @@ std::optional<Error> reserved_name_taken(const std::vector<EntryPoint>& points,
                        "the entry points: rename this function");
     }
   }
+  // Inside the groups of a `use` tree too (`use a::{b as copies}`), which
+  // the bridge sends without their content.
+  struct Finder {
+    std::optional<SpanId> at;
+    WalkStep token(const Token& t) {
+      if (!t.is_ident() || t.text != "copies") return WalkStep::Continue;
+      at = t.span;
+      return WalkStep::Stop;
+    }
+  };
   for (const OtherItem* use : uses) {
-    const auto flat = use->rest.flat();
-    for (const Token& t : flat) {
-      if (t.is_ident() && t.text == "copies") {
-        return Error::at(t.span,
-                         "`copies` is the name of the table module #[tfwrap::dispatch] adds "
-                         "to the entry points: import it under another name");
-      }
+    Finder finder;
+    if (walk(use->rest, finder) == WalkStep::Stop) {
+      return Error::at(*finder.at,
+                       "`copies` is the name of the table module #[tfwrap::dispatch] adds to "
+                       "the entry points: import it under another name");
     }
   }
   return std::nullopt;
@@ -79,11 +88,16 @@ TokenStream dispatch(ExpandContext& cx, const TokenStream& args, const TokenStre
       break;
     }
   }
-  if (!found || !module->brace) {
+  if (!found) {
     return cx.error(Error::at(cx.call_site,
-                              "#[tfwrap::dispatch] goes directly above "
-                              "#[tfwrap::unsafe_target_feature_specialize(...)] on the same "
-                              "module, with the module's items in braces"));
+                              "#[tfwrap::dispatch] needs "
+                              "#[tfwrap::unsafe_target_feature_specialize(...)] below it on the "
+                              "same module (above it, the specialise attribute hands it on to "
+                              "each copy)"));
+  }
+  if (!module->brace) {
+    return cx.error(Error::at(module->name.span,
+                              "#[tfwrap::dispatch] needs the module's items in braces here"));
   }
   const Attribute& specialize = *found;
   const Token& brackets = specialize.brackets.flat().front();

@@ -29,6 +29,7 @@ Result<DispatchArgs> parse_dispatch_args(const TokenStream& tokens, SpanId scope
       const Token& kw = *in.bump();
       if (args.fallback) return given_twice(kw);
       TFW_CHECK(in.expect_punct('='));
+      if (in.at_end()) return Error::at(in.scope(), "expected a path after `fallback =`");
       TFW_TRY(path, parse_path(in));
       args.fallback = std::move(path);
     } else {

@@ -57,7 +57,8 @@ bool same_token(const Token& a, const Token& b) {
     case TokenKind::Ident: return a.text == b.text && a.raw == b.raw;
     case TokenKind::Punct: return a.punct == b.punct;
     case TokenKind::Literal: return a.text == b.text;
-    case TokenKind::Group: return a.delimiter == b.delimiter && a.size == b.size;
+    // Sizes may differ: a difference inside is reported where it is.
+    case TokenKind::Group: return a.delimiter == b.delimiter;
   }
   return false;
 }

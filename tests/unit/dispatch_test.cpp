@@ -224,14 +224,14 @@ TEST_P(DispatchError, IsReportedAtItsToken) {
 }
 
 constexpr const char* kNotAbove =
-    "#[tfwrap::dispatch] goes directly above #[tfwrap::unsafe_target_feature_specialize(...)] "
-    "on the same module, with the module's items in braces";
+    "#[tfwrap::dispatch] needs #[tfwrap::unsafe_target_feature_specialize(...)] below it on the "
+    "same module (above it, the specialise attribute hands it on to each copy)";
 constexpr const char* kArgument = "expected `fallback = path` or `static`";
 
 const DispatchErrorCase kErrors[] = {
     {"no_specialise_attribute", "", "pub mod m { pub fn f() {} }", kNotAbove, 0, 0},
     {"module_without_braces", "", "#[unsafe_target_feature_specialize(\"sse2\")] mod m;",
-     kNotAbove, 0, 0},
+     "#[tfwrap::dispatch] needs the module's items in braces here", 1, 49},
     {"not_a_module", "", "#[unsafe_target_feature_specialize(\"sse2\")] pub fn f() {}",
      "expected `mod`", 1, 49},
     {"unknown_argument", "fallbak = x", "mod m {}", kArgument, 1, 1},
@@ -248,6 +248,20 @@ const DispatchErrorCase kErrors[] = {
      "#[unsafe_target_feature_specialize(\"sse2\", \"avx2\")] pub mod m {\n"
      "#[for_target_feature(\"sse2\")] pub fn f(x: u8) -> u8 { x }\n"
      "#[for_target_feature(\"avx2\")] pub fn f(y: u8) -> u16 { 0 } }",
+     "`f` differs here from its first version: the entry point of #[tfwrap::dispatch] needs "
+     "the same types, generics and qualifiers in every copy",
+     3, 50},
+    {"fallback_without_a_path", "fallback =", "#[unsafe_target_feature_specialize(\"sse2\")] mod m {}",
+     "expected a path after `fallback =`", 0, 0},
+    {"an_import_named_copies_in_a_group", "",
+     "#[unsafe_target_feature_specialize(\"sse2\")] pub mod m { use core::{cmp, convert as copies}; }",
+     "`copies` is the name of the table module #[tfwrap::dispatch] adds to the entry points: "
+     "import it under another name",
+     1, 84},
+    {"a_parameter_more_is_reported_where_it_is", "",
+     "#[unsafe_target_feature_specialize(\"sse2\", \"avx2\")] pub mod m {\n"
+     "#[for_target_feature(\"sse2\")] pub fn f(x: u8) {}\n"
+     "#[for_target_feature(\"avx2\")] pub fn f(x: u8, y: u16) {} }",
      "`f` differs here from its first version: the entry point of #[tfwrap::dispatch] needs "
      "the same types, generics and qualifiers in every copy",
      3, 50},

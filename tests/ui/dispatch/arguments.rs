@@ -1,16 +1,14 @@
 //@ check-expand
 // The arguments of #[tfwrap::dispatch]: `fallback = path` and `static`, each
 // at most once, separated by commas. Each fault replaces the whole module
-// with one error at the offending token. (An unknown argument's message
-// repeats "expected": parse_dispatch_args hands `error_expected` a text that
-// starts with the word.)
-#[tfwrap::dispatch(fast)] //~ ERROR 20: expected expected `fallback = path` or `static`
+// with one error at the offending token.
+#[tfwrap::dispatch(fast)] //~ ERROR 20: expected `fallback = path` or `static`
 #[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
 pub mod unknown {
     pub fn f() {}
 }
 
-#[tfwrap::dispatch(Static)] //~ ERROR 20: expected expected `fallback = path` or `static`
+#[tfwrap::dispatch(Static)] //~ ERROR 20: expected `fallback = path` or `static`
 #[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
 pub mod keyword_is_case_sensitive {
     pub fn f() {}
@@ -34,7 +32,7 @@ pub mod fallback_without_equals {
     pub fn f() {}
 }
 
-#[tfwrap::dispatch(fallback =)] //~ ERROR 1: unexpected end of input, expected identifier
+#[tfwrap::dispatch(fallback =)] //~ ERROR 1: expected a path after `fallback =`
 #[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
 pub mod fallback_without_path {
     pub fn f() {}

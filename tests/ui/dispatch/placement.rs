@@ -2,7 +2,7 @@
 // #[tfwrap::dispatch] works only on a module that
 // #[tfwrap::unsafe_target_feature_specialize(...)] copies, written below it:
 // elsewhere the whole item becomes one error at the dispatch attribute.
-#[tfwrap::dispatch] //~ ERROR 1: #[tfwrap::dispatch] goes directly above #[tfwrap::unsafe_target_feature_specialize(...)] on the same module, with the module's items in braces
+#[tfwrap::dispatch] //~ ERROR 1: #[tfwrap::dispatch] needs #[tfwrap::unsafe_target_feature_specialize(...)] below it on the same module (above it, the specialise attribute hands it on to each copy)
 pub mod without_specialize {
     pub fn f() {}
 }
@@ -11,8 +11,8 @@ pub mod without_specialize {
 // on to each copy, which has no specialise attribute of its own: one error
 // per copy.
 #[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
-#[tfwrap::dispatch] //~ ERROR 1: #[tfwrap::dispatch] goes directly above #[tfwrap::unsafe_target_feature_specialize(...)] on the same module, with the module's items in braces
-//~^ ERROR 1: #[tfwrap::dispatch] goes directly above #[tfwrap::unsafe_target_feature_specialize(...)] on the same module, with the module's items in braces
+#[tfwrap::dispatch] //~ ERROR 1: #[tfwrap::dispatch] needs #[tfwrap::unsafe_target_feature_specialize(...)] below it on the same module (above it, the specialise attribute hands it on to each copy)
+//~^ ERROR 1: #[tfwrap::dispatch] needs #[tfwrap::unsafe_target_feature_specialize(...)] below it on the same module (above it, the specialise attribute hands it on to each copy)
 pub mod below_specialize {
     pub fn f() {}
 }

@@ -37,7 +37,7 @@ pub mod one_more_parameter {
         a
     }
     #[for_target_feature("avx2")]
-    pub fn f(a: u32, b: u32) -> u32 { //~ ERROR 13: `f` differs here from its first version: the entry point of #[tfwrap::dispatch] needs the same types, generics and qualifiers in every copy
+    pub fn f(a: u32, b: u32) -> u32 { //~ ERROR 25: `f` differs here from its first version: the entry point of #[tfwrap::dispatch] needs the same types, generics and qualifiers in every copy
         a ^ b
     }
 }
