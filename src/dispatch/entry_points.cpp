@@ -28,8 +28,7 @@ bool any_ident(const TokenStream& tokens, Each&& each) {
       return t.is_ident() && each(t) ? WalkStep::Stop : WalkStep::Continue;
     }
   };
-  const TokenStream all = tokens.loaded();
-  return walk(all.flat(), Finder{each}) == WalkStep::Stop;
+  return walk(tokens, Finder{each}) == WalkStep::Stop;
 }
 
 /// The tokens two versions of one function must share: the qualifiers, the
@@ -48,7 +47,7 @@ TokenStream shape_of(const TokenBuilder& scratch, const Signature& sig) {
   });
   if (sig.output) print(out, *sig.output);
   print_where(out, sig.generics);
-  return std::move(out).finish().loaded();
+  return std::move(out).finish();
 }
 
 bool same_token(const Token& a, const Token& b) {
@@ -63,11 +62,31 @@ bool same_token(const Token& a, const Token& b) {
   return false;
 }
 
+/// The tokens of `stream` at every depth, lazy groups' content where they
+/// stand: a group as its head, then its content, then its closing
+/// character as a punctuation token (which no punctuation token is).
+std::vector<Token> tokens_of(const TokenStream& stream) {
+  struct Collect {
+    std::vector<Token> tokens;
+    void open(const Token& head) { tokens.push_back(head); }
+    void token(const Token& t) { tokens.push_back(t); }
+    void close(const Token& head) {
+      Token end;
+      end.punct = close_char(head.delimiter);
+      end.span = head.close_span;
+      tokens.push_back(end);
+    }
+  };
+  Collect collect;
+  walk(stream, collect);
+  return std::move(collect.tokens);
+}
+
 /// Where `b` first differs from `a`, or nothing when they agree.
 std::optional<SpanId> first_difference(const TokenStream& a, const TokenStream& b,
                                        SpanId fallback) {
-  const auto fa = a.flat();
-  const auto fb = b.flat();
+  const std::vector<Token> fa = tokens_of(a);
+  const std::vector<Token> fb = tokens_of(b);
   const std::size_t common = fa.size() < fb.size() ? fa.size() : fb.size();
   for (std::size_t i = 0; i < common; ++i) {
     if (!same_token(fa[i], fb[i])) return fb[i].span;
@@ -82,7 +101,7 @@ TokenStream cfgs_of(const TokenBuilder& scratch, const FnItem& fn) {
   for (const Attribute& attr : fn.attrs) {
     if (attr.form == AttrForm::List && is_path_eq(attr.path, "cfg")) print(out, attr);
   }
-  return std::move(out).finish().loaded();
+  return std::move(out).finish();
 }
 
 /// A function the rewrite of every copy accepts and an entry point can

@@ -69,8 +69,7 @@ void InputNames::read(GroupSource* source) {
       if (t.kind == TokenKind::Literal) add_words(t.text, words);
     }
   };
-  const TokenStream all = item_.loaded();
-  walk(all.flat(), Collect{*words_});
+  walk(item_, Collect{*words_});
 }
 
 bool InputNames::spelled(std::string_view word) const {

@@ -199,7 +199,6 @@ std::optional<Error> unsupported_by_compiler(const Signature& sig, RustcVersion 
   if (rustc.has_impl_trait_in_trait_returns() || !sig.output) return std::nullopt;
   // The local trait declares the method, and before 1.75 a trait method
   // cannot return `impl Trait` (E0562 at the generated declaration).
-  const TokenStream all = sig.output->ty.tokens.loaded();
   struct Finder {
     std::optional<SpanId> found;
     WalkStep token(const Token& t) {
@@ -209,7 +208,7 @@ std::optional<Error> unsupported_by_compiler(const Signature& sig, RustcVersion 
     }
   };
   Finder finder;
-  walk(all.flat(), finder);
+  walk(sig.output->ty.tokens, finder);
   if (!finder.found) return std::nullopt;
   return Error::at(*finder.found, std::string(kImplTraitReturnNeeds175));
 }
@@ -230,10 +229,7 @@ std::optional<Error> generic_shadowing_the_header(const Signature& sig, const Im
     }
   };
   std::vector<std::string_view> header;
-  const auto collect = [&](const TokenStream& tokens) {
-    const TokenStream all = tokens.loaded();
-    walk(all.flat(), Collect{header});
-  };
+  const auto collect = [&](const TokenStream& tokens) { walk(tokens, Collect{header}); };
   collect(impl.self_ty.tokens);
   if (impl.trait_path) collect(impl.trait_path->tokens);
   std::vector<std::string_view> impl_params;

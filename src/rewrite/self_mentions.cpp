@@ -11,11 +11,6 @@ namespace tfwrap {
 
 namespace {
 
-/// How many lazy groups deep `any_self` follows contents where they stand.
-/// Deeper, it searches one loaded copy of the rest, so that no input makes
-/// the search recurse without bound.
-constexpr int kLazyDepth = 64;
-
 /// True when `visit(level, i)` holds for some `Self` identifier at any
 /// depth of `tokens`, in source order, where `level` is the content of the
 /// group around it (or the whole of `tokens`) and `i` its index there.
@@ -24,26 +19,15 @@ constexpr int kLazyDepth = 64;
 /// than in a loaded copy of the whole: the parser has nearly always fetched
 /// that content already, so the search copies and allocates nothing.
 template <class Visit>
-bool any_self(const TokenStream& tokens, Visit& visit, int depth = 0) {
+bool any_self(const TokenStream& tokens, Visit& visit) {
   struct Finder {
-    const TokenStream& tokens;
     Visit& visit;
-    int depth;
-    WalkStep open(const Token& head) {
-      if (!head.lazy) return WalkStep::Continue;
-      const TokenStream content = tokens.group_content(tokens.index_of(&head));
-      return any_self(content, visit, depth + 1) ? WalkStep::Stop : WalkStep::SkipContent;
-    }
     WalkStep token(const Token& t, std::span<const Token> level) {
       const auto i = static_cast<std::size_t>(&t - level.data());
       return t.is_keyword("Self") && visit(level, i) ? WalkStep::Stop : WalkStep::Continue;
     }
   };
-  if (depth < kLazyDepth) {
-    return walk(tokens.flat(), Finder{tokens, visit, depth}) == WalkStep::Stop;
-  }
-  const TokenStream all = tokens.loaded();  // holds no lazy group
-  return walk(all.flat(), Finder{all, visit, depth}) == WalkStep::Stop;
+  return walk(tokens, Finder{visit}) == WalkStep::Stop;
 }
 
 bool self_by_value_in(const TokenStream& tokens) {

@@ -70,8 +70,7 @@ struct SelfReplacer {
 }  // namespace
 
 void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty) {
-  const TokenStream all = tokens.loaded();
-  walk(all.flat(), SelfReplacer{out, self_ty, {}});
+  walk(tokens, SelfReplacer{out, self_ty, {}});
 }
 
 bool has_anonymous_lifetime(const Type& ty) {
@@ -83,8 +82,7 @@ bool has_anonymous_lifetime(const Type& ty) {
       return elided_reference || placeholder ? WalkStep::Stop : WalkStep::Continue;
     }
   };
-  const TokenStream all = ty.tokens.loaded();
-  return walk(all.flat(), Finder{}) == WalkStep::Stop;
+  return walk(ty.tokens, Finder{}) == WalkStep::Stop;
 }
 
 }  // namespace tfwrap

@@ -128,16 +128,14 @@ struct LifetimeNamer {
 }  // namespace
 
 bool trait_has_anonymous_lifetime(const Path& trait) {
-  const TokenStream all = trait.tokens.loaded();
   LifetimeNamer counter;
-  walk(all.flat(), counter);
+  walk(trait.tokens, counter);
   return counter.found > 0;
 }
 
 void append_with_named_lifetimes(TokenBuilder& out, const Path& trait, std::string_view name) {
-  const TokenStream all = trait.tokens.loaded();
   LifetimeNamer namer{.out = &out, .name = name};
-  walk(all.flat(), namer);
+  walk(trait.tokens, namer);
 }
 
 std::string_view supertrait_lifetime_name(const TokenBuilder& scratch,
@@ -148,12 +146,19 @@ std::string_view supertrait_lifetime_name(const TokenBuilder& scratch,
   print_where(pieces, impl_generics);
   print(pieces, sig);
   print(pieces, trait);
-  const TokenStream all = std::move(pieces).finish().loaded();
-  std::vector<std::string_view> used;
-  const std::span<const Token> flat = all.flat();
-  for (std::size_t i = 0; i + 1 < flat.size(); ++i) {
-    if (flat[i].is_punct('\'') && flat[i + 1].is_ident()) used.push_back(flat[i + 1].text);
-  }
+  // The names of its lifetimes: each identifier after a `'`.
+  struct Names {
+    std::vector<std::string_view> used;
+    bool after_tick = false;
+    void token(const Token& t) {
+      if (after_tick && t.is_ident()) used.push_back(t.text);
+      after_tick = t.is_punct('\'');
+    }
+    void open(const Token&) { after_tick = false; }
+  };
+  Names names;
+  walk(std::move(pieces).finish(), names);
+  const std::vector<std::string_view>& used = names.used;
   const auto is_used = [&](std::string_view name) {
     return std::find(used.begin(), used.end(), name) != used.end();
   };
