@@ -18,7 +18,10 @@ ImplContext context_of(const ImplItem& impl) {
   return ImplContext{
       .generics = impl.generics,
       .self_ty = impl.self_ty,
-      .trait_path = impl.trait_part ? std::optional<Path>(impl.trait_part->path) : std::nullopt,
+      .self_ty_elided = impl.self_ty_elided,
+      .trait_path = impl.trait_part ? &impl.trait_part->path : nullptr,
+      .trait_elided = impl.trait_part ? std::span<const Token* const>(impl.trait_part->elided)
+                                      : std::span<const Token* const>{},
   };
 }
 

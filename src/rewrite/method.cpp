@@ -137,7 +137,8 @@ void emit_local_trait(TokenBuilder& out, const FunctionPieces& pieces, const Imp
     if (trait.supertrait_lifetimes.empty()) {
       print(out, *trait.supertrait);
     } else {
-      append_with_named_lifetimes(out, *trait.supertrait, trait.supertrait_lifetimes.front());
+      append_with_named_lifetimes(out, *trait.supertrait, impl.trait_elided,
+                                  trait.supertrait_lifetimes.front());
     }
   }
   print_where(out, impl.generics);
@@ -272,10 +273,10 @@ void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces
   const Signature& sig = pieces.fn.sig;
   // `Self::X` anywhere, the body included, needs the impl's trait.
   const bool projection = names_self_projection(sig) || names_self_projection(pieces.fn.body);
-  const bool spelt_out = !has_anonymous_lifetime(impl.self_ty);
+  const bool spelt_out = impl.self_ty_elided.empty();
   // The supertrait's anonymous lifetimes go by one name.
   std::string_view supertrait_lifetime[1];
-  const bool names_lifetimes = projection && trait_has_anonymous_lifetime(*impl.trait_path);
+  const bool names_lifetimes = projection && !impl.trait_elided.empty();
   if (names_lifetimes) {
     supertrait_lifetime[0] =
         supertrait_lifetime_name(out, impl.generics, sig, *impl.trait_path);
@@ -284,7 +285,7 @@ void emit_method(TokenBuilder& out, const Feature& feature, const FunctionPieces
       .name = trait_name,
       .self_spelt_out = spelt_out,
       .sized_declaration = !spelt_out && names_self_by_value(sig),
-      .supertrait = projection ? &*impl.trait_path : nullptr,
+      .supertrait = projection ? impl.trait_path : nullptr,
       .supertrait_lifetimes = names_lifetimes
                                   ? std::span<const std::string_view>(supertrait_lifetime)
                                   : std::span<const std::string_view>{},

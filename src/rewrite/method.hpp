@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "rewrite/context.hpp"
 #include "rewrite/feature.hpp"
@@ -13,12 +14,16 @@
 
 namespace tfwrap {
 
-/// The enclosing `impl` block's generics (with where clause), its self type,
-/// and for a trait impl the trait's path as written.
+/// The enclosing `impl` block, referred to: its generics (with where
+/// clause), its self type and for a trait impl the trait's path as written,
+/// with the lifetimes each leaves out as the parser noted them.
 struct ImplContext {
-  Generics generics;
-  Type self_ty;
-  std::optional<Path> trait_path;
+  const Generics& generics;
+  const Type& self_ty;
+  std::span<const Token* const> self_ty_elided;
+  /// Null for an inherent impl.
+  const Path* trait_path = nullptr;
+  std::span<const Token* const> trait_elided = {};
 };
 
 /// An error when the method form cannot be compiled by `rustc`: a return

@@ -73,16 +73,4 @@ void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const T
   walk(tokens, SelfReplacer{out, self_ty, {}});
 }
 
-bool has_anonymous_lifetime(const Type& ty) {
-  struct Finder {
-    WalkStep token(const Token& t, std::span<const Token> level) {
-      const Token* next = next_tree(level, t);
-      const bool elided_reference = t.is_punct('&') && !(next && next->is_punct('\''));
-      const bool placeholder = t.is_punct('\'') && next && next->is_keyword("_");
-      return elided_reference || placeholder ? WalkStep::Stop : WalkStep::Continue;
-    }
-  };
-  return walk(ty.tokens, Finder{}) == WalkStep::Stop;
-}
-
 }  // namespace tfwrap

@@ -20,9 +20,4 @@ namespace tfwrap {
 /// group is rebuilt with its spans, lazy ones fetched first.
 void append_with_self_type(TokenBuilder& out, const TokenStream& tokens, const Type& self_ty);
 
-/// True when the type holds a lifetime it does not name: `&T`, `'_`. Such a
-/// type means something else where it is spelt out again in a signature
-/// (each elided lifetime there is a new one), so it cannot stand for `Self`.
-[[nodiscard]] bool has_anonymous_lifetime(const Type& ty);
-
 }  // namespace tfwrap

@@ -4,6 +4,7 @@
 // local trait declares a lifetime parameter for them.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "syntax/builder.hpp"
@@ -25,15 +26,13 @@ namespace tfwrap {
                                                         const Generics& impl_generics,
                                                         const Signature& sig, const Path& trait);
 
-/// True when `trait` holds a lifetime it does not name: a bare `&` or a
-/// `'_`. An elision inside `Fn(..) -> ..` sugar, a `fn(..)` type or a braced
-/// constant does not count: it is higher-ranked or no lifetime at all, and
-/// means the same in a supertrait.
-[[nodiscard]] bool trait_has_anonymous_lifetime(const Path& trait);
-
-/// Appends `trait` with each of its anonymous lifetimes named `name`:
-/// `Add<&'__lt__ V>`, `Parse<'__lt__>`. The name carries the call-site span,
-/// as its declaration in the local trait does.
-void append_with_named_lifetimes(TokenBuilder& out, const Path& trait, std::string_view name);
+/// Appends `trait` with each of its anonymous lifetimes, `elided` as the
+/// parser noted them (`ImplTraitPart::elided`: no elision inside `Fn(..)`
+/// sugar, a `fn(..)` type or a constant, which is higher-ranked or no
+/// lifetime at all), named `name`: `Add<&'__lt__ V>`, `Parse<'__lt__>`. The
+/// name carries the call-site span, as its declaration in the local trait
+/// does.
+void append_with_named_lifetimes(TokenBuilder& out, const Path& trait,
+                                 std::span<const Token* const> elided, std::string_view name);
 
 }  // namespace tfwrap

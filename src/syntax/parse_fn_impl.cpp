@@ -462,6 +462,7 @@ Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in) {
   }
   // A trait is a plain path: `impl <T as Tr>::A for S` names a type there.
   if (in.at_punct('<')) return in.error_expected("trait path");
+  const ParseInput::ElisionRecord record(in, &part.elided);
   TFW_TRY(path, parse_path(in));
   part.path = std::move(path);
   TFW_TRY(for_kw, in.expect_keyword("for"));
@@ -497,8 +498,11 @@ Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_sta
   }
   TFW_TRY(trait_part, parse_trait_part(in));
   impl.trait_part = std::move(trait_part);
-  TFW_TRY(self_ty, parse_type_with(in, AllowPlus::Yes));
-  impl.self_ty = std::move(self_ty);
+  {
+    const ParseInput::ElisionRecord record(in, &impl.self_ty_elided);
+    TFW_TRY(self_ty, parse_type_with(in, AllowPlus::Yes));
+    impl.self_ty = std::move(self_ty);
+  }
   TFW_TRY(where, parse_where_clause(in));
   impl.generics.where_clause = std::move(where);
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));

@@ -115,6 +115,7 @@ ParseInput ParseInput::nested(const Token* head) const {
   const auto index = static_cast<std::uint32_t>(head - base_);
   ParseInput inner(stream_.group_content(index), head->close_span);
   inner.depth_ = depth_ + 1;
+  inner.elisions_ = elisions_;
   return inner;
 }
 

@@ -130,6 +130,30 @@ class ParseInput {
     ParseInput& in_;
   };
 
+  /// Where the type grammar notes the lifetimes a type leaves out while
+  /// `ElisionRecord` lives on this input: the `&` of each reference
+  /// without a lifetime and the `'` of each `'_`, outside `Fn(..)` sugar,
+  /// `fn(..)` types and constants, whose elisions are no lifetimes of the
+  /// type's own. Nested inputs record into the same list.
+  class [[nodiscard]] ElisionRecord {
+   public:
+    ElisionRecord(ParseInput& in, std::vector<const Token*>* into)
+        : in_(in), was_(in.elisions_) {
+      in_.elisions_ = into;
+    }
+    ~ElisionRecord() { in_.elisions_ = was_; }
+    ElisionRecord(const ElisionRecord&) = delete;
+    ElisionRecord& operator=(const ElisionRecord&) = delete;
+
+   private:
+    ParseInput& in_;
+    std::vector<const Token*>* was_;
+  };
+  /// Notes an elided lifetime at `tok` when a record is on.
+  void note_elision(const Token* tok) {
+    if (elisions_) elisions_->push_back(tok);
+  }
+
   /// Groups entered plus guards held, counted from the top-level input.
   [[nodiscard]] int depth() const { return depth_; }
   /// "nesting too deep" at the next token once the depth passes
@@ -152,6 +176,7 @@ class ParseInput {
   const Token* end_;
   SpanId scope_;
   int depth_ = 0;
+  std::vector<const Token*>* elisions_ = nullptr;
 };
 
 /// How an expectation names a group: "parentheses", "square brackets",

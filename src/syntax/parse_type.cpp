@@ -42,8 +42,8 @@ Status parse_lifetime(ParseInput& in) {
     return ok_status();
   }
   if (!in.at_lifetime()) return in.error_expected("lifetime");
-  in.bump();
-  in.bump();
+  const Token* tick = in.bump();
+  if (in.bump()->is_keyword("_")) in.note_elision(tick);
   return ok_status();
 }
 
@@ -73,6 +73,8 @@ namespace {
 // `(A, B) -> C` after a segment of a type path; `(..)` (return type
 // notation) is taken as written.
 Status parse_fn_sugar(ParseInput& in) {
+  // Its elisions are its own, higher-ranked.
+  const ParseInput::ElisionRecord none(in, nullptr);
   ParseInput args = in.nested(in.bump());
   if (!args.at_puncts("...") && args.eat_puncts("..")) {
     TFW_CHECK(args.expect_end());
@@ -376,6 +378,8 @@ bool at_fn_pointer(const ParseInput& in) {
 
 // `unsafe extern "C" fn(A, b: B, ...) -> R`, after any `for<...>`.
 Status parse_fn_pointer(ParseInput& in) {
+  // Its elisions are its own, higher-ranked.
+  const ParseInput::ElisionRecord none(in, nullptr);
   in.eat_keyword("unsafe");
   if (in.eat_keyword("extern")) {
     if (const Token* abi = in.peek(); abi && abi->is_literal()) TFW_CHECK(in.expect_string_literal());
@@ -452,7 +456,11 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   }
   if (t->is_punct('&')) {
     in.bump();
-    if (in.at_lifetime() || at_lifetime_fragment(in)) TFW_CHECK(parse_lifetime(in));
+    if (in.at_lifetime() || at_lifetime_fragment(in)) {
+      TFW_CHECK(parse_lifetime(in));
+    } else {
+      in.note_elision(t);
+    }
     in.eat_keyword("mut");
     TFW_CHECK(parse_type_with(in, AllowPlus::No));
     return TypeKind::Reference;

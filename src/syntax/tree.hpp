@@ -441,6 +441,11 @@ struct ImplTraitPart {
   std::optional<Token> bang;
   Path path;
   Token for_kw;
+  /// The lifetimes the path leaves out (`Add<&V>`, `Parse<'_>`): the `&`
+  /// of each reference without one and the `'` of each `'_`, outside
+  /// `Fn(..)` sugar, `fn(..)` types and constants, as the type grammar
+  /// found them; tokens of `path.tokens`, at any depth.
+  std::vector<const Token*> elided;
 };
 
 /// `#[a] default unsafe impl<G> Trait for Type where ... { #![a] items }`
@@ -454,6 +459,9 @@ struct ImplItem {
   Generics generics;  // the where clause is printed after `self_ty`
   std::optional<ImplTraitPart> trait_part;
   Type self_ty;
+  /// The lifetimes the self type leaves out (`&S`, `Wrap<'_>`), as for the
+  /// trait part's path.
+  std::vector<const Token*> self_ty_elided;
   Token brace;
   std::vector<ImplMember> items;
 };

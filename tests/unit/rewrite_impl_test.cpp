@@ -219,6 +219,17 @@ const PartCase kParts[] = {
      .item = "impl Tr for &S { fn eq<T>(a: Self, t: T) where T: Copy {} }",
      .present = {"unsafe fn _impl_eq<T>(a: Self, t: T) where T: Copy, Self: Sized;",
                  "where T: Copy {}"}},
+    // The type grammar tells an elided lifetime of the self type from an
+    // elision of a `fn` type (higher-ranked, its own) and from the `&` of an
+    // array length (an operator): neither keeps `Self` from being spelt out.
+    {.name = "fn_type_self_type_is_spelt_out",
+     .item = "impl Tr for fn(&u8) -> &u8 { fn f(x: Self) -> Option<Self> { None } }",
+     .present = {"unsafe fn _impl_f(x: fn(&u8) -> &u8) -> Option<fn(&u8) -> &u8> ;"},
+     .absent = {"Sized"}},
+    {.name = "array_length_operator_is_no_elision",
+     .item = "impl Tr for [u8; N & M] { fn f(x: Self) {} }",
+     .present = {"unsafe fn _impl_f(x: [u8; N & M]);"},
+     .absent = {"Sized"}},
     {.name = "sized_bound_after_trailing_comma",
      .item = "impl Tr for Wrap<'_> { fn eq<T>(a: Self, t: T) where T: Copy, {} }",
      .present = {"where T: Copy, Self: Sized;"}},
