@@ -18,10 +18,10 @@ bool is_cfg(const Attribute& attr) {
   return attr.form == AttrForm::List && is_named(attr, "cfg");
 }
 
-Attributes cfgs_of(const Attributes& attrs) {
-  Attributes cfgs;
+std::vector<const Attribute*> cfgs_of(const Attributes& attrs) {
+  std::vector<const Attribute*> cfgs;
   for (const Attribute& attr : attrs) {
-    if (is_cfg(attr)) cfgs.push_back(attr);
+    if (is_cfg(attr)) cfgs.push_back(&attr);
   }
   return cfgs;
 }
@@ -100,7 +100,7 @@ class Adapter {
         test.should_panic = true;
         test.expected = expected_message(attr);
       } else if (is_named(attr, "ignore") && attr.form != AttrForm::List) {
-        test.ignore = attr;
+        test.ignore = std::move(attr);
       } else {
         kept.push_back(std::move(attr));
       }

@@ -17,12 +17,13 @@ struct CopyTest {
   /// the `#[cfg]` attributes of each.
   struct Module {
     Token name;
-    Attributes cfgs;
+    std::vector<const Attribute*> cfgs;
   };
   std::vector<Module> modules;
   Token name;
-  /// Its `#[cfg]` attributes, and `#[ignore]` as written.
-  Attributes cfgs;
+  /// Its `#[cfg]` attributes (in the adapted module), and `#[ignore]` as
+  /// written.
+  std::vector<const Attribute*> cfgs;
   std::optional<Attribute> ignore;
   /// `#[should_panic]`, with the message it expects (a string literal).
   bool should_panic = false;

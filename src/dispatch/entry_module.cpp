@@ -599,7 +599,7 @@ void emit_wrapper_modules(const Writer& w, std::span<const CopyTest* const> test
     const CopyTest& test = *tests[i];
     if (test.modules.size() == depth) {
       done[i] = true;
-      for (const Attribute& cfg : test.cfgs) print_as_outer(out, cfg);
+      for (const Attribute* cfg : test.cfgs) print_as_outer(out, *cfg);
       out.ident("mod").token(test.name);
       out.group(Delimiter::Brace, [&] {
         for (std::size_t k = 0; k < w.in.plans.size(); ++k) {
@@ -620,7 +620,7 @@ void emit_wrapper_modules(const Writer& w, std::span<const CopyTest* const> test
       done[j] = true;
       inside.push_back(&other);
     }
-    for (const Attribute& cfg : module.cfgs) print_as_outer(out, cfg);
+    for (const Attribute* cfg : module.cfgs) print_as_outer(out, *cfg);
     out.ident("mod").token(module.name);
     out.group(Delimiter::Brace, [&] { emit_wrapper_modules(w, inside, depth + 1); });
   }

@@ -57,8 +57,7 @@ CopyFeatures features_of(const std::vector<CopyPlan>& plans) {
 
 namespace {
 
-TokenStream make_copy(ExpandContext& cx, const ModItem& module, const CopyPlan& plan) {
-  ModItem copy = module;
+TokenStream make_copy(ExpandContext& cx, ModItem&& copy, const CopyPlan& plan) {
   copy.name = renamed(copy.name, cx.arena.store(plan.name));
   if (const TokenStream* predicate = plan.arg->condition()) {
     // `cfg` at the feature string's span.
@@ -103,7 +102,14 @@ TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStrea
   }
 
   TokenBuilder out = cx.builder();
-  for (const CopyPlan& plan : *plans) out.append(make_copy(cx, *module, plan));
+  for (std::size_t k = 0; k < plans->size(); ++k) {
+    // Each copy is rewritten from a tree of its own, which consumes it: the
+    // module is parsed again (its groups are fetched already) rather than
+    // copied, so the tree needs no copies at all.
+    Result<ModItem> copy = k == 0 ? std::move(module) : parse_mod_item(item, cx.call_site);
+    if (!copy) return cx.error(copy.error());
+    out.append(make_copy(cx, std::move(*copy), (*plans)[k]));
+  }
   return parenthesize_fragments(std::move(out).finish());
 }
 

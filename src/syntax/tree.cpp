@@ -106,8 +106,7 @@ TokenStream Block::statements() const {
   return braces.group_content(0);
 }
 
-// Moves and destruction of the nodes that declare them (TFW_NODE_MEMBERS);
-// their copies are in tree_copy.cpp, which the build can compile alongside.
+// Moves and destruction of the nodes that declare them (TFW_NODE_MEMBERS).
 #define TFW_NODE_MOVE_AND_DESTROY(Node)    \
   Node::Node(Node&&) noexcept = default;   \
   Node::~Node() = default;

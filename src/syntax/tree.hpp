@@ -11,8 +11,10 @@
 
 #include "syntax/stream.hpp"
 
-// The copy, move and destruction of the larger nodes are defined once, in
-// tree.cpp and tree_copy.cpp, instead of inline in every file that moves a
+// The tree is moved, never copied: a rewriter consumes the node it is
+// given, and a second tree of the same tokens is parsed again (each copy of
+// a specialised module). The move and destruction of the larger nodes are
+// defined once, in tree.cpp, instead of inline in every file that moves a
 // node: inline, every translation unit compiled them again (a node holds
 // several streams, vectors and optionals, or a union of nodes). Nodes
 // built with designated initializers keep the implicit ones, as aggregates.
@@ -24,15 +26,15 @@
 // machinery into every translation unit that moved, copied or destroyed one.
 #define TFW_NODE_MEMBERS(Node)                       \
   Node() = default;                                  \
-  Node(const Node&);                                 \
+  Node(const Node&) = delete;                        \
   Node(Node&&) noexcept;                             \
-  Node& operator=(const Node&) = default;            \
+  Node& operator=(const Node&) = delete;             \
   Node& operator=(Node&&) noexcept = default;        \
   ~Node()
 
 /// The nodes that declare their special members with TFW_NODE_MEMBERS, for
-/// the files that define them (tree.cpp, tree_copy.cpp). The tagged unions
-/// define theirs by hand there.
+/// tree.cpp, which defines them. The tagged unions define theirs by hand
+/// there.
 #define TFW_TREE_NODES(X)                                                    \
   X(Path) X(Attribute) X(LifetimeParam) X(TypeParam) X(ConstParam)           \
   X(Generics) X(Pattern) X(Receiver) X(TypedParam)                           \
@@ -170,9 +172,9 @@ class GenericParam {
   GenericParam(LifetimeParam&& param);  // NOLINT: a parameter of each kind
   GenericParam(TypeParam&& param);      // NOLINT
   GenericParam(ConstParam&& param);     // NOLINT
-  GenericParam(const GenericParam& other);
+  GenericParam(const GenericParam& other) = delete;
   GenericParam(GenericParam&& other) noexcept;
-  GenericParam& operator=(const GenericParam& other);
+  GenericParam& operator=(const GenericParam& other) = delete;
   GenericParam& operator=(GenericParam&& other) noexcept;
   ~GenericParam();
 
@@ -276,9 +278,9 @@ class FnParam {
   /// An empty typed parameter, for the parser to fill in place.
   FnParam();
   FnParam(Receiver&& receiver);  // NOLINT: a parameter of each kind
-  FnParam(const FnParam& other);
+  FnParam(const FnParam& other) = delete;
   FnParam(FnParam&& other) noexcept;
-  FnParam& operator=(const FnParam& other);
+  FnParam& operator=(const FnParam& other) = delete;
   FnParam& operator=(FnParam&& other) noexcept;
   ~FnParam();
 
@@ -410,9 +412,9 @@ class ImplMember {
   ImplMember(ImplFn&& fn);        // NOLINT: a member of each kind
   ImplMember(ImplOther&& other);  // NOLINT
   ImplMember(ImplRaw&& raw);      // NOLINT
-  ImplMember(const ImplMember& other);
+  ImplMember(const ImplMember& other) = delete;
   ImplMember(ImplMember&& other) noexcept;
-  ImplMember& operator=(const ImplMember& other);
+  ImplMember& operator=(const ImplMember& other) = delete;
   ImplMember& operator=(ImplMember&& other) noexcept;
   ~ImplMember();
 
@@ -528,9 +530,9 @@ class Item {
   Item(ModItem&& mod);      // NOLINT
   Item(OtherItem&& other);  // NOLINT
   Item(RawItem&& raw);      // NOLINT
-  Item(const Item& other);
+  Item(const Item& other) = delete;
   Item(Item&& other) noexcept;
-  Item& operator=(const Item& other);
+  Item& operator=(const Item& other) = delete;
   Item& operator=(Item&& other) noexcept;
   ~Item();
 
