@@ -22,15 +22,14 @@
 //!
 //! The sources are compiled as a few unity units (each `#include`s a share
 //! of the `.cpp` files): every unit parses the standard and core headers
-//! again and instantiates the containers and `Result`s it uses again (about
-//! 0.9 cpu-seconds; the syntax tree's own copies, moves and destructors are
-//! compiled once, in `syntax/tree.cpp` and `syntax/tree_copy.cpp`), so fewer
-//! units cost less cpu and more units less wall time. The units are balanced
-//! by a measured compile cost per file (`COSTS`; file size does not track
-//! it: the Unicode tables are large and cheap, the tree's copies small and
-//! dear), and the count is the
-//! smallest, up to the available jobs and `MAX_UNITS`, whose slowest unit is
-//! within a tenth of the best one reachable. CMake's default build is a unity
+//! again and instantiates the containers and `Result`s it uses again
+//! (`UNIT_BASE_MS`), so fewer units cost less cpu and more units less wall
+//! time. The units are balanced by a rule, `cost`: a file's bytes of code,
+//! where lines of data (a table of numbers, as the generated Unicode tables
+//! are) and comments count nothing, since they cost the compiler next to
+//! nothing. The count is the smallest, up to the available jobs and
+//! `MAX_UNITS`, whose slowest unit is within a tenth of the best one
+//! reachable: the least wall time first, then the least cpu. CMake's default build is a unity
 //! build too, so a name clash between two files' internal helpers shows up
 //! there as well.
 //!
@@ -65,54 +64,12 @@ const MAX_UNITS: usize = 4;
 /// The cost of a unit besides its files, in milliseconds of g++ 12 at `-O1`:
 /// the headers, and the templates (vectors, optionals, `Result`s) that every
 /// unit instantiates again.
-const UNIT_BASE_MS: u64 = 900;
+const UNIT_BASE_MS: u64 = 600;
 
-/// Compile cost of each file inside a unit, in milliseconds of g++ 12 at
-/// `-O1`, relative to `src/`: the file compiled alone (`/usr/bin/time -f %U
-/// c++ -std=c++20 -O1 -fPIC -DNDEBUG -Isrc -c FILE`, median of 3) less 0.68 s
-/// of headers, scaled (× 0.69) so that the sum plus `UNIT_BASE_MS` is the
-/// time of the whole core as one unit. A file not listed is estimated from
-/// its size (`FALLBACK_MS_PER_KB`); remeasure when a file's weight changes a
-/// lot: `benches/unit_costs.sh` prints a new table (docs/benchmarks.md).
-const COSTS: &[(&str, u64)] = &[
-    ("syntax/parse_fn_impl.cpp", 810),
-    ("bridge/flat.cpp", 450),
-    ("rewrite/module.cpp", 450),
-    ("syntax/tree.cpp", 430),
-    ("syntax/parse_type.cpp", 420),
-    ("syntax/parse_item.cpp", 360),
-    ("syntax/tree_copy.cpp", 330),
-    ("rewrite/impl.cpp", 310),
-    ("rewrite/function.cpp", 250),
-    ("specialize/specialize.cpp", 220),
-    ("rewrite/params.cpp", 210),
-    ("syntax/print.cpp", 190),
-    ("rewrite/self_mentions.cpp", 180),
-    ("rewrite/method.cpp", 170),
-    ("rewrite/item.cpp", 150),
-    ("bridge/group_requests.cpp", 150),
-    ("args/specialize_args.cpp", 140),
-    ("bridge/ffi.cpp", 110),
-    ("syntax/parse_input.cpp", 100),
-    ("rewrite/emit.cpp", 80),
-    ("syntax/stream.cpp", 80),
-    ("syntax/generics_split.cpp", 80),
-    ("rewrite/fragments.cpp", 70),
-    ("rewrite/attribute_routing.cpp", 60),
-    ("syntax/builder.cpp", 50),
-    ("expand.cpp", 30),
-    ("rewrite/path_eq.cpp", 30),
-    ("bridge/ident_check.cpp", 20),
-    ("syntax/arena.cpp", 20),
-    ("compile_error.cpp", 20),
-    ("syntax/error.cpp", 20),
-    ("syntax/identifier.cpp", 20),
-    ("syntax/literal.cpp", 20),
-    ("syntax/unicode_xid.cpp", 20),
-];
-
-/// Estimated cost of an unlisted file per kilobyte of source.
-const FALLBACK_MS_PER_KB: u64 = 40;
+/// The estimated compile cost of one byte of code inside a unit, in
+/// thousandths of a millisecond of g++ 12 at `-O1`: the core's code, about
+/// 200 KB of it, costs about as much as four units' headers.
+const MICRO_MS_PER_BYTE: u64 = 20;
 
 struct Unit {
     /// The generated file that includes the unit's sources.
@@ -234,7 +191,7 @@ fn run() -> Result<(), String> {
     fs::create_dir_all(&obj_dir)
         .map_err(|e| format!("cannot create {}: {}", obj_dir.display(), e))?;
     let jobs = jobs();
-    let units = unity_units(&src, &sources, jobs.min(MAX_UNITS), &obj_dir)?;
+    let units = unity_units(&sources, jobs.min(MAX_UNITS), &obj_dir)?;
     compile_all(&cxx, &cxx_var, &flags, &units, jobs)?;
 
     let lib = out_dir.join("libtfwrap_core.a");
@@ -376,24 +333,28 @@ fn collect(dir: &Path, skip: &Path, sources: &mut Vec<PathBuf>) -> Result<(), St
     Ok(())
 }
 
-/// The estimated compile cost of `source` inside a unit, in milliseconds.
-fn cost(src: &Path, source: &Path) -> u64 {
-    let mut relative = String::new();
-    if let Ok(r) = source.strip_prefix(src) {
-        for part in r.components() {
-            if !relative.is_empty() {
-                relative.push('/');
-            }
-            relative.push_str(&part.as_os_str().to_string_lossy());
+/// The estimated compile cost of `source` inside a unit, in milliseconds:
+/// its bytes of code (`code_bytes`) at `MICRO_MS_PER_BYTE`.
+fn cost(source: &Path) -> u64 {
+    let text = fs::read_to_string(source).unwrap_or_default();
+    (code_bytes(&text) * MICRO_MS_PER_BYTE / 1000).max(1)
+}
+
+/// The bytes of `text` a compiler spends its time on: every line but blank
+/// ones, comments (`//`) and lines of data, which hold nothing but digits,
+/// hex digits, `x`, commas, braces and spaces (`{0x300, 0x36f},`).
+fn code_bytes(text: &str) -> u64 {
+    let mut bytes = 0;
+    for line in text.lines() {
+        let line = line.trim();
+        let data = line
+            .bytes()
+            .all(|b| b.is_ascii_hexdigit() || matches!(b, b'x' | b',' | b'{' | b'}' | b' '));
+        if !(line.is_empty() || line.starts_with("//") || data) {
+            bytes += line.len() as u64 + 1;
         }
     }
-    for &(name, ms) in COSTS {
-        if name == relative {
-            return ms;
-        }
-    }
-    let size = fs::metadata(source).map(|m| m.len()).unwrap_or(0);
-    (size * FALLBACK_MS_PER_KB / 1000).max(20)
+    bytes
 }
 
 /// Sorts `items`, keeping the order of equal ones. An insertion sort: plenty
@@ -436,7 +397,6 @@ fn balance(order: &[usize], costs: &[u64], count: usize) -> (Vec<usize>, u64) {
 /// their estimated cost, as few as keep the slowest unit within a tenth of
 /// the fastest split, and writes their files.
 fn unity_units(
-    src: &Path,
     sources: &[PathBuf],
     most: usize,
     obj_dir: &Path,
@@ -445,7 +405,7 @@ fn unity_units(
     let mut costs = Vec::with_capacity(sources.len());
     let mut order = Vec::with_capacity(sources.len());
     for (i, source) in sources.iter().enumerate() {
-        costs.push(cost(src, source));
+        costs.push(cost(source));
         order.push(i);
     }
     // Dearest first; among equal costs the sources stay in path order.
@@ -587,6 +547,26 @@ fn describe(cxx: &str, unit: &Unit, output: &Output) -> String {
 // `rustc --test`; cargo never builds them.
 #[cfg(test)]
 mod tests {
+    use super::code_bytes;
+
+    /// Lines of data and comments cost nothing; every other line its bytes.
+    #[test]
+    fn code_bytes_leave_out_data_and_comments() {
+        let cases: &[(&str, u64)] = &[
+            ("", 0),
+            ("// a comment\n   // another\n", 0),
+            ("  {0x300, 0x36f},\n{0xfe20, 0xfe2f}, {1, 2}\n", 0),
+            ("int f() { return 1; }\n", 22),
+            ("  x = 0x1f;  \n// c\n{0x1, 0x2},\n", 10),
+            ("{\n}\n", 0),
+            ("abc, fed\n", 0),
+            ("ghi, jkl\n", 9),
+        ];
+        for &(text, want) in cases {
+            assert_eq!(code_bytes(text), want, "{:?}", text);
+        }
+    }
+
     use super::{rustc_minor_from, rustc_version};
     use std::fs;
     use std::os::unix::fs::PermissionsExt;
