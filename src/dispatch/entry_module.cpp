@@ -285,31 +285,32 @@ void emit_feature_detection(const Writer& w, std::string_view detect_macro, bool
   });
 }
 
+/// `[#[cfg]] { $statement }` for each compiled copy, `each(b, k)` writing
+/// the statement of copy `k`.
+template <class Each>
+void per_copy(const Writer& w, Each&& each) {
+  for (std::size_t k = 0; k < w.in.plans.size(); ++k) {
+    w.copy_cfg(w.out, w.in.plans[k]);
+    w.out.group(Delimiter::Brace, [&] { each(k); });
+  }
+}
+
 /// The table module: the public `Level`, `Fns`, `runnable`, `best` and
 /// `limit`, the cached state and what the entry points and wrappers call.
+/// Written as the template it mostly is, the parts made from the input
+/// between its pieces.
 void emit_copies_module(const Writer& w) {
   TokenBuilder& out = w.out;
   const std::size_t n = w.in.plans.size();
-  const TokenStream count = w.stream([&](TokenBuilder& b) { w.number(b, n); });
-  const std::string module(w.in.module.name.text);
-  const TokenStream module_name = w.stream([&](TokenBuilder& b) {
-    b.string_literal(module, w.in.module.name.span);
-  });
   emit_attribute(out, [&] {
     out.ident("doc").punct("=");
-    out.string_literal(" The copies of `" + module +
+    out.string_literal(" The copies of `" + std::string(w.in.module.name.text) +
                            "` that the entry points choose among, and which of them this CPU "
                            "runs (made by `#[tfwrap::dispatch]`).",
                        out.call_site());
   });
   emit_template(out, "pub mod copies");
   out.group(Delimiter::Brace, [&] {
-    const TokenStream fields = w.stream([&](TokenBuilder& b) {
-      Writer fw{w.cx, b, w.in};
-      for (const EntryPoint& point : w.in.points) {
-        if (point.in_table) emit_table_field(fw, point);
-      }
-    });
     emit_template(out, R"rs(
 #[allow(unused_imports)] use super::*;
 #[doc = " One copy of the module: its name, its feature string and its entry points."]
@@ -330,7 +331,13 @@ impl ::core::fmt::Debug for Level {
 }
 #[doc = " The entry points of one copy that take no generic arguments, as safe function pointers."]
 #[derive(Clone, Copy)]
-pub struct Fns { $0 }
+pub struct Fns)rs");
+    out.group(Delimiter::Brace, [&] {
+      for (const EntryPoint& point : w.in.points) {
+        if (point.in_table) emit_table_field(w, point);
+      }
+    });
+    emit_template(out, R"rs(
 #[doc = " The copies this CPU runs, the best first: the last of the attribute's arguments first."]
 pub fn runnable() -> impl ::core::iter::Iterator<Item = Level> {
   let detected = (__state() >> 16) & 0x7fff;
@@ -351,7 +358,19 @@ pub fn limit(to: Level) -> bool {
 }
 static __STATE: ::core::sync::atomic::AtomicU32 = ::core::sync::atomic::AtomicU32::new(0);
 const __DETECTED: u32 = 1 << 31;
-const __NAMES: [&str; $1] = [$2];
+const __NAMES:)rs");
+    const auto count = [&] { w.number(out, n); };
+    out.group(Delimiter::Bracket, [&] {
+      emit_template(out, "&str;");
+      count();
+    });
+    out.punct("=");
+    out.group(Delimiter::Bracket, [&] {
+      emit_comma_separated(out, n, [&](std::size_t k) {
+        out.string_literal(w.in.plans[k].name, w.in.plans[k].arg->lit().span);
+      });
+    });
+    emit_template(out, R"rs(;
 #[inline] #[allow(dead_code)] pub(super) fn __level() -> u32 {
   __STATE.load(::core::sync::atomic::Ordering::Relaxed)
 }
@@ -370,116 +389,110 @@ fn __state() -> u32 {
   __detect_once();
   true
 }
-fn __detect() -> u32 {
-  let has = __features();
-  let mut detected = 0;
-  $3
-  detected
-}
-fn __compiled() -> u32 {
-  let mut compiled = 0;
-  $4
-  compiled
-}
-fn __features_of(index: u32) -> &'static [(usize, &'static str)] {
-  match index { $5 _ => &[] }
-}
-fn __all() -> [::core::option::Option<Level>; $1] {
-  let mut all = [::core::option::Option::None; $1];
-  $6
-  all
-}
-#[cold] #[inline(never)] #[allow(dead_code)] pub(super) fn __none(function: &str) -> ! {
-  ::core::panic!("{}: no copy of `{}` runs on this CPU, which lacks {}",
-    function, $7, __Lacks { copies: __compiled(), named: true })
-}
+fn __detect() -> u32)rs");
+    // The copies this CPU runs.
+    out.group(Delimiter::Brace, [&] {
+      emit_template(out, "let has = __features(); let mut detected = 0;");
+      per_copy(w, [&](std::size_t k) {
+        out.ident("if");
+        const CopyFeatures& filter = w.in.plans[k].filter;
+        for (std::size_t f = 0; f < filter.size(); ++f) {
+          if (f > 0) out.punct("&&");
+          out.ident("has");
+          out.group(Delimiter::Bracket, [&] { w.number(out, w.feature_index(filter[f])); });
+        }
+        out.group(Delimiter::Brace, [&] {
+          out.ident("detected").punct("|=");
+          w.number(out, std::uint64_t{1} << k);
+          out.punct(";");
+        });
+      });
+      out.ident("detected");
+    });
+    // The copies this build compiled.
+    emit_template(out, "fn __compiled() -> u32");
+    out.group(Delimiter::Brace, [&] {
+      emit_template(out, "let mut compiled = 0;");
+      per_copy(w, [&](std::size_t k) {
+        out.ident("compiled").punct("|=");
+        w.number(out, std::uint64_t{1} << k);
+        out.punct(";");
+      });
+      out.ident("compiled");
+    });
+    // Each copy's features, by index into `__features()`.
+    emit_template(out, "fn __features_of(index: u32) -> &'static [(usize, &'static str)]");
+    out.group(Delimiter::Brace, [&] {
+      out.ident("match").ident("index");
+      out.group(Delimiter::Brace, [&] {
+        for (std::size_t k = 0; k < n; ++k) {
+          const CopyPlan& plan = w.in.plans[k];
+          w.number(out, k);
+          out.punct("=>").punct("&");
+          out.group(Delimiter::Bracket, [&] {
+            emit_comma_separated(out, plan.filter.size(), [&](std::size_t f) {
+              out.group(Delimiter::Parenthesis, [&] {
+                w.number(out, w.feature_index(plan.filter[f]));
+                out.punct(",").string_literal(plan.filter[f], plan.arg->lit().span);
+              });
+            });
+          });
+          out.punct(",");
+        }
+        emit_template(out, "_ => &[]");
+      });
+    });
+    // The table, a copy where it is compiled.
+    emit_template(out, "fn __all() ->");
+    out.group(Delimiter::Bracket, [&] {
+      emit_template(out, "::core::option::Option<Level>;");
+      count();
+    });
+    out.group(Delimiter::Brace, [&] {
+      emit_template(out, "let mut all =");
+      out.group(Delimiter::Bracket, [&] {
+        emit_template(out, "::core::option::Option::None;");
+        count();
+      });
+      out.punct(";");
+      for (std::size_t k = 0; k < n; ++k) emit_table_entry(w, k);
+      out.ident("all");
+    });
+    emit_template(out, R"rs(
+#[cold] #[inline(never)] #[allow(dead_code)] pub(super) fn __none(function: &str) -> !)rs");
+    out.group(Delimiter::Brace, [&] {
+      emit_template(out, "::core::panic!");
+      out.group(Delimiter::Parenthesis, [&] {
+        emit_template(out, R"rs("{}: no copy of `{}` runs on this CPU, which lacks {}", function,)rs");
+        out.string_literal(w.in.module.name.text, w.in.module.name.span);
+        emit_template(out, ", __Lacks { copies: __compiled(), named: true }");
+      });
+    });
+    emit_template(out, R"rs(
 struct __Lacks { copies: u32, named: bool }
-impl ::core::fmt::Display for __Lacks {
-  fn fmt(&self, f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
-    let has = __features();
-    let mut first = true;
-    for index in 0..$1 {
-      let features = __features_of(index);
-      if self.copies & (1 << index) == 0 || features.iter().all(|&(i, _)| has[i]) { continue; }
-      if !first { f.write_str("; ")?; }
-      first = false;
-      let mut comma = false;
-      for &(i, name) in features {
-        if has[i] { continue; }
-        if comma { f.write_str(", ")?; }
-        f.write_str(name)?;
-        comma = true;
-      }
-      if self.named { write!(f, " ({})", __NAMES[index as usize])?; }
-    }
-    Ok(())
+impl ::core::fmt::Display for __Lacks)rs");
+    out.group(Delimiter::Brace, [&] {
+      emit_template(out, "fn fmt(&self, f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result");
+      out.group(Delimiter::Brace, [&] {
+        emit_template(out, "let has = __features(); let mut first = true; for index in 0..");
+        count();
+        emit_template(out, R"rs({
+  let features = __features_of(index);
+  if self.copies & (1 << index) == 0 || features.iter().all(|&(i, _)| has[i]) { continue; }
+  if !first { f.write_str("; ")?; }
+  first = false;
+  let mut comma = false;
+  for &(i, name) in features {
+    if has[i] { continue; }
+    if comma { f.write_str(", ")?; }
+    f.write_str(name)?;
+    comma = true;
   }
+  if self.named { write!(f, " ({})", __NAMES[index as usize])?; }
 }
-)rs",
-                  std::array{
-                      fields,
-                      count,
-                      w.stream([&](TokenBuilder& b) {
-                        emit_comma_separated(b, n, [&](std::size_t k) {
-                          b.string_literal(w.in.plans[k].name, w.in.plans[k].arg->lit().span);
-                        });
-                      }),
-                      // $3: the copies this CPU runs.
-                      w.stream([&](TokenBuilder& b) {
-                        for (std::size_t k = 0; k < n; ++k) {
-                          w.copy_cfg(b, w.in.plans[k]);
-                          b.group(Delimiter::Brace, [&] {
-                            b.ident("if");
-                            const CopyFeatures& filter = w.in.plans[k].filter;
-                            for (std::size_t f = 0; f < filter.size(); ++f) {
-                              if (f > 0) b.punct("&&");
-                              b.ident("has");
-                              b.group(Delimiter::Bracket,
-                                      [&] { w.number(b, w.feature_index(filter[f])); });
-                            }
-                            b.group(Delimiter::Brace, [&] {
-                              b.ident("detected").punct("|=");
-                              w.number(b, std::uint64_t{1} << k);
-                              b.punct(";");
-                            });
-                          });
-                        }
-                      }),
-                      // $4: the copies this build compiled.
-                      w.stream([&](TokenBuilder& b) {
-                        for (std::size_t k = 0; k < n; ++k) {
-                          w.copy_cfg(b, w.in.plans[k]);
-                          b.group(Delimiter::Brace, [&] {
-                            b.ident("compiled").punct("|=");
-                            w.number(b, std::uint64_t{1} << k);
-                            b.punct(";");
-                          });
-                        }
-                      }),
-                      // $5: each copy's features, by index into `__features()`.
-                      w.stream([&](TokenBuilder& b) {
-                        for (std::size_t k = 0; k < n; ++k) {
-                          w.number(b, k);
-                          b.punct("=>").punct("&");
-                          b.group(Delimiter::Bracket, [&] {
-                            const CopyFeatures& filter = w.in.plans[k].filter;
-                            emit_comma_separated(b, filter.size(), [&](std::size_t f) {
-                              b.group(Delimiter::Parenthesis, [&] {
-                                w.number(b, w.feature_index(filter[f]));
-                                b.punct(",").string_literal(filter[f], w.in.plans[k].arg->lit().span);
-                              });
-                            });
-                          });
-                          b.punct(",");
-                        }
-                      }),
-                      // $6: the table, a copy where it is compiled.
-                      w.stream([&](TokenBuilder& b) {
-                        Writer tw{w.cx, b, w.in};
-                        for (std::size_t k = 0; k < n; ++k) emit_table_entry(tw, k);
-                      }),
-                      module_name,
-                  });
+Ok(()))rs");
+      });
+    });
     // How the CPU is asked: std's detection on the architectures that have
     // it, `cfg!` elsewhere and with `dispatch(static)`.
     if (w.in.args.static_kw) {
