@@ -1,27 +1,35 @@
 //! Run-time dispatch: one module, written once, compiled for SSE2 and for
-//! AVX2, and the copy this CPU runs best picked when the program starts.
+//! AVX2, and the copy this CPU runs best called through safe entry points.
 //!
 //! Run it:            `cargo run --release --example dispatch`
 //! See the expansion: `build/tfwrap-expand examples/dispatch.rs`
 //!
 //! `#[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]` turns
-//! `mod dot` into two modules, `dot_sse2` and `dot_avx2`. Every function in
-//! each copy is compiled with that copy's feature enabled and stays safe to
-//! call; items marked `#[for_target_feature("...")]` are kept only in the
-//! copies whose features include that name. The one rule left to you: call a
-//! copy only on a CPU that has its features, which is what `pick` checks.
+//! `mod simd` into two modules, `simd_sse2` and `simd_avx2`. Every function
+//! in each copy is compiled with that copy's feature enabled and stays safe
+//! to call; items marked `#[for_target_feature("...")]` are kept only in the
+//! copies whose features include that name.
+//!
+//! `#[tfwrap::dispatch]` above it adds a module `simd` with an entry point
+//! per public function that every copy has: `simd::dot(a, b)` calls
+//! `simd_avx2::dot` on a CPU with AVX2 and `simd_sse2::dot` elsewhere, the
+//! CPU's features detected on the first call. `simd::copies` lists the
+//! copies this CPU runs, best first, each with its functions as safe
+//! pointers (`level.fns.dot`), which is how the table below times each one.
 //!
 //! To adapt it: put your kernels in the module, mark what differs per copy,
-//! and list the copies in `copies()`. For an AVX-512 copy that only some
-//! builds compile, add `conditional("avx512f", your_cfg)` to the arguments:
-//! the copy `dot_avx512f` then carries `#[cfg(your_cfg)]`.
+//! and call the entry points. For an AVX-512 copy that only some builds
+//! compile, add `conditional("avx512f", your_cfg)` to the arguments: the
+//! copy `simd_avx512f` then carries `#[cfg(your_cfg)]`, and the entry points
+//! try it first where it exists.
 
 use std::hint::black_box;
 use std::time::{Duration, Instant};
 
 #[cfg(target_arch = "x86_64")]
+#[tfwrap::dispatch]
 #[tfwrap::unsafe_target_feature_specialize("sse2", "avx2")]
-mod dot {
+mod simd {
     use core::arch::x86_64::*;
 
     /// f32 lanes in one register.
@@ -80,7 +88,8 @@ mod dot {
         lanes.iter().sum::<f32>() + tail
     }
 
-    /// Shared by both copies (and compiled for each copy's feature).
+    /// Shared by both copies (and compiled for each copy's feature). Private,
+    /// so it gets no entry point.
     fn dot_scalar(a: &[f32], b: &[f32]) -> f32 {
         a.iter().zip(b).map(|(x, y)| x * y).sum()
     }
@@ -88,6 +97,12 @@ mod dot {
     /// Shared as well, built on the copy's own `dot`.
     pub fn norm(a: &[f32]) -> f32 {
         dot(a, a).sqrt()
+    }
+
+    /// The copy's lane count, so that the entry point `simd::lanes()` tells
+    /// which copy it calls.
+    pub fn lanes() -> usize {
+        LANES
     }
 }
 
@@ -97,30 +112,25 @@ fn dot_scalar(a: &[f32], b: &[f32]) -> f32 {
     a.iter().zip(b).map(|(x, y)| x * y).sum()
 }
 
-fn norm_scalar(a: &[f32]) -> f32 {
-    dot_scalar(a, a).sqrt()
-}
-
-/// One way to compute the kernels.
-struct Copy {
+/// One row of the table: a way to compute the dot product.
+struct Row {
     name: &'static str,
     lanes: usize,
     dot: fn(&[f32], &[f32]) -> f32,
-    norm: fn(&[f32]) -> f32,
 }
 
-/// The copies this CPU can run, scalar first and the best last.
-fn copies() -> Vec<Copy> {
-    let mut all = vec![Copy { name: "scalar", lanes: 1, dot: dot_scalar, norm: norm_scalar }];
+/// Scalar code first, then every copy this CPU runs, the weakest first, and
+/// last the entry point, which calls the best of them.
+fn rows() -> Vec<Row> {
+    let mut rows = vec![Row { name: "scalar", lanes: 1, dot: dot_scalar }];
     #[cfg(target_arch = "x86_64")]
     {
-        // SSE2 is part of every x86-64 CPU; AVX2 must be asked for.
-        all.push(Copy { name: "dot_sse2", lanes: dot_sse2::LANES, dot: dot_sse2::dot, norm: dot_sse2::norm });
-        if is_x86_feature_detected!("avx2") {
-            all.push(Copy { name: "dot_avx2", lanes: dot_avx2::LANES, dot: dot_avx2::dot, norm: dot_avx2::norm });
-        }
+        let mut copies: Vec<_> = simd::copies::runnable().collect();
+        copies.reverse();
+        rows.extend(copies.iter().map(|level| Row { name: level.name, lanes: (level.fns.lanes)(), dot: level.fns.dot }));
+        rows.push(Row { name: "simd::dot", lanes: simd::lanes(), dot: simd::dot });
     }
-    all
+    rows
 }
 
 /// xorshift64, so the example needs nothing but std.
@@ -167,15 +177,21 @@ fn main() {
     let (a, b) = (random_f32s(n, 0x2545_f491_4f6c_dd1d), random_f32s(n, 0x9e37_79b9_7f4a_7c15));
     let exact: f64 = a.iter().zip(&b).map(|(&x, &y)| f64::from(x) * f64::from(y)).sum();
 
-    let copies = copies();
-    let best = copies.last().expect("the scalar copy is always there");
-    println!("this CPU: {}", cpu_features());
-    println!("picked: {} ({} lanes)", best.name, best.lanes);
-    println!(
-        "dot product of {n} pseudo-random f32 pairs: {:.6} (exact {exact:.6}); norm of the first: {:.6}",
-        (best.dot)(&a, &b),
-        (best.norm)(&a)
-    );
+    #[cfg(target_arch = "x86_64")]
+    {
+        let names: Vec<String> =
+            simd::copies::runnable().map(|level| format!("{} ({})", level.name, level.features)).collect();
+        println!("copies this CPU runs, best first: {}", names.join(", "));
+        let best = simd::copies::best().expect("every x86-64 CPU runs the SSE2 copy");
+        println!("picked: {} ({} lanes)", best.name, simd::lanes());
+        println!(
+            "dot product of {n} pseudo-random f32 pairs: {:.6} (exact {exact:.6}); norm of the first: {:.6}",
+            simd::dot(&a, &b),
+            simd::norm(&a)
+        );
+    }
+    #[cfg(not(target_arch = "x86_64"))]
+    println!("not x86-64: scalar code only; dot product of {n} pseudo-random f32 pairs: exact {exact:.6}");
     if cfg!(debug_assertions) {
         println!("note: a debug build; run with --release for meaningful times");
     }
@@ -183,30 +199,12 @@ fn main() {
     println!();
     println!("{:<10} {:>6} {:>14} {:>9} {:>14}", "copy", "lanes", "ns/element", "speed-up", "result");
     let mut scalar_ns = None;
-    for copy in &copies {
-        let result = (copy.dot)(&a, &b);
+    for row in rows() {
+        let result = (row.dot)(&a, &b);
         // Each copy adds in its own order, so the last digits differ.
-        assert!((f64::from(result) - exact).abs() < 1e-3, "{} is wrong: {result}", copy.name);
-        let ns = ns_per_element(copy.dot, &a, &b);
+        assert!((f64::from(result) - exact).abs() < 1e-3, "{} is wrong: {result}", row.name);
+        let ns = ns_per_element(row.dot, &a, &b);
         let base = *scalar_ns.get_or_insert(ns);
-        println!("{:<10} {:>6} {:>14.4} {:>8.1}x {:>14.6}", copy.name, copy.lanes, ns, base / ns, result);
-    }
-}
-
-/// What `is_x86_feature_detected!` says about the features the copies use.
-fn cpu_features() -> String {
-    #[cfg(target_arch = "x86_64")]
-    {
-        let yes_no = |b: bool| if b { "yes" } else { "no" };
-        format!(
-            "sse2 {}, avx2 {}, avx512f {}",
-            yes_no(is_x86_feature_detected!("sse2")),
-            yes_no(is_x86_feature_detected!("avx2")),
-            yes_no(is_x86_feature_detected!("avx512f"))
-        )
-    }
-    #[cfg(not(target_arch = "x86_64"))]
-    {
-        "not x86-64: scalar code only".to_string()
+        println!("{:<10} {:>6} {:>14.4} {:>8.1}x {:>14.6}", row.name, row.lanes, ns, base / ns, result);
     }
 }

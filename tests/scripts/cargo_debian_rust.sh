@@ -4,7 +4,10 @@
 # build.rs and the shim keep to the rust-version Cargo.toml declares, and
 # the output's older forms (an `unsafe fn` under `forbid` where 1.86 has a
 # safe target-feature function) compile in a crate that forbids
-# `unsafe_op_in_unsafe_fn` itself. The 2015 trait-path crate of
+# `unsafe_op_in_unsafe_fn` itself. Its module under `#[tfwrap::dispatch]`
+# builds without a warning, its tests run once per copy (listed for SSE2 and
+# AVX2), and tests/dispatch_limit.rs checks the entry points, the copies'
+# table and `limit` there. The 2015 trait-path crate of
 # tests/crates/faithful runs there too. The crates are copied to a scratch
 # directory with their own CARGO_HOME and target directory, so nothing of
 # the usual toolchain's state is shared. The crate's results need a CPU with
@@ -32,7 +35,18 @@ export CARGO_TARGET_DIR="$work/target"
 unset RUSTFLAGS RUSTUP_TOOLCHAIN
 cd "$work/crate"
 echo "== $(/usr/bin/rustc --version), $(/usr/bin/cargo --version)"
+/usr/bin/cargo test --offline --no-run 2>"$work/build.log" || { cat "$work/build.log"; exit 1; }
+if grep -q '^warning' "$work/build.log"; then
+  echo "FAIL: the build warns:"; cat "$work/build.log"; exit 1
+fi
 /usr/bin/cargo test --offline
+listed=$(/usr/bin/cargo test --offline --lib -- --list 2>/dev/null)
+for test in sum_wraps_like_scalar panics_in_every_copy; do
+  for copy in sse2 avx2; do
+    grep -qx "dispatch::dispatched::tests::$test::$copy: test" <<<"$listed" ||
+      { echo "FAIL: no per-copy test $test::$copy in:"; echo "$listed"; exit 1; }
+  done
+done
 echo "== tests/crates/faithful/user2015"
 /usr/bin/cargo test --offline --manifest-path "$work/faithful/user2015/Cargo.toml"
 skip_unless_cpu_has avx2

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Run-pass for `unsafe_target_feature_specialize`: tests/crates/dispatch
-# specialises one module for SSE2, AVX2 and, under `conditional(...,
-# tfwrap_never)`, AVX-512, and dispatches between the copies at run time;
-# a second module gets copies for the dotted features "sse4.1" and
-# "sse4.2, popcnt", picked the same way.
-# - default build: no warning (the cfg is declared), every available copy
-#   agrees with the scalar reference, and the AVX-512 copy is absent: a
-#   program naming it fails to resolve exactly that module;
-# - built with `--cfg tfwrap_never`: the AVX-512 copy is there and complete
-#   (it is run only on a CPU with AVX-512);
+# Run-pass for `#[tfwrap::dispatch]` over `unsafe_target_feature_specialize`:
+# tests/crates/dispatch specialises one module for SSE2, AVX2 and, under
+# `conditional(..., tfwrap_never)`, AVX-512, and calls the copies through
+# the dispatch attribute's entry points and table; a second module gets
+# copies for the dotted features "sse4.1" and "sse4.2, popcnt", dispatched
+# the same way.
+# - default build: no warning (the cfg is declared); the crate's tests:
+#   each copy's own tests, run once per copy (tests/crates/dispatch/src),
+#   every runnable copy agreeing with the scalar reference, the table
+#   listing exactly the copies the CPU has and the entry points calling the
+#   best (tests/agree.rs), `limit` (tests/limit.rs), the first call of an
+#   entry point (tests/first_call.rs); the per-copy tests are listed for
+#   SSE2 and AVX2, and the AVX-512 copy is absent: a program naming it fails
+#   to resolve exactly that module;
+# - built with `--cfg tfwrap_never`: the AVX-512 copy is there and complete,
+#   with its per-copy tests (they run only on a CPU with AVX-512);
+# - the first call again, built with `-C target-feature=+sse4.1` and with
+#   `--cfg tfwrap_never -C target-feature=+avx2`: a copy the build enables
+#   must not be called while a better one runs on this CPU;
 # - the README's example, examples/dispatch.rs, runs, its copies agree with
 #   the exact dot product (it asserts that), and it picks the AVX2 copy on a
-#   CPU with AVX2.
+#   CPU with AVX2 and times every copy it lists.
 # Without AVX2 the AVX2 copies are not run: the rest runs and the test ends
 # as skipped.
 set -euo pipefail
@@ -35,6 +44,22 @@ if grep -q '^warning' "$tmp/build.log"; then
   echo "FAIL: the build warns:"; cat "$tmp/build.log"; exit 1
 fi
 cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host"
+# has_tests LISTING NAME...: each NAME is a test in the `--list` output.
+has_tests() {
+  local listing=$1 name
+  shift
+  for name in "$@"; do
+    grep -qx "$name: test" <<<"$listing" || { echo "FAIL: no test $name in:"; echo "$listing"; exit 1; }
+  done
+}
+per_copy=(simd::tests::kernels_agree_with_the_scalar_reference simd::tests::lanes_and_types_are_the_copys_own)
+listed=$(cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host" --lib -- --list 2>/dev/null)
+for test in "${per_copy[@]}"; do
+  has_tests "$listed" "$test::sse2" "$test::avx2"
+done
+if grep -q 'avx512f' <<<"$listed"; then
+  echo "FAIL: a per-copy test of the absent AVX-512 copy:"; echo "$listed"; exit 1
+fi
 
 echo "== the conditional copy is absent"
 deps="$target/$host/debug/deps"
@@ -59,18 +84,33 @@ export RUSTFLAGS="--cfg tfwrap_never"
 # Doc tests are left out: one of them shows the copy absent.
 cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host" --tests
 listed=$(cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host" --tests -- --list 2>/dev/null)
-grep -qx 'conditional_copy_exists_when_its_cfg_is_set: test' <<<"$listed" ||
-  { echo "FAIL: the test of the conditional copy was not compiled"; echo "$listed"; exit 1; }
+has_tests "$listed" conditional_copy_exists_when_its_cfg_is_set
+for test in "${per_copy[@]}"; do
+  has_tests "$listed" "$test::sse2" "$test::avx2" "$test::avx512f"
+done
+
+# The first call of an entry point, with copies the build enables: SSE4.1
+# for `levels` (whose best copy needs SSE4.2 and POPCNT too), AVX2 for
+# `simd` (whose best copy, under tfwrap_never, is AVX-512). Only on a CPU
+# that runs the enabled features, as such a build needs.
+first_call() {  # first_call RUSTFLAGS
+  echo "== the first call of an entry point, RUSTFLAGS=$1"
+  RUSTFLAGS=$1 cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host" --test first_call
+}
+if cpu_has sse4_1; then first_call "-C target-feature=+sse4.1"; fi
+if cpu_has avx2; then first_call "--cfg tfwrap_never -C target-feature=+avx2"; fi
 unset RUSTFLAGS
 
 echo "== examples/dispatch.rs"
 CARGO_TARGET_DIR="$root/target/dispatch-example" cargo run --offline -q --release \
   --manifest-path "$root/Cargo.toml" --example dispatch >"$tmp/example.out"
 cat "$tmp/example.out"
-expected=dot_sse2
-cpu_has avx2 && expected=dot_avx2
+expected=simd_sse2 runs="simd_sse2 (sse2)"
+if cpu_has avx2; then expected=simd_avx2 runs="simd_avx2 (avx2), $runs"; fi
+grep -qx "copies this CPU runs, best first: $runs" "$tmp/example.out" ||
+  { echo "FAIL: expected the copies $runs"; exit 1; }
 grep -q "^picked: $expected " "$tmp/example.out" || { echo "FAIL: expected to pick $expected"; exit 1; }
-for copy in scalar $expected; do
+for copy in scalar simd_sse2 $expected simd::dot; do
   grep -q "^$copy " "$tmp/example.out" || { echo "FAIL: no timing of $copy"; exit 1; }
 done
 skip_unless_cpu_has avx2

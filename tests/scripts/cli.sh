@@ -364,8 +364,8 @@ expect_out_has "] fn _impl_scale"
 [[ $(grep -c '^error: ' "$tmp/err") == 5 ]] || fail "expected exactly five errors"
 
 # The run-time dispatch example: two copies of its module, each keeping its
-# own marked items and every function compiled for the copy's feature; the
-# output parses back.
+# own marked items and every function compiled for the copy's feature, and
+# the entry-point module beside them; the output parses back.
 case_name="dispatch example"
 run "$root/examples/dispatch.rs"
 expect_status 0
@@ -374,15 +374,23 @@ cp "$tmp/out" "$tmp/dispatch_out.rs"
 python3 - "$tmp/dispatch_out.rs" <<'PY' || fail "copies are wrong"
 import re, sys
 out = open(sys.argv[1], encoding="utf-8").read()
-copies = dict(re.findall(r"^#\[cfg\(target_arch = \"x86_64\"\)\] mod (dot_\w+) \{(.*)\}$", out, re.M))
-assert sorted(copies) == ["dot_avx2", "dot_sse2"], sorted(copies)
-for name, lanes in (("dot_sse2", 4), ("dot_avx2", 8)):
-    body, feature = copies[name], name[len("dot_"):]
+modules = dict(re.findall(r"^#\[cfg\(target_arch = \"x86_64\"\)\] mod (simd\w*) \{(.*)\}$", out, re.M))
+assert sorted(modules) == ["simd", "simd_avx2", "simd_sse2"], sorted(modules)
+for name, lanes in (("simd_sse2", 4), ("simd_avx2", 8)):
+    body, feature = modules[name], name[len("simd_"):]
     assert "for_target_feature" not in body, name
     assert re.findall(r"pub const LANES: usize = (\d+);", body) == [str(lanes)], (name, body[:200])
-    # dot, dot_scalar and norm, each with an inner function for this feature only.
-    assert len(re.findall(r"\] fn _impl_(\w+)", body)) == 3, name
+    # dot, dot_scalar, norm and lanes, each with an inner function for this
+    # feature only.
+    assert len(re.findall(r"\] fn _impl_(\w+)", body)) == 4, name
     assert set(re.findall(r'enable = "(\w+)"', body)) == {feature}, name
+# The entry points: the public functions, calling into both copies, and the
+# copies' table; nothing in it is compiled for a feature.
+entry = modules["simd"]
+assert re.findall(r"pub fn (\w+)\(", entry)[:3] == ["dot", "norm", "lanes"], entry[:300]
+assert "fn dot_scalar" not in entry and "enable =" not in entry, entry[:300]
+assert "super::simd_avx2::dot(a, b)" in entry and "super::simd_sse2::dot(a, b)" in entry, entry[:300]
+assert "pub mod copies" in entry, entry[:300]
 PY
 run --check "$tmp/dispatch_out.rs"
 expect_status 0

@@ -1,6 +1,8 @@
 //! AVX2 code under `#[tfwrap::unsafe_target_feature("avx2")]`, compiled by
 //! rustc 1.63. Intrinsic calls sit in `unsafe` blocks: before Rust 1.86 even
-//! the arithmetic intrinsics are unsafe to call.
+//! the arithmetic intrinsics are unsafe to call. src/dispatch.rs adds a
+//! module under `#[tfwrap::dispatch]`: entry points, the copies' table and
+//! per-copy tests (tests/dispatch_limit.rs uses `limit`).
 //!
 //! The crate forbids `unsafe_op_in_unsafe_fn`, as the macro's own output
 //! does: both must hold together with every form of the macros.
@@ -14,6 +16,11 @@ use std::arch::x86_64::*;
 
 #[cfg(target_arch = "x86_64")]
 pub mod real_code;
+
+#[cfg(target_arch = "x86_64")]
+mod dispatch;
+#[cfg(target_arch = "x86_64")]
+pub use dispatch::*;
 
 /// Lane-wise sum of two arrays of eight `i32`.
 #[tfwrap::unsafe_target_feature("avx2")]

@@ -1,12 +1,19 @@
-//! Run-time dispatch between the copies of one module.
+//! Run-time dispatch between the copies of one module, through
+//! `#[tfwrap::dispatch]`.
 //!
 //! `simd` is written once and specialised into `simd_sse2`, `simd_avx2` and,
 //! only when the build sets `--cfg tfwrap_never`, `simd_avx512f`. Each copy
 //! keeps the items marked for its feature (lane count, vector types, loads,
 //! lane arithmetic, horizontal sums) and shares the rest (the kernels, an
-//! accumulator type, the `Kernels` implementation), all compiled with the
-//! copy's feature enabled. [`detect`] picks the best copy for this CPU.
-//! [`levels`] has copies for dotted features, picked by [`levels_available`].
+//! accumulator type), all compiled with the copy's feature enabled. The
+//! dispatch attribute adds the module `simd` beside them: an entry point per
+//! public function every copy has (`simd::sum_i32`, which calls the best copy
+//! this CPU runs), the table `simd::copies`, and each test of the module run
+//! once per copy (`simd::tests::kernels_agree_with_the_scalar_reference::avx2`).
+//! [`levels`] has copies for dotted features, dispatched the same way.
+//!
+//! Each copy's `name()` returns its own feature string, so a caller can tell
+//! which copy an entry point or a table pointer reached.
 //!
 //! With `unsafe_op_in_unsafe_fn` denied and edition 2024, a body that calls a
 //! safe intrinsic such as `_mm256_add_epi32` without an `unsafe` block
@@ -25,24 +32,27 @@
 //! # #[cfg(target_arch = "x86_64")]
 //! let _ = tfwrap_dispatch_run_pass::simd_avx2::LANES;
 //! ```
+//!
+//! A `Level` of the copies' table cannot be made outside it, not even from
+//! one it gave out, so `limit` is only ever handed a copy this CPU runs:
+//!
+//! ```compile_fail,E0451
+//! use tfwrap_dispatch_run_pass::simd::copies;
+//! let best = copies::best().unwrap();
+//! let _ = copies::limit(copies::Level { name: "simd_avx512f", features: "avx512f", ..best });
+//! ```
+//!
+//! while copying one it gave out is fine:
+//!
+//! ```
+//! # #[cfg(target_arch = "x86_64")] {
+//! use tfwrap_dispatch_run_pass::simd::copies;
+//! let best = copies::best().unwrap();
+//! assert!(copies::limit(best));
+//! # }
+//! ```
 #![deny(unsafe_op_in_unsafe_fn)]
 #![deny(warnings)]
-
-/// What every copy provides, so that callers pick one once and then call
-/// through it.
-pub trait Kernels: Sync {
-    /// The copy's feature string.
-    fn name(&self) -> &'static str;
-    /// `i32` lanes in one vector register.
-    fn lanes(&self) -> usize;
-    /// Wrapping sum.
-    fn sum_i32(&self, xs: &[i32]) -> i32;
-    /// Wrapping dot product of the common prefix.
-    fn dot_i32(&self, a: &[i32], b: &[i32]) -> i32;
-    /// Dot product of the common prefix, summed lane-wise (so the rounding
-    /// differs from a sum in order).
-    fn dot_f32(&self, a: &[f32], b: &[f32]) -> f32;
-}
 
 /// The scalar reference every copy is checked against.
 pub mod scalar {
@@ -61,6 +71,7 @@ pub mod scalar {
 }
 
 #[cfg(target_arch = "x86_64")]
+#[tfwrap::dispatch]
 #[tfwrap::unsafe_target_feature_specialize("sse2", "avx2", conditional("avx512f", tfwrap_never))]
 pub mod simd {
     use core::arch::x86_64::*;
@@ -319,24 +330,48 @@ pub mod simd {
         }
     }
 
-    /// This copy's entry for [`crate::detect`].
-    pub struct Kernel;
+    /// The copy's feature string: the entry point `simd::name()` tells which
+    /// copy the entry points call.
+    pub fn name() -> &'static str {
+        NAME
+    }
 
-    impl crate::Kernels for Kernel {
-        fn name(&self) -> &'static str {
-            NAME
+    /// `i32` lanes in one register of this copy.
+    pub fn lanes() -> usize {
+        LANES
+    }
+
+    /// Run once per copy, each compiled with its copy's features and run
+    /// only on a CPU that has them.
+    #[cfg(test)]
+    mod tests {
+        use super::*;
+
+        /// Every length up to a few registers, so that every remainder is
+        /// taken; values that make the sums and products wrap.
+        #[test]
+        fn kernels_agree_with_the_scalar_reference() {
+            let xs: Vec<i32> = (0..5 * LANES as i32 + 3).map(|i| i.wrapping_mul(-0x61c8_8647) ^ i).collect();
+            let fs: Vec<f32> = xs.iter().map(|&x| (x >> 20) as f32 / 2048.0).collect();
+            for n in 0..=xs.len() {
+                let (a, b) = (&xs[..n], &xs[xs.len() - n..]);
+                assert_eq!(sum_i32(a), crate::scalar::sum_i32(a), "{NAME} sum_i32, n = {n}");
+                assert_eq!(dot_i32(a, b), crate::scalar::dot_i32(a, b), "{NAME} dot_i32, n = {n}");
+                let (x, y) = (&fs[..n], &fs[fs.len() - n..]);
+                let exact = crate::scalar::dot_f32(x, y);
+                let got = f64::from(dot_f32(x, y));
+                assert!((got - exact).abs() <= 1e-3 * (1.0 + exact.abs()), "{NAME} dot_f32, n = {n}: {got} vs {exact}");
+            }
         }
-        fn lanes(&self) -> usize {
-            LANES
-        }
-        fn sum_i32(&self, xs: &[i32]) -> i32 {
-            sum_i32(xs)
-        }
-        fn dot_i32(&self, a: &[i32], b: &[i32]) -> i32 {
-            dot_i32(a, b)
-        }
-        fn dot_f32(&self, a: &[f32], b: &[f32]) -> f32 {
-            dot_f32(a, b)
+
+        /// The marked items of this copy, and nothing of another.
+        #[test]
+        fn lanes_and_types_are_the_copys_own() {
+            assert_eq!(lanes(), LANES);
+            assert_eq!(size_of::<I32s>(), 4 * LANES, "{NAME}");
+            assert_eq!(size_of::<F32s>(), 4 * LANES, "{NAME}");
+            let ones = [1; LANES];
+            assert_eq!(hsum_i32(load_i32(&ones)), LANES as i32, "{NAME}");
         }
     }
 }
@@ -345,8 +380,9 @@ pub mod simd {
 /// (`levels_sse4_1`, `levels_sse4_2_popcnt`) and keep the dot in their
 /// markers. The SSE4.1 intrinsic `_mm_max_epi32` and `_popcnt64` are called
 /// without `unsafe`, so these copies build only if they are compiled with
-/// their features.
+/// their features. Dispatched like `simd`: `levels::max` and the rest.
 #[cfg(target_arch = "x86_64")]
+#[tfwrap::dispatch]
 #[tfwrap::unsafe_target_feature_specialize("sse2", "sse4.1", "sse4.2, popcnt")]
 pub mod levels {
     use core::arch::x86_64::*;
@@ -409,58 +445,9 @@ pub mod levels {
     pub fn popcount(xs: &[u64]) -> u32 {
         xs.iter().map(|&x| count_ones(x)).sum()
     }
-}
 
-/// One copy of [`levels`]: its feature string and its functions.
-#[derive(Clone, Copy)]
-pub struct Level {
-    pub name: &'static str,
-    pub max: fn(&[i32]) -> i32,
-    pub popcount: fn(&[u64]) -> u32,
-}
-
-/// Every copy of [`levels`] this CPU can run, the best last. Empty off
-/// x86-64.
-pub fn levels_available() -> Vec<Level> {
-    #[allow(unused_mut)]
-    let mut copies = Vec::new();
-    #[cfg(target_arch = "x86_64")]
-    {
-        copies.push(Level { name: levels_sse2::NAME, max: levels_sse2::max, popcount: levels_sse2::popcount });
-        if is_x86_feature_detected!("sse4.1") {
-            copies.push(Level { name: levels_sse4_1::NAME, max: levels_sse4_1::max, popcount: levels_sse4_1::popcount });
-        }
-        if is_x86_feature_detected!("sse4.2") && is_x86_feature_detected!("popcnt") {
-            copies.push(Level {
-                name: levels_sse4_2_popcnt::NAME,
-                max: levels_sse4_2_popcnt::max,
-                popcount: levels_sse4_2_popcnt::popcount,
-            });
-        }
+    /// The copy's feature string.
+    pub fn name() -> &'static str {
+        NAME
     }
-    copies
-}
-
-/// Every copy this CPU can run, the best last. Empty off x86-64.
-pub fn available() -> Vec<&'static dyn Kernels> {
-    #[allow(unused_mut)]
-    let mut copies: Vec<&'static dyn Kernels> = Vec::new();
-    #[cfg(target_arch = "x86_64")]
-    {
-        // SSE2 is part of x86-64.
-        copies.push(&simd_sse2::Kernel);
-        if is_x86_feature_detected!("avx2") {
-            copies.push(&simd_avx2::Kernel);
-        }
-        #[cfg(tfwrap_never)]
-        if is_x86_feature_detected!("avx512f") {
-            copies.push(&simd_avx512f::Kernel);
-        }
-    }
-    copies
-}
-
-/// The best copy for this CPU.
-pub fn detect() -> Option<&'static dyn Kernels> {
-    available().pop()
 }
