@@ -3,7 +3,9 @@
 # src/lexer/) as one unit, with build.rs's flags (`-std=c++20 -O1 -fPIC
 # -DNDEBUG`, and $CXXFLAGS after them), and the bytes of its code symbols
 # (`nm -S`, text symbols, weak ones included). Prints the total and the
-# largest functions.
+# largest functions, and the total with each alias counted once: the
+# compiler gives a constructor or destructor two names (complete and base
+# object) at one address, which `nm -S` lists twice.
 #   bash benches/code_size.sh [TOP]     TOP largest symbols (default 25)
 # REF=<commit> measures that commit's tree instead (checked out to a scratch
 # directory with `git worktree`), for a before/after from one machine.
@@ -23,9 +25,12 @@ find "$tree/src" -name '*.cpp' -not -path "$tree/src/lexer/*" | LC_ALL=C sort |
 # shellcheck disable=SC2086
 ${CXX:-c++} -std=c++20 -O1 -fPIC -DNDEBUG ${CXXFLAGS:-} -I"$tree/src" -c "$unit" -o "$scratch/core.o"
 nm -S --size-sort -C "$scratch/core.o" | awk '$3 ~ /^[tTwW]$/' >"$scratch/symbols"
-python3 - "$scratch/symbols" "$top" "${REF:-}" <<'PY'
+# A function's place is its section and its offset there.
+distinct=$(readelf -sW "$scratch/core.o" |
+  awk '$4 == "FUNC" && $7 != "UND" && !seen[$7 ":" $2]++ { bytes += $3 } END { print bytes + 0 }')
+python3 - "$scratch/symbols" "$top" "${REF:-}" "$distinct" <<'PY'
 import sys
-path, top, ref = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+path, top, ref, distinct = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 symbols = []
 for line in open(path, encoding="utf-8", errors="replace"):
     parts = line.rstrip("\n").split(" ", 3)
@@ -34,6 +39,7 @@ for line in open(path, encoding="utf-8", errors="replace"):
 total = sum(size for size, _ in symbols)
 where = f", at {ref}" if ref else ""
 print(f"code symbols: {total} bytes ({len(symbols)} symbols) in one unit at -O1{where}")
+print(f"aliases once: {distinct} bytes")
 print("largest:")
 for size, name in sorted(symbols, reverse=True)[:top]:
     print(f"{size:8d} {name[:120]}")

@@ -40,14 +40,14 @@ int expand(std::uint32_t which, RustcVersion rustc, std::span<const std::uint8_t
            tfwrap_sink sink, void* ctx) {
   const Body body = body_of(which);
   if (body == nullptr) {
-    return report(sink, ctx, TFWRAP_UNKNOWN_MACRO, "unknown macro " + std::to_string(which));
+    return report(sink, ctx, TFWRAP_UNKNOWN_MACRO, join_text({"unknown macro ", std::to_string(which)}));
   }
   // The requests outlive every stream that may point into their answers.
   GroupRequests requests(content, content_ctx);
   auto args = requests.input(args_bytes);
-  if (!args) return report(sink, ctx, TFWRAP_BAD_INPUT, "arguments: " + args.error().message);
+  if (!args) return report(sink, ctx, TFWRAP_BAD_INPUT, join_text({"arguments: ", args.error().message}));
   auto item = requests.input(item_bytes);
-  if (!item) return report(sink, ctx, TFWRAP_BAD_INPUT, "item: " + item.error().message);
+  if (!item) return report(sink, ctx, TFWRAP_BAD_INPUT, join_text({"item: ", item.error().message}));
 
   Arena arena;
   ExpandContext cx{arena, kBridgeCallSite, &requests, rustc};

@@ -16,8 +16,8 @@ void append(void* ctx, const std::uint8_t* data, std::size_t len) {
 
 }  // namespace
 
-TokenStream GroupRequests::fail(std::string message) {
-  if (!failure_) failure_ = Error::at(kBridgeCallSite, std::move(message));
+TokenStream GroupRequests::fail(std::initializer_list<std::string_view> pieces) {
+  if (!failure_) failure_ = Error::at(kBridgeCallSite, pieces);
   return {};
 }
 
@@ -30,8 +30,8 @@ Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
 bool GroupRequests::known(const Token& head) {
   if (failure_) return false;
   if (!head.lazy || head.origin >= sizes_.group_count) {
-    fail("content requested for group origin " + std::to_string(head.origin) +
-         ", which was not sent lazily");
+    fail({"content requested for group origin ", std::to_string(head.origin),
+          ", which was not sent lazily"});
     return false;
   }
   if (contents_.size() < sizes_.group_count) contents_.resize(sizes_.group_count);
@@ -41,18 +41,18 @@ bool GroupRequests::known(const Token& head) {
 std::optional<TokenStream> GroupRequests::request(const Token& head, std::uint32_t max_trees) {
   const std::uint32_t origin = head.origin;
   if (request_ == nullptr) {
-    fail("no content callback for group " + std::to_string(origin));
+    fail({"no content callback for group ", std::to_string(origin)});
     return std::nullopt;
   }
   std::vector<std::uint8_t> answer;
   if (request_(ctx_, origin, max_trees, &append, &answer) != 0) {
-    fail("the shim has no content for group " + std::to_string(origin));
+    fail({"the shim has no content for group ", std::to_string(origin)});
     return std::nullopt;
   }
   answers_.push_back(std::move(answer));
   auto decoded = input(answers_.back());
   if (!decoded) {
-    fail("content of group " + std::to_string(origin) + ": " + decoded.error().message);
+    fail({"content of group ", std::to_string(origin), ": ", decoded.error().message});
     return std::nullopt;
   }
   return std::move(*decoded);
@@ -75,7 +75,7 @@ std::optional<std::string_view> GroupRequests::item_text() {
     std::vector<std::uint8_t> answer;
     if (request_ == nullptr ||
         request_(ctx_, kNoOrigin, TFWRAP_ITEM_TEXT, &append, &answer) != 0) {
-      fail("the shim has no text of the item");
+      fail({"the shim has no text of the item"});
       return std::string_view();
     }
     answers_.push_back(std::move(answer));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <span>
@@ -49,7 +50,7 @@ class GroupRequests final : public GroupSource {
   [[nodiscard]] const std::optional<Error>& failure() const { return failure_; }
 
  private:
-  TokenStream fail(std::string message);
+  TokenStream fail(std::initializer_list<std::string_view> pieces);
   /// Checks that `head` is a group the shim sent lazily and sizes the tables
   /// by origin; false (after recording the failure) when it is not.
   bool known(const Token& head);

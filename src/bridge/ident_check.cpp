@@ -14,12 +14,11 @@ Status check_identifiers(const TokenStream& stream) {
     if (!tok.is_ident() || tok.origin != kNoOrigin) continue;
     if (is_valid_identifier(tok.text, tok.raw ? IdentForm::Raw : IdentForm::Plain)) continue;
     if (!is_utf8(tok.text)) return Error::at(tok.span, "an identifier is not UTF-8");
-    std::string printed = tok.raw ? "r#" : "";
-    printed += tok.text;
+    const std::string_view raw = tok.raw ? "r#" : "";
     if (tok.raw && cannot_be_raw(tok.text)) {
-      return Error::at(tok.span, "`" + printed + "` cannot be a raw identifier");
+      return Error::at(tok.span, {"`", raw, tok.text, "` cannot be a raw identifier"});
     }
-    return Error::at(tok.span, "`" + printed + "` is not a valid identifier");
+    return Error::at(tok.span, {"`", raw, tok.text, "` is not a valid identifier"});
   }
   return ok_status();
 }

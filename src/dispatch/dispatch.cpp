@@ -118,9 +118,9 @@ TokenStream dispatch(ExpandContext& cx, const TokenStream& args, const TokenStre
     const Token& last = options->fallback->segments.back().ident;
     for (const CopyPlan& plan : *plans) {
       if (last.text != plan.name) continue;
-      return cx.error(Error::at(last.span, "the fallback `" + plan.name +
-                                               "` is a copy, which would run unchecked on a "
-                                               "CPU without its features"));
+      return cx.error(Error::at(last.span, {"the fallback `", plan.name,
+                                            "` is a copy, which would run unchecked on a "
+                                            "CPU without its features"}));
     }
   }
 

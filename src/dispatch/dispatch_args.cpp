@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kExpectedArgument = "`fallback = path` or `static`";
 
 Error given_twice(const Token& at) {
-  return Error::at(at.span, "`" + std::string(at.text) + "` is given twice");
+  return Error::at(at.span, {"`", at.text, "` is given twice"});
 }
 
 }  // namespace

@@ -148,8 +148,7 @@ void emit_entry_point(const Writer& w, const EntryPoint& point, const Token& lev
     } else {
       emit_template(out, "copies::__none");
       out.group(Delimiter::Parenthesis, [&] {
-        out.string_literal(std::string(w.in.module.name.text) + "::" + std::string(sig.name.text),
-                           sig.name.span);
+        out.string_literal(join_text({w.in.module.name.text, "::", sig.name.text}), sig.name.span);
       });
     }
   });
@@ -163,7 +162,7 @@ void emit_table_field(const Writer& w, const EntryPoint& point) {
   const Signature& sig = point.fn->sig;
   emit_attribute(out, [&] {
     out.ident("doc").punct("=");
-    out.string_literal(" The copy's `" + std::string(sig.name.text) + "`.", out.call_site());
+    out.string_literal(join_text({" The copy's `", sig.name.text, "`."}), out.call_site());
   });
   for (const Attribute& attr : point.fn->attrs) {
     if (attr.form == AttrForm::List && is_path_eq(attr.path, "cfg")) print_as_outer(out, attr);
@@ -304,9 +303,9 @@ void emit_copies_module(const Writer& w) {
   const std::size_t n = w.in.plans.size();
   emit_attribute(out, [&] {
     out.ident("doc").punct("=");
-    out.string_literal(" The copies of `" + std::string(w.in.module.name.text) +
-                           "` that the entry points choose among, and which of them this CPU "
-                           "runs (made by `#[tfwrap::dispatch]`).",
+    out.string_literal(join_text({" The copies of `", w.in.module.name.text,
+                                  "` that the entry points choose among, and which of them this "
+                                  "CPU runs (made by `#[tfwrap::dispatch]`)."}),
                        out.call_site());
   });
   emit_template(out, "pub mod copies");

@@ -290,10 +290,10 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
       }
       if (fn == point.fn || differs) continue;
       if (auto at = first_difference(shape, shape_of(scratch, fn->sig), fn->sig.name.span)) {
-        differs = Error::at(*at, "`" + std::string(name) +
-                                     "` differs here from its first version: the entry point "
-                                     "of #[tfwrap::dispatch] needs the same types, generics "
-                                     "and qualifiers in every copy");
+        differs = Error::at(*at, {"`", name,
+                                  "` differs here from its first version: the entry point "
+                                  "of #[tfwrap::dispatch] needs the same types, generics "
+                                  "and qualifiers in every copy"});
       }
     }
     if (differs) {

@@ -33,10 +33,9 @@ void unmatched_in(std::span<const Item> items, const CopyFeatures& features,
       if (!is_marker(attr)) continue;
       auto marker = read_marker(attr);
       if (!marker || !marker->feature || has_feature(features, *marker->feature)) continue;
-      errors.push_back(Error::at(marker->literal.span, "no copy has the feature `" +
-                                                           *marker->feature +
-                                                           "` (the copies' features: " +
-                                                           list_of(features) + ")"));
+      errors.push_back(Error::at(marker->literal.span,
+                                 {"no copy has the feature `", *marker->feature,
+                                  "` (the copies' features: ", list_of(features), ")"}));
     }
   }
 }

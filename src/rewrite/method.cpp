@@ -211,7 +211,7 @@ std::optional<Error> unsupported_by_compiler(const Signature& sig, RustcVersion 
   Finder finder;
   walk(sig.output->ty.tokens, finder);
   if (!finder.found) return std::nullopt;
-  return Error::at(*finder.found, std::string(kImplTraitReturnNeeds175));
+  return Error::at(*finder.found, kImplTraitReturnNeeds175);
 }
 
 Token local_trait_name(ExpandContext& cx, const Token& method_name) {
@@ -259,11 +259,10 @@ std::optional<Error> generic_shadowing_the_header(const Signature& sig, const Im
                                        : nullptr;
     // A name the impl declares too is rustc's own error (E0403), kept.
     if (!name || !contains(header, name->text) || contains(impl_params, name->text)) continue;
-    return Error::at(name->span, std::string(kUnsupported) + ": the generic parameter `" +
-                                     std::string(name->text) + "` shadows the `" +
-                                     std::string(name->text) +
-                                     "` of the `impl` header, which the rewritten method names; "
-                                     "rename it");
+    return Error::at(name->span, {kUnsupported, ": the generic parameter `", name->text,
+                                  "` shadows the `", name->text,
+                                  "` of the `impl` header, which the rewritten method names; "
+                                  "rename it"});
   }
   return std::nullopt;
 }

@@ -39,7 +39,7 @@ Token outer_name(Token name) {
 /// variable there is the macro's own, which no name of the user's meets, so
 /// a parameter the user named `__arg_1__` keeps its own.
 Token wildcard_name(Arena& arena, const Token& wildcard, std::size_t position) {
-  Token name = renamed(wildcard, arena.store("__arg_" + std::to_string(position) + "__"));
+  Token name = renamed(wildcard, arena.store(join_text({"__arg_", std::to_string(position), "__"})));
   name.span = resolved_at_mixed_site(name.span);
   return name;
 }

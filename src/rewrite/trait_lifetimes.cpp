@@ -88,7 +88,7 @@ std::string_view supertrait_lifetime_name(const TokenBuilder& scratch,
   };
   std::string_view name = "__lt__";
   for (std::size_t n = 1; is_used(name); ++n) {
-    name = scratch.arena().store("__lt" + std::to_string(n) + "__");
+    name = scratch.arena().store(join_text({"__lt", std::to_string(n), "__"}));
   }
   return name;
 }

@@ -32,10 +32,10 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
     // The compiler cannot make such a name an identifier; say why at the
     // feature string rather than failing the whole expansion opaquely.
     if (!is_valid_identifier(name, IdentForm::Plain)) {
-      return Error::at(lit.span, "`" + name +
-                                     "` is not a valid module name: feature strings used by "
-                                     "unsafe_target_feature_specialize may hold only identifier "
-                                     "characters, commas and spaces");
+      return Error::at(lit.span, {"`", name,
+                                  "` is not a valid module name: feature strings used by "
+                                  "unsafe_target_feature_specialize may hold only identifier "
+                                  "characters, commas and spaces"});
     }
     plans.push_back(CopyPlan{.arg = &arg,
                              .feature = std::move(feature),

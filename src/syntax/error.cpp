@@ -14,6 +14,21 @@ Error* new_error(Error&& error) { return new Error(std::move(error)); }
 void delete_error(Error* error) noexcept { delete error; }
 Error* copy_error(const Error& error) { return new Error(error); }
 
-Error Error::at(SpanId span, std::string message) { return Error(std::move(message), span, span); }
+Error Error::at(SpanId span, std::string_view message) {
+  return Error(std::string(message), span, span);
+}
+
+Error Error::at(SpanId span, std::initializer_list<std::string_view> pieces) {
+  return Error(join_text(pieces), span, span);
+}
+
+std::string join_text(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
 
 }  // namespace tfwrap

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cassert>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -28,8 +30,15 @@ struct Error {
   Error& operator=(Error&&) noexcept;
   ~Error();
 
-  static Error at(SpanId span, std::string message);
+  /// A single-span error. Its message is taken as a view, or as pieces to
+  /// join, and made into a string out of line: an error path then passes
+  /// views, where a string built at each site was compiled again at each.
+  static Error at(SpanId span, std::string_view message);
+  static Error at(SpanId span, std::initializer_list<std::string_view> pieces);
 };
+
+/// `pieces` joined into one string (out of line, for the same reason).
+[[nodiscard]] std::string join_text(std::initializer_list<std::string_view> pieces);
 
 /// The error of a `Result`, kept on the heap: a failed step only passes a
 /// pointer on, so the error path of every `TFW_TRY` is a pointer move, not
@@ -111,7 +120,7 @@ class [[nodiscard]] Result {
   void destroy() {
     if (ok_) {
       value_.~T();
-    } else {
+    } else if (error_ != nullptr) {  // null once `failure()` passed it on
       delete_error(error_);
     }
   }

@@ -91,14 +91,8 @@ Result<Token> ParseInput::expect_string_or_fragment() {
 Lookahead ParseInput::lookahead() const { return Lookahead(*this); }
 
 Error ParseInput::error_expected(std::string_view what) const {
-  if (at_end()) {
-    std::string msg = "unexpected end of input, expected ";
-    msg += what;
-    return Error::at(scope_, std::move(msg));
-  }
-  std::string msg = "expected ";
-  msg += what;
-  return Error::at(pos_->error_span(), std::move(msg));
+  if (at_end()) return Error::at(scope_, {"unexpected end of input, expected ", what});
+  return Error::at(pos_->error_span(), {"expected ", what});
 }
 
 Error ParseInput::error_unexpected() const {

@@ -18,7 +18,35 @@ TokenStream::TokenStream(std::vector<Token> tokens, GroupSource* source)
       begin_(0),
       end_(static_cast<std::uint32_t>(storage_->tokens.size())) {}
 
-void TokenStream::destroy(Storage* storage) noexcept { delete storage; }
+TokenStream::TokenStream(const TokenStream& other) noexcept
+    : storage_(other.storage_), begin_(other.begin_), end_(other.end_) {
+  if (storage_) ++storage_->refs;
+}
+
+TokenStream& TokenStream::operator=(const TokenStream& other) noexcept {
+  if (other.storage_) ++other.storage_->refs;
+  drop();
+  storage_ = other.storage_;
+  begin_ = other.begin_;
+  end_ = other.end_;
+  return *this;
+}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+  if (this != &other) {
+    drop();
+    storage_ = std::exchange(other.storage_, nullptr);
+    begin_ = other.begin_;
+    end_ = other.end_;
+  }
+  return *this;
+}
+
+[[gnu::noinline]] TokenStream::~TokenStream() { drop(); }
+
+void TokenStream::drop() noexcept {
+  if (storage_ && --storage_->refs == 0) delete storage_;
+}
 
 TokenStream TokenStream::slice(std::uint32_t first, std::uint32_t last) const {
   TokenStream out(*this);

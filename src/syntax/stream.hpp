@@ -24,35 +24,18 @@ class TokenStream {
   // not an atomic one: the streams of an expansion (and their copies) are
   // made, used and dropped on the one thread that runs it, and nothing keeps
   // a stream between expansions. Counting here rather than with a
-  // `std::shared_ptr` keeps `<memory>` out of every unit and the copies and
-  // destructions, inlined wherever a node is copied or dropped, short.
-  TokenStream(const TokenStream& other) noexcept
-      : storage_(other.storage_), begin_(other.begin_), end_(other.end_) {
-    if (storage_) ++storage_->refs;
-  }
+  // `std::shared_ptr` keeps `<memory>` out of every unit. A copy, a copy's
+  // assignment and a destruction are out of line (stream.cpp): the tree's
+  // nodes hold streams by the dozen, and inline each of their moves and
+  // destructions carried the count's test and decrement (build time).
+  TokenStream(const TokenStream& other) noexcept;
   TokenStream(TokenStream&& other) noexcept
       : storage_(other.storage_), begin_(other.begin_), end_(other.end_) {
     other.storage_ = nullptr;
   }
-  TokenStream& operator=(const TokenStream& other) noexcept {
-    if (other.storage_) ++other.storage_->refs;
-    drop();
-    storage_ = other.storage_;
-    begin_ = other.begin_;
-    end_ = other.end_;
-    return *this;
-  }
-  TokenStream& operator=(TokenStream&& other) noexcept {
-    if (this != &other) {
-      drop();
-      storage_ = other.storage_;
-      other.storage_ = nullptr;
-      begin_ = other.begin_;
-      end_ = other.end_;
-    }
-    return *this;
-  }
-  ~TokenStream() { drop(); }
+  TokenStream& operator=(const TokenStream& other) noexcept;
+  TokenStream& operator=(TokenStream&& other) noexcept;
+  ~TokenStream();
 
   /// The flat entries of this stream, groups followed by their content.
   [[nodiscard]] std::span<const Token> flat() const {
@@ -99,12 +82,7 @@ class TokenStream {
     GroupSource* source = nullptr;
     std::uint32_t refs = 1;  // the streams that point here
   };
-  void drop() noexcept {
-    if (storage_ && --storage_->refs == 0) destroy(storage_);
-  }
-  /// Frees storage no stream points to any more (out of line: rare, and the
-  /// vector's destructor is long).
-  static void destroy(Storage* storage) noexcept;
+  void drop() noexcept;
 
   Storage* storage_ = nullptr;
   std::uint32_t begin_ = 0;
