@@ -1,6 +1,5 @@
 #include "bridge/flat.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -296,7 +295,9 @@ class Writer {
 
   explicit Writer(std::size_t expected) : out_(expected) {}
   Record record(std::size_t size) {
-    if (pos_ + size > out_.size()) out_.resize(std::max(pos_ + size, 2 * out_.size()));
+    if (pos_ + size > out_.size()) {
+      out_.resize(pos_ + size > 2 * out_.size() ? pos_ + size : 2 * out_.size());
+    }
     std::uint8_t* at = out_.data() + pos_;
     pos_ += size;
     return Record(at, at + size);

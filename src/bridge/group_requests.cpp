@@ -1,6 +1,5 @@
 #include "bridge/group_requests.hpp"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -88,11 +87,19 @@ std::optional<std::string_view> GroupRequests::item_text() {
 TokenStream GroupRequests::prefix(const Token& head, std::uint32_t trees) {
   if (!known(head)) return {};
   if (contents_[head.origin]) return contents_[head.origin]->first_trees(trees);
-  const auto before = [](const Prefix& p, std::pair<std::uint32_t, std::uint32_t> key) {
-    return std::make_pair(p.origin, p.trees) < key;
-  };
-  const auto key = std::make_pair(head.origin, trees);
-  auto at = std::lower_bound(prefixes_.begin(), prefixes_.end(), key, before);
+  // Kept sorted by origin, then tree count: the first not before this one.
+  std::size_t low = 0;
+  std::size_t high = prefixes_.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    const Prefix& p = prefixes_[mid];
+    if (p.origin < head.origin || (p.origin == head.origin && p.trees < trees)) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  const auto at = prefixes_.begin() + static_cast<std::ptrdiff_t>(low);
   if (at != prefixes_.end() && at->origin == head.origin && at->trees == trees) return at->stream;
   auto prefix = request(head, trees);
   if (!prefix) return {};

@@ -1,6 +1,5 @@
 #include "rewrite/feature.hpp"
 
-#include <algorithm>
 
 #include "syntax/literal.hpp"
 
@@ -27,7 +26,10 @@ std::vector<std::string> trimmed_pieces(std::string_view value) {
 }  // namespace
 
 bool has_feature(const CopyFeatures& features, std::string_view name) {
-  return std::find(features.begin(), features.end(), name) != features.end();
+  for (const std::string& feature : features) {
+    if (feature == name) return true;
+  }
+  return false;
 }
 
 Feature Feature::of(const Token& literal) {

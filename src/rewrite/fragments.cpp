@@ -1,6 +1,5 @@
 #include "rewrite/fragments.hpp"
 
-#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -94,12 +93,11 @@ TokenStream parenthesize_fragments(const TokenStream& stream) {
   // Only a copied fragment can need parentheses, and the walk below looks
   // only at levels the macro built, where every fragment shows as a head.
   // Most outputs hold none: they go back without a walk.
-  const auto heads = stream.flat();
-  if (std::none_of(heads.begin(), heads.end(), [](const Token& t) {
-        return t.is_group(Delimiter::None) && t.origin != kNoOrigin;
-      })) {
-    return stream;
+  bool any_fragment = false;
+  for (const Token& t : stream.flat()) {
+    any_fragment = any_fragment || (t.is_group(Delimiter::None) && t.origin != kNoOrigin);
   }
+  if (!any_fragment) return stream;
   // How many trees a fragment holds is in its content, so lazy fragments
   // are fetched first: they are small, and only `macro_rules!` makes them.
   const TokenStream loaded = stream.loaded(
@@ -127,7 +125,9 @@ TokenStream parenthesize_fragments(const TokenStream& stream) {
   };
   walk(flat, Levels{flat, changed});
   // Most outputs hold no such fragment: they are returned as they came.
-  if (std::find(changed.begin(), changed.end(), true) == changed.end()) return stream;
+  bool any_changed = false;
+  for (const bool c : changed) any_changed = any_changed || c;
+  if (!any_changed) return stream;
   std::vector<Token> tokens(flat.begin(), flat.end());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (!changed[i]) continue;

@@ -1,6 +1,5 @@
 #include "rewrite/item.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "rewrite/emit.hpp"
@@ -27,11 +26,12 @@ TokenStream print_back(ExpandContext& cx, const Item& item) {
 
 /// A method among `members`, also one forwarded in an invisible group.
 bool has_methods(const std::vector<ImplMember>& members) {
-  return std::any_of(members.begin(), members.end(), [](const ImplMember& m) {
+  for (const ImplMember& m : members) {
     if (m.kind() == ImplMember::Kind::Fn) return true;
     const ImplRaw* raw = m.as_raw();
-    return raw != nullptr && has_methods(raw->fragment);
-  });
+    if (raw != nullptr && has_methods(raw->fragment)) return true;
+  }
+  return false;
 }
 
 }  // namespace

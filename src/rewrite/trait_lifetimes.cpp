@@ -1,6 +1,5 @@
 #include "rewrite/trait_lifetimes.hpp"
 
-#include <algorithm>
 #include <span>
 #include <span>
 #include <string>
@@ -84,7 +83,10 @@ std::string_view supertrait_lifetime_name(const TokenBuilder& scratch,
   walk(std::move(pieces).finish(), names);
   const std::vector<std::string_view>& used = names.used;
   const auto is_used = [&](std::string_view name) {
-    return std::find(used.begin(), used.end(), name) != used.end();
+    for (std::string_view u : used) {
+      if (u == name) return true;
+    }
+    return false;
   };
   std::string_view name = "__lt__";
   for (std::size_t n = 1; is_used(name); ++n) {

@@ -3,7 +3,6 @@
 // conditional one guarded by `#[cfg(predicate)]`.
 #include "specialize/specialize.hpp"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "args/specialize_args.hpp"
@@ -76,7 +75,9 @@ std::string copy_name_of(const Token& module_name, const CopyFeatures& pieces) {
     name += pieces[i];
   }
   // Dotted features (`sse4.1`) keep their dot in the filter, not in the name.
-  std::replace(name.begin(), name.end(), '.', '_');
+  for (char& c : name) {
+    if (c == '.') c = '_';
+  }
   return name;
 }
 
