@@ -40,7 +40,10 @@ Feature Feature::of(const Token& literal) {
 
 std::string Feature::enabled_value() const {
   std::string joined = pieces_.front();
-  for (std::size_t i = 1; i < pieces_.size(); ++i) joined += "," + pieces_[i];
+  for (std::size_t i = 1; i < pieces_.size(); ++i) {
+    joined += ',';
+    joined += pieces_[i];
+  }
   return joined;
 }
 

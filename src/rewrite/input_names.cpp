@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "syntax/error.hpp"
 #include "syntax/group_source.hpp"
 #include "syntax/walk.hpp"
 
@@ -85,11 +86,9 @@ bool InputNames::spelled(std::string_view word) const {
 std::string_view InputNames::fresh(Arena& arena, GroupSource* source, std::string_view stem,
                                    std::string_view name, std::string_view tail) {
   if (!words_) read(source);
-  std::string word;
-  word.reserve(stem.size() + name.size() + tail.size() + 4);
-  word.append(stem).append(name).append(tail);
+  std::string word = join_text({stem, name, tail});
   for (unsigned n = 1; spelled(word); ++n) {
-    word.assign(stem).append(name).append("_").append(std::to_string(n)).append(tail);
+    word = join_text({stem, name, "_", std::to_string(n), tail});
   }
   const std::string_view made = arena.store(std::move(word));
   if (claiming_) claimed_.push_back(made);

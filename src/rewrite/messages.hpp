@@ -18,12 +18,12 @@ inline constexpr std::string_view kImplTraitReturnNeeds175 =
 
 /// The unsupported message at `span`.
 [[nodiscard]] inline Error unsupported_at(SpanId span) {
-  return Error::at(span, std::string(kUnsupported));
+  return Error::at(span, kUnsupported);
 }
 
 /// The message for a receiver or `Self` outside an `impl` block, at `span`.
 [[nodiscard]] inline Error receiver_outside_impl_at(SpanId span) {
-  return Error::at(span, std::string(kReceiverOutsideImpl));
+  return Error::at(span, kReceiverOutsideImpl);
 }
 
 }  // namespace tfwrap
