@@ -13,13 +13,13 @@ namespace tfwrap {
 
 namespace {
 
-/// The first qualifier the rewrite cannot carry over: const, async, an ABI,
-/// then a variadic parameter.
-std::optional<Error> unsupported_qualifier(const Signature& sig) {
-  if (sig.const_kw) return unsupported_at(sig.const_kw->span);
-  if (sig.async_kw) return unsupported_at(sig.async_kw->span);
-  if (sig.abi) return unsupported_at(sig.abi->extern_kw.span);
-  if (sig.variadic) return unsupported_at(sig.variadic->tokens.flat().front().construct_span());
+/// Where the first qualifier is that the rewrite cannot carry over: const,
+/// async, an ABI, then a variadic parameter.
+std::optional<SpanId> unsupported_qualifier(const Signature& sig) {
+  if (sig.const_kw) return sig.const_kw->span;
+  if (sig.async_kw) return sig.async_kw->span;
+  if (sig.abi) return sig.abi->extern_kw.span;
+  if (sig.variadic) return sig.variadic->tokens.flat().front().construct_span();
   return std::nullopt;
 }
 
@@ -56,7 +56,7 @@ void emit_param_list(TokenBuilder& out, const FunctionPieces& pieces, ParamList 
 }  // namespace
 
 Result<FunctionPieces> split_function(ExpandContext& cx, FnItem&& fn, Receivers receivers) {
-  if (auto error = unsupported_qualifier(fn.sig)) return std::move(*error);
+  if (auto at = unsupported_qualifier(fn.sig)) return unsupported_at(*at);
   Token inner_name = inner_name_of(cx, fn.sig.name);
   auto names = param_names(cx.arena, fn.sig.params, receivers);
   if (!names) return std::move(names).failure();
