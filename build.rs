@@ -179,7 +179,11 @@ fn run() -> Result<(), String> {
     sort_stable(&mut sources, &|a: &PathBuf, b: &PathBuf| a < b);
 
     let (cxx, mut flags) = compiler(&cxx_var);
-    for flag in ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG"] {
+    // Hidden visibility: the core is linked statically into the macro's
+    // library and only the shim calls into it, so none of its functions is
+    // exported or can be interposed; calls between them are then direct,
+    // and the compiler may inline and specialise across them.
+    for flag in ["-std=c++20", "-O1", "-fPIC", "-fvisibility=hidden", "-DNDEBUG"] {
         flags.push(flag.to_string());
     }
     flags.push(format!("-I{}", src.display()));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The core's object code: every source build.rs compiles (all of src/ but
 # src/lexer/) as one unit, with build.rs's flags (`-std=c++20 -O1 -fPIC
-# -DNDEBUG`, and $CXXFLAGS after them), and the bytes of its code symbols
+# -fvisibility=hidden -DNDEBUG`, and $CXXFLAGS after them; FLAGS=... in
+# their place), and the bytes of its code symbols
 # (`nm -S`, text symbols, weak ones included). Prints the total and the
 # largest functions, and the total with each alias counted once: the
 # compiler gives a constructor or destructor two names (complete and base
@@ -23,7 +24,7 @@ unit=$scratch/core.cpp
 find "$tree/src" -name '*.cpp' -not -path "$tree/src/lexer/*" | LC_ALL=C sort |
   sed 's|.*|#include "&"|' >"$unit"
 # shellcheck disable=SC2086
-${CXX:-c++} -std=c++20 -O1 -fPIC -DNDEBUG ${CXXFLAGS:-} -I"$tree/src" -c "$unit" -o "$scratch/core.o"
+${CXX:-c++} ${FLAGS:--std=c++20 -O1 -fPIC -fvisibility=hidden -DNDEBUG} ${CXXFLAGS:-} -I"$tree/src" -c "$unit" -o "$scratch/core.o"
 nm -S --size-sort -C "$scratch/core.o" | awk '$3 ~ /^[tTwW]$/' >"$scratch/symbols"
 # A function's place is its section and its offset there.
 distinct=$(readelf -sW "$scratch/core.o" |
