@@ -1,6 +1,6 @@
 // The core's own work per function, through the bridge as the Rust shim
-// drives it but without rustc: the fake shim (fuzz/fake_shim.*) encodes the
-// input and answers the content requests. Run under callgrind by
+// drives it but without rustc: the fake shim (tests/support/fake_shim.*)
+// encodes the input and answers the content requests. Run under callgrind by
 // benches/core_per_call.sh, which collects `expand_all` only.
 //
 //   core_per_call F FILE   one `tfwrap_expand` per item of FILE

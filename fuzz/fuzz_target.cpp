@@ -1,5 +1,6 @@
-// libFuzzer entry: one input through the core (see harness.hpp for the input
-// layout and the checks). A failed check aborts, so libFuzzer keeps the input.
+// libFuzzer entry: one input through the core (see tests/support/harness.hpp
+// for the input layout and the checks). A failed check aborts, so libFuzzer
+// keeps the input.
 #include <cstdio>
 #include <cstdlib>
 

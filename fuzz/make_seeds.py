@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: small Rust snippets for the text modes and flat
-buffers for the bridge mode (see harness.hpp for the input layout). Inputs
-the fuzzer found are kept beside them as `finding_*`."""
+buffers for the bridge mode (see tests/support/harness.hpp for the input
+layout). Inputs the fuzzer found are kept beside them as `finding_*`."""
 import pathlib
 import re
 import struct

@@ -12,10 +12,10 @@ install_missing cmake g++ clang libgtest-dev libbenchmark-dev python3 rustc carg
 if ! PATH="$HOME/.cargo/bin:$PATH" rustfmt --version >/dev/null 2>&1; then
   install_missing rustfmt
 fi
-# Crate sources for the parser corpus (tests/corpus_crates.txt). Best effort:
+# Crate sources for the parser corpus (tests/corpus/corpus_crates.txt). Best effort:
 # a package this Debian release lacks leaves its crate unchecked
 # (tests/scripts/corpus_crates.sh skips it), never the build broken.
-mapfile -t crates < <(sed -e 's/#.*//' -e 's/[[:space:]].*//' -e '/^$/d' "$here/../tests/corpus_crates.txt")
+mapfile -t crates < <(sed -e 's/#.*//' -e 's/[[:space:]].*//' -e '/^$/d' "$here/../tests/corpus/corpus_crates.txt")
 install_available "${crates[@]}"
 if ! command -v cargo >/dev/null 2>&1 && [ ! -x "$HOME/.cargo/bin/cargo" ]; then
   echo "warning: no Rust toolchain found; the rustc-driven tests will be skipped" >&2

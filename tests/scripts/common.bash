@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced by the scripts in tests/scripts/ (and tests/corpus_setup.sh): the
+# Sourced by the scripts in tests/scripts/ (and tests/corpus/corpus_setup.sh): the
 # source tree, the Rust toolchain on PATH, and the checks that skip a test.
 # A skipped test exits with 77, which CTest reports as skipped; every skip
 # prints one "skipped: REASON" line, which scripts/test.sh collects.
@@ -111,7 +111,7 @@ skip_unless_cpu_has() {
 
 # Round trips over many files with a list of expected failures (the corpus
 # tests):
-#   load_exceptions FILE  reads `path reason...` lines of tests/FILE (blank
+#   load_exceptions FILE  reads `path reason...` lines of tests/corpus/FILE (blank
 #                       lines and # comments skipped) into expected_failure
 #   count_checked NAME STATUS FILE [NOTE]  counts one file NAME checked with
 #                       exit status STATUS into files, passed, known, stale
@@ -126,7 +126,7 @@ load_exceptions() {
   while read -r path reason; do
     [[ -z $path || $path == \#* ]] && continue
     expected_failure[$path]=$reason
-  done <"$root/tests/$1"
+  done <"$root/tests/corpus/$1"
 }
 
 count_checked() {
@@ -135,7 +135,7 @@ count_checked() {
   if ((status == 0)); then
     passed=$((passed + 1))
     if [[ -n ${expected_failure[$name]+x} ]]; then
-      echo "STALE EXCEPTION: $name passes now; remove it from tests/$list"
+      echo "STALE EXCEPTION: $name passes now; remove it from tests/corpus/$list"
       stale=$((stale + 1))
     fi
   elif [[ -n ${expected_failure[$name]+x} ]]; then

@@ -3,14 +3,14 @@
 # rendered in the toolchain's docs is extracted, parsed as a file, printed
 # back and compared token by token (`tfwrap-expand --check`). Reports how many
 # files and items pass and how many items became structured kinds rather
-# than raw tokens. Files listed in tests/corpus_exceptions.txt are expected
+# than raw tokens. Files listed in tests/corpus/corpus_exceptions.txt are expected
 # to fail (each with its reason); any other failure fails the test.
 # Skips (exit 77) when the rendered sources, rustc or python3 are absent,
 # and fails then under CI=true (tests/scripts/common.bash).
 set -u
 
-# shellcheck source-path=SCRIPTDIR source=../corpus_setup.sh
-source "$(dirname "$0")/../corpus_setup.sh"
+# shellcheck source-path=SCRIPTDIR source=../corpus/corpus_setup.sh
+source "$(dirname "$0")/../corpus/corpus_setup.sh"
 
 # Exceptions: `path/relative/to/src.rs  reason...`.
 load_exceptions corpus_exceptions.txt

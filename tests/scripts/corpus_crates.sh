@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Round-trips real crates beyond the standard library through the parser:
-# every .rs file of each crate listed in tests/corpus_crates.txt, as its
+# every .rs file of each crate listed in tests/corpus/corpus_crates.txt, as its
 # Debian package installs it, is checked with `tfwrap-expand --check` in the
 # crate's own edition (from its Cargo.toml; 2015 when it names none). Files
-# listed in tests/corpus_crates_exceptions.txt are expected to fail, each with
+# listed in tests/corpus/corpus_crates_exceptions.txt are expected to fail, each with
 # its reason; any other failure fails the test.
 # Skips (exit 77) when none of the packages is installed (scripts/install-deps.sh
 # installs them when the Debian release has them), also under CI=true.
@@ -42,7 +42,7 @@ while read -r package crate; do
     "$EXPAND" --check --edition "$edition" "$file" >"$tmp/out" 2>"$tmp/err" || status=$?
     count_checked "$crate/${file#"$dir"/}" "$status" corpus_crates_exceptions.txt " (edition $edition)"
   done < <(find "$dir" -name '*.rs' -print0 | sort -z)
-done <"$root/tests/corpus_crates.txt"
+done <"$root/tests/corpus/corpus_crates.txt"
 
 if ((crates == 0)); then
   # Best effort in scripts/install-deps.sh: a Debian release may lack them all.

@@ -8,8 +8,8 @@
 # and fails then under CI=true (tests/scripts/common.bash).
 set -u
 
-# shellcheck source-path=SCRIPTDIR source=../corpus_setup.sh
-source "$(dirname "$0")/../corpus_setup.sh"
+# shellcheck source-path=SCRIPTDIR source=../corpus/corpus_setup.sh
+source "$(dirname "$0")/../corpus/corpus_setup.sh"
 rustc --edition 2021 --crate-type proc-macro -o "$tmp/libdump_tokens.so" \
   "$root/tests/lexer_oracle/dump_tokens.rs" || exit 1
 

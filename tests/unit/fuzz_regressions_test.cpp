@@ -1,5 +1,5 @@
 // Inputs found by (or written for) the fuzz target, replayed through the same
-// checks the fuzzer applies (fuzz/harness.cpp): lexing in every edition and
+// checks the fuzzer applies (tests/support/harness.cpp): lexing in every edition and
 // printing back, the flat format and the compiler entry point, both macro
 // bodies with their output re-read, and the parse/print round trip.
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ TEST(FuzzSeeds, EverySeedPassesTheChecks) {
 
 struct Case {
   const char* name;
-  std::string input;  // mode byte first, see fuzz/harness.hpp
+  std::string input;  // mode byte first, see tests/support/harness.hpp
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 

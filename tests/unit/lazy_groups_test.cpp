@@ -1,6 +1,6 @@
 // The compiler's path with group contents sent on demand: the shim sends
 // each stream one level deep and the core asks for the content of the groups
-// it looks into. Driven by the C++ stand-in for the shim (fuzz/fake_shim).
+// it looks into. Driven by the C++ stand-in for the shim (tests/support/fake_shim).
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -4,8 +4,8 @@
 # sources into "$tmp/src".
 # Sets EXPAND (absolute path of tfwrap-expand), root, html_dir and tmp
 # (tests/scripts/common.bash).
-# shellcheck source-path=SCRIPTDIR source=scripts/common.bash
-source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.bash"
+# shellcheck source-path=SCRIPTDIR source=../scripts/common.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.bash"
 need_expand
 need_rendered_sources
 
