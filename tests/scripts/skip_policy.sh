@@ -3,11 +3,13 @@
 # the project installs that is absent skips a test on a developer's machine
 # and fails it under CI=true; a skip for the machine's own reasons (a CPU
 # feature) stays a skip under CI; the summary counts the skipped tests of a
-# CTest run, gives each one's "skipped: ..." reason, and totals the run.
+# CTest run, gives each one's "skipped: ..." reason, names the failed ones,
+# counts a GoogleTest binary's cases one by one from its report, and totals
+# the run.
 set -u
 # shellcheck source-path=SCRIPTDIR source=common.bash
 source "$(dirname "$0")/common.bash"
-need_commands python3 cmake ctest
+need_commands python3 cmake ctest c++
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -53,11 +55,42 @@ part missing, CI|true|missing_part "clippy not found"|1|FAIL: clippy not found
 CASES
 
 # The summary of a CTest run: a project whose tests pass, skip for a reason
-# of their own, and skip for a missing tool (outside CI).
+# of their own, skip for a missing tool (outside CI) and fail, and whose
+# GoogleTest binaries, registered as the project's own (tfwrap_add_gtest),
+# count case by case: one with a passing, a failing, a skipped, a disabled
+# and two parameterised cases, one that crashes in its second case before it
+# writes its report, and one whose cases pass but which exits with 3.
 mkdir -p "$tmp/project"
+cat >"$tmp/project/cases.cpp" <<'CPP'
+#include <cstdlib>
+#include <gtest/gtest.h>
+#if defined(FIXTURE_CASES)
+TEST(Cases, Passes) { EXPECT_EQ(2, 1 + 1); }
+TEST(Cases, Fails) { EXPECT_EQ(1, 2) << "one is not two"; }
+TEST(Cases, Skips) { GTEST_SKIP() << "no such feature here"; }
+TEST(Cases, DISABLED_Off) {}
+class Param : public testing::TestWithParam<int> {};
+TEST_P(Param, Positive) { EXPECT_GT(GetParam(), 0); }
+INSTANTIATE_TEST_SUITE_P(Values, Param, testing::Values(1, 2));
+#elif defined(FIXTURE_CRASH)
+TEST(Crash, Passes) {}
+TEST(Crash, Aborts) { std::abort(); }
+#else
+TEST(Exits, Passes) {}
+#endif
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  int status = RUN_ALL_TESTS();
+#if !defined(FIXTURE_CASES) && !defined(FIXTURE_CRASH)
+  status = 3;
+#endif
+  return status;
+}
+CPP
 cat >"$tmp/project/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.20)
-project(skips NONE)
+project(skips CXX)
+set(CMAKE_CXX_STANDARD 20)
 enable_testing()
 foreach(t "passes|true" "cpu|skip 'this CPU lacks avx512f'" "tool|need_commands tfwrap_no_such_tool"
           "fails|false")
@@ -67,14 +100,36 @@ foreach(t "passes|true" "cpu|skip 'this CPU lacks avx512f'" "tool|need_commands 
   add_test(NAME \${name} COMMAND bash -c "source '$root/tests/scripts/common.bash'; echo before; \${body}")
   set_tests_properties(\${name} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
+find_package(GTest REQUIRED)
+include("$root/cmake/gtest_report.cmake")
+foreach(binary cases crash exits)
+  add_executable(\${binary} cases.cpp)
+  string(TOUPPER "FIXTURE_\${binary}" mode)
+  target_compile_definitions(\${binary} PRIVATE \${mode})
+  target_link_libraries(\${binary} PRIVATE GTest::gtest)
+  tfwrap_add_gtest(\${binary})
+endforeach()
 CMAKE
-cmake -S "$tmp/project" -B "$tmp/build" >/dev/null || fail summary "cmake failed"
-CI='' ctest --test-dir "$tmp/build" --output-junit "$tmp/junit.xml" >"$tmp/ctest.log" 2>&1
-python3 "$root/scripts/skipped_tests.py" "fixture=$tmp/junit.xml" >"$tmp/summary" 2>&1 ||
-  fail summary "skipped_tests.py failed: $(cat "$tmp/summary")"
-printf '%s\n' "skipped (fixture): 2 of 4 tests" "  cpu: this CPU lacks avx512f" \
-  "  tool: tfwrap_no_such_tool not found" "tests: 1 passed, 1 failed, 2 skipped" >"$tmp/expected"
+cmake -S "$tmp/project" -B "$tmp/build" >"$tmp/cmake.log" 2>&1 &&
+  cmake --build "$tmp/build" -j3 >>"$tmp/cmake.log" 2>&1 || fail summary "cmake failed: $(tail -n 20 "$tmp/cmake.log")"
+CI='' ctest --test-dir "$tmp/build" --output-on-failure --output-junit "$tmp/build/junit.xml" >"$tmp/ctest.log" 2>&1
+status=0
+python3 "$root/scripts/skipped_tests.py" "fixture=$tmp/build/junit.xml" >"$tmp/summary" 2>&1 || status=$?
+((status == 1)) || fail summary "skipped_tests.py exited with $status, expected 1 (a test failed)"
+line=$(grep -n 'EXPECT_EQ(1, 2)' "$tmp/project/cases.cpp" | cut -d: -f1)
+printf '%s\n' "skipped (fixture): 4 of 13 tests" "  cpu: this CPU lacks avx512f" \
+  "  tool: tfwrap_no_such_tool not found" "  cases Cases.Skips: no such feature here" \
+  "  cases Cases.DISABLED_Off: disabled" \
+  "failed (fixture): fails: failed (its output is above)" \
+  "failed (fixture): cases Cases.Fails: $tmp/project/cases.cpp:$line: Expected equality of these values: 1 2 one is not two" \
+  "failed (fixture): crash: failed (its output is above)" \
+  "failed (fixture): exits: failed outside its cases (its output is above)" \
+  "tests: 5 passed, 4 failed, 4 skipped" >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/summary" >"$tmp/diff" || fail summary "$(cat "$tmp/diff")"
+# CTest's output names a failing case, and the case a crash happened in.
+for want in '[  FAILED  ] Cases.Fails' '[ RUN      ] Crash.Aborts'; do
+  grep -qF -- "$want" "$tmp/ctest.log" || fail output "no \"$want\" in CTest's output"
+done
 
 if ((failures > 0)); then
   echo "$failures failure(s)"
