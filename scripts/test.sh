@@ -27,10 +27,11 @@ cmake --build build-asan -j"$jobs"
 status=0
 echo "== unit tests and CLI under ASan+UBSan"
 # The rustc-driven suites and the two corpora run once, in the full suite:
-# they check what the core makes of their inputs, which does not depend on
-# the build, and the crate corpus alone takes over a minute under the
-# sanitizers. The sanitizers get the unit tests (the fuzz findings among
-# them), the CLI and the fixtures.
+# they check what the core makes of their inputs, the same in either build,
+# and the crate corpus alone takes 40 to 75 s under the sanitizers (about
+# 14 s in the full suite), the longest test of this run by far. The
+# sanitizers get the unit tests (the fuzz findings among them), the CLI and
+# the small fixtures.
 rm -rf build-asan/gtest
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" \

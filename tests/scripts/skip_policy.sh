@@ -110,8 +110,9 @@ foreach(binary cases crash exits)
   tfwrap_add_gtest(\${binary})
 endforeach()
 CMAKE
-cmake -S "$tmp/project" -B "$tmp/build" >"$tmp/cmake.log" 2>&1 &&
-  cmake --build "$tmp/build" -j3 >>"$tmp/cmake.log" 2>&1 || fail summary "cmake failed: $(tail -n 20 "$tmp/cmake.log")"
+if ! { cmake -S "$tmp/project" -B "$tmp/build" && cmake --build "$tmp/build" -j3; } >"$tmp/cmake.log" 2>&1; then
+  fail summary "cmake failed: $(tail -n 20 "$tmp/cmake.log")"
+fi
 CI='' ctest --test-dir "$tmp/build" --output-on-failure --output-junit "$tmp/build/junit.xml" >"$tmp/ctest.log" 2>&1
 status=0
 python3 "$root/scripts/skipped_tests.py" "fixture=$tmp/build/junit.xml" >"$tmp/summary" 2>&1 || status=$?
