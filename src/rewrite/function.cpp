@@ -86,29 +86,31 @@ TokenStream mark_unsafe_function(ExpandContext& cx, const Feature& feature, cons
 TokenStream process_function(ExpandContext& cx, const Feature& feature, FnItem&& fn,
                              std::optional<ImplContext> impl) {
   if (fn.sig.unsafe_kw) return mark_unsafe_function(cx, feature, fn);
-  auto pieces = split_function(cx, std::move(fn),
-                               impl ? Receivers::Accepted : Receivers::Rejected);
-  if (!pieces) return cx.error(pieces.error());
+  FunctionPieces pieces{.fn = std::move(fn), .inner_name = {}, .param_names = {}, .attrs = {}};
+  if (auto split = split_function(cx, pieces, impl ? Receivers::Accepted : Receivers::Rejected);
+      !split) {
+    return cx.error(split.error());
+  }
   // Only a trait impl's method goes through a local trait.
   const bool local_trait = impl && impl->trait_path;
   if (local_trait) {
-    if (auto error = unsupported_by_compiler(pieces->fn.sig, cx.rustc)) {
+    if (auto error = unsupported_by_compiler(pieces.fn.sig, cx.rustc)) {
       return cx.error(*error);
     }
-    if (auto error = generic_shadowing_the_header(pieces->fn.sig, *impl)) {
+    if (auto error = generic_shadowing_the_header(pieces.fn.sig, *impl)) {
       return cx.error(*error);
     }
   }
   const InnerForm safe_or_unsafe =
       cx.rustc.has_safe_target_feature_fns() ? InnerForm::SafeFn : InnerForm::UnsafeFn;
   TokenBuilder out = cx.builder();
-  out.reserve(output_estimate(pieces->fn));
+  out.reserve(output_estimate(pieces.fn));
   if (local_trait) {
-    emit_method(out, feature, *pieces, *impl, local_trait_name(cx, pieces->fn.sig.name));
+    emit_method(out, feature, pieces, *impl, local_trait_name(cx, pieces.fn.sig.name));
   } else if (impl) {
-    emit_inherent_method(out, feature, *pieces, safe_or_unsafe);
+    emit_inherent_method(out, feature, pieces, safe_or_unsafe);
   } else {
-    emit_free_function(out, feature, *pieces, safe_or_unsafe);
+    emit_free_function(out, feature, pieces, safe_or_unsafe);
   }
   return std::move(out).finish();
 }

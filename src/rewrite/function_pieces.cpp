@@ -55,21 +55,21 @@ void emit_param_list(TokenBuilder& out, const FunctionPieces& pieces, ParamList 
 
 }  // namespace
 
-Result<FunctionPieces> split_function(ExpandContext& cx, FnItem&& fn, Receivers receivers) {
+Status split_function(ExpandContext& cx, FunctionPieces& pieces, Receivers receivers) {
+  FnItem& fn = pieces.fn;
   if (auto at = unsupported_qualifier(fn.sig)) return unsupported_at(*at);
-  Token inner_name = inner_name_of(cx, fn.sig.name);
+  pieces.inner_name = inner_name_of(cx, fn.sig.name);
   auto names = param_names(cx.arena, fn.sig.params, receivers);
   if (!names) return std::move(names).failure();
+  pieces.param_names = std::move(names).value();
   if (receivers == Receivers::Rejected) {
     if (auto error = self_type_in_signature(fn.sig)) return std::move(*error);
   }
   auto attrs = route_attributes(std::move(fn.attrs));
   if (!attrs) return std::move(attrs).failure();
   fn.attrs.clear();
-  return FunctionPieces{.fn = std::move(fn),
-                        .inner_name = inner_name,
-                        .param_names = std::move(names).value(),
-                        .attrs = std::move(attrs).value()};
+  pieces.attrs = std::move(attrs).value();
+  return ok_status();
 }
 
 void emit_outer_attrs(TokenBuilder& out, const RoutedAttributes& attrs) {

@@ -44,12 +44,13 @@ struct FunctionPieces {
   RoutedAttributes attrs;
 };
 
-/// Runs the checks, names the inner function, walks the parameters, rejects
-/// `Self` in the signature where receivers are rejected, and routes the
-/// attributes. The function must not be `unsafe` (that path needs none of
-/// this). The first failure is the error.
-[[nodiscard]] Result<FunctionPieces> split_function(ExpandContext& cx, FnItem&& fn,
-                                                   Receivers receivers);
+/// Runs the checks on `pieces.fn`, names the inner function, walks the
+/// parameters, rejects `Self` in the signature where receivers are
+/// rejected, and routes the attributes, filling the rest of `pieces` in
+/// place. The function must not be `unsafe` (that path needs none of this).
+/// The first failure is the error.
+[[nodiscard]] Status split_function(ExpandContext& cx, FunctionPieces& pieces,
+                                    Receivers receivers);
 
 /// `$outer_attrs`: kept attributes in source order, inner ones in outer form.
 void emit_outer_attrs(TokenBuilder& out, const RoutedAttributes& attrs);
