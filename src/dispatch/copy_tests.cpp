@@ -1,10 +1,10 @@
 #include "dispatch/copy_tests.hpp"
 
-#include "dispatch/entry_points.hpp"
 #include "rewrite/emit.hpp"
 #include "rewrite/markers.hpp"
 #include "rewrite/path_eq.hpp"
 #include "syntax/parse_input.hpp"
+#include "syntax/template.hpp"
 
 namespace tfwrap {
 
@@ -14,16 +14,8 @@ bool is_named(const Attribute& attr, std::string_view name) {
   return attr.style == AttrStyle::Outer && is_path_eq(attr.path, name);
 }
 
-bool is_cfg(const Attribute& attr) {
-  return attr.form == AttrForm::List && is_named(attr, "cfg");
-}
-
-std::vector<const Attribute*> cfgs_of(const Attributes& attrs) {
-  std::vector<const Attribute*> cfgs;
-  for (const Attribute& attr : attrs) {
-    if (is_cfg(attr)) cfgs.push_back(&attr);
-  }
-  return cfgs;
+bool is_test(const Attribute& attr) {
+  return attr.form == AttrForm::Path && is_named(attr, "test");
 }
 
 /// The message `#[should_panic(expected = "...")]` or `#[should_panic =
@@ -55,9 +47,9 @@ class Adapter {
         continue;
       }
       const Attributes* attrs = item_attrs(item);
-      std::vector<bool> in_copy(plans_.size(), false);
+      std::uint32_t in_copy = 0;
       for (std::size_t k = 0; k < plans_.size(); ++k) {
-        in_copy[k] = attrs == nullptr || kept_by(*attrs, plans_[k].filter);
+        if (attrs == nullptr || kept_by(*attrs, plans_[k].filter)) in_copy |= std::uint32_t{1} << k;
       }
       visit(item, in_copy);
     }
@@ -66,12 +58,12 @@ class Adapter {
   std::vector<CopyTest> tests;
 
  private:
-  void visit(Item& item, const std::vector<bool>& in_copy) {
+  void visit(Item& item, std::uint32_t in_copy) {
     if (FnItem* fn = item.as_fn()) {
       adapt(*fn, in_copy);
     } else if (ModItem* mod = item.as_mod(); mod && mod->brace) {
       const std::size_t before = tests.size();
-      path_.push_back({mod->name, cfgs_of(mod->attrs)});
+      path_.push_back(mod);
       for (Item& inner : mod->items) {
         // The parser bounds how deeply modules and fragments nest.
         if (RawItem* raw = inner.as_raw(); raw && !raw->fragment.empty()) {
@@ -85,53 +77,48 @@ class Adapter {
     }
   }
 
-  void adapt(FnItem& fn, const std::vector<bool>& in_copy) {
+  void adapt(FnItem& fn, std::uint32_t in_copy) {
     const Attribute* test_attr = nullptr;
     for (const Attribute& attr : fn.attrs) {
-      if (attr.form == AttrForm::Path && is_named(attr, "test")) test_attr = &attr;
+      if (is_test(attr)) test_attr = &attr;
     }
     if (!test_attr) return;
+    // `#[test]` compiles the function for tests only: so does this.
     const SpanId test_span = test_attr->path.segments.front().ident.span;
-    CopyTest test;
+    TokenBuilder content = cx_.builder();
+    content.ident("test", test_span);
     Attributes kept;
+    kept.push_back(list_attribute(cx_.builder(), "cfg", test_span, std::move(content).finish()));
+    CopyTest& test = tests.emplace_back();
     for (Attribute& attr : fn.attrs) {
-      if (attr.form == AttrForm::Path && is_named(attr, "test")) continue;
+      if (is_test(attr)) continue;
       if (is_named(attr, "should_panic")) {
         test.should_panic = true;
         test.expected = expected_message(attr);
       } else if (is_named(attr, "ignore") && attr.form != AttrForm::List) {
-        test.ignore = std::move(attr);
+        test.ignore.emplace(std::move(attr));
       } else {
         kept.push_back(std::move(attr));
       }
     }
-    // `#[test]` compiles the function for tests only: so does this.
-    TokenBuilder content = cx_.builder();
-    content.ident("test", test_span);
-    kept.insert(kept.begin(),
-                list_attribute(cx_.builder(), "cfg", test_span, std::move(content).finish()));
     fn.attrs = std::move(kept);
     widen(fn.vis);
     test.modules = path_;
-    test.name = fn.sig.name;
-    test.cfgs = cfgs_of(fn.attrs);
-    test.returns = fn.sig.output.has_value();
+    test.fn = &fn;
     test.in_copy = in_copy;
-    tests.push_back(std::move(test));
   }
 
   /// `pub(crate)` unless it is `pub` already.
   void widen(Visibility& vis) {
     if (vis.kind == Visibility::Kind::Public) return;
     TokenBuilder out = cx_.builder();
-    out.ident("pub");
-    out.group(Delimiter::Parenthesis, [&] { out.ident("crate"); });
+    emit_template(out, "pub(crate)");
     vis = Visibility{.kind = Visibility::Kind::Restricted, .tokens = std::move(out).finish()};
   }
 
   ExpandContext& cx_;
   const std::vector<CopyPlan>& plans_;
-  std::vector<CopyTest::Module> path_;
+  std::vector<const ModItem*> path_;
 };
 
 }  // namespace

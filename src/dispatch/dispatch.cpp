@@ -21,10 +21,6 @@ namespace tfwrap {
 
 namespace {
 
-/// The entry points test the copies one bit each of one `u32`, beside the
-/// bits that say what was detected.
-constexpr std::size_t kMaxCopies = 15;
-
 /// `unsafe_target_feature_specialize` at the end of an outer attribute's
 /// path (`tfwrap::…`, `$crate::tfwrap::…`, or bare).
 bool is_specialize(const Attribute& attr) {

@@ -257,7 +257,6 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
     if (!all_eligible) continue;
 
     EntryPoint point;
-    point.version_in.assign(plans.size(), nullptr);
     bool duplicate = false;
     for (std::size_t k = 0; k < plans.size(); ++k) {
       for (const FnItem* fn : versions) {

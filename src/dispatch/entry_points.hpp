@@ -2,6 +2,7 @@
 // copy holds them.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -12,13 +13,17 @@
 
 namespace tfwrap {
 
+/// The entry points test the copies one bit each of one `u32`, beside the
+/// bits that say what was detected.
+inline constexpr std::size_t kMaxCopies = 15;
+
 /// One function the entry-point module makes safe to call on any CPU.
 struct EntryPoint {
   /// The first version in source order that a copy keeps: its signature,
   /// `#[doc]` and `#[cfg]` attributes are the entry point's.
   const FnItem* fn = nullptr;
   /// Per copy, the version it keeps, or null when it has none.
-  std::vector<const FnItem*> version_in;
+  std::array<const FnItem*, kMaxCopies> version_in{};
   /// Every copy has it.
   bool everywhere = false;
   /// It becomes a safe `fn` pointer in the copies' table: safe, no type or
@@ -37,7 +42,8 @@ struct EntryPoint {
 /// Versions whose types, generics or qualifiers differ are errors, one per
 /// function, at the first differing token. Functions named in `reserved`
 /// are kept out of the table (its own item names, which its glob import of
-/// the module would lose to). `scratch` makes the texts compared.
+/// the module would lose to). `scratch` makes the texts compared. At most
+/// `kMaxCopies` plans.
 struct EntryPoints {
   std::vector<EntryPoint> points;
   std::vector<Error> errors;

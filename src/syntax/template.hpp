@@ -5,11 +5,16 @@
 // integer and string literals, lifetimes (`'a`), punctuation (characters
 // written together are joint but the last, so `::` and `->` come out as the
 // lexer gives them; write `> >` for two closing angle brackets), and `()`,
-// `[]`, `{}` as groups. `$0` to `$9` append the stream given for them. Every
-// token is at the builder's call site. Texts are views into the template,
-// which must be a string literal of the program (static storage).
+// `[]`, `{}` as groups. `$0` to `$9` append what the hole given for them
+// holds. Every token is at the builder's call site. Texts are views into
+// the template, which must be a string literal of the program (static
+// storage).
 #pragma once
 
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -18,7 +23,67 @@
 
 namespace tfwrap {
 
+/// What a `$N` of a template appends: tokens as they are (a stream's, or
+/// one token), a number as an integer literal at the call site (`16`), or a
+/// new string literal of a value at a span. A hole only points at what it
+/// appends, which must outlive the template's call.
+class Hole {
+ public:
+  Hole(const TokenStream& tokens) : Hole(tokens.flat()) {}  // NOLINT: a hole of each kind
+  Hole(const Token& token) : kind_(Kind::Tokens), size_(1), tokens_(&token) {}  // NOLINT
+  Hole(std::span<const Token> tokens)  // NOLINT
+      : kind_(Kind::Tokens), size_(tokens.size()), tokens_(tokens.data()) {}
+  [[nodiscard]] static Hole number(std::uint64_t value) { return Hole(Kind::Number, value); }
+  [[nodiscard]] static Hole string(std::string_view value, SpanId span) {
+    Hole hole(Kind::String, value.size());
+    hole.span_ = span;
+    hole.text_ = value.data();
+    return hole;
+  }
+
+ private:
+  friend class TemplateWriter;
+  enum class Kind : std::uint8_t { Tokens, Number, String };
+  Hole(Kind kind, std::uint64_t size) : kind_(kind), size_(size) {}
+
+  Kind kind_;
+  SpanId span_{};  // String
+  /// Tokens: how many; Number: the number; String: the value's length.
+  std::uint64_t size_;
+  union {
+    const Token* tokens_ = nullptr;
+    const char* text_;
+  };
+};
+
+/// The pieces of one template appended in turn, with the parts made from
+/// the input written to the builder between them: a group that one piece
+/// opens stays open until a later piece closes it, so a piece may end in
+/// `{` and the next begin with `}`. Every group must be closed by the last
+/// piece.
+class TemplateWriter {
+ public:
+  explicit TemplateWriter(TokenBuilder& out) : out_(out) {}
+  TemplateWriter(const TemplateWriter&) = delete;
+  TemplateWriter& operator=(const TemplateWriter&) = delete;
+  ~TemplateWriter() { assert(depth_ == 0); }
+
+  void operator()(std::string_view code, std::initializer_list<Hole> holes = {});
+
+ private:
+  TokenBuilder& out_;
+  /// The heads of the groups open, innermost last; templates nest a few
+  /// levels only.
+  std::array<std::size_t, 16> open_{};
+  std::size_t depth_ = 0;
+};
+
+/// A whole template, its groups closed within it.
 void emit_template(TokenBuilder& out, std::string_view code,
-                   std::span<const TokenStream> holes = {});
+                   std::initializer_list<Hole> holes = {});
+
+/// The text of `value` as an integer literal: static for the small numbers,
+/// in `arena` for the others.
+[[nodiscard]] std::string_view number_text(Arena& arena, std::uint64_t value);
 
 }  // namespace tfwrap
