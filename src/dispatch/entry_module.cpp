@@ -26,67 +26,69 @@ void print_kept(TokenBuilder& out, const Attributes& attrs, Kept kept) {
   }
 }
 
-Token new_token(TokenKind kind, std::string_view text, SpanId span) {
-  Token token;
-  token.kind = kind;
-  token.text = text;
-  token.span = span;
-  return token;
+/// Per copy k, at 2k its module's name, an identifier at the call site, and
+/// at 2k + 1 its bit in the state word (`1 << k`).
+TokenStream copy_tokens(ExpandContext& cx, const std::vector<CopyPlan>& plans) {
+  TokenBuilder out = cx.builder();
+  for (std::size_t k = 0; k < plans.size(); ++k) {
+    out.ident(cx.arena.store(plans[k].name));
+    out.literal(number_text(cx.arena, std::uint64_t{1} << k), out.call_site());
+  }
+  return std::move(out).finish();
 }
 
 /// What every part of the output needs: the builder's texts, the copies and
 /// the module, and what each copy is called where the output names it.
 struct Writer {
   Writer(ExpandContext& cx, TokenBuilder& out, const EntryModule& in)
-      : cx(cx), out(out), in(in), features(features_of(in.plans)) {
-    const std::string_view module = in.module.name.text;
-    for (std::size_t k = 0; k < in.plans.size(); ++k) {
-      const std::string& name = in.plans[k].name;
-      const std::string_view stored = cx.arena.store(name);
-      // The copy's features (`avx2_fma`), or where they make no identifier
-      // (`5x`), the copy's whole name.
-      std::string_view suffix = stored.substr(module.size() + 1);
-      if (!is_valid_identifier(suffix, IdentForm::Plain)) suffix = stored;
-      copies.push_back({.name = new_token(TokenKind::Ident, stored, out.call_site()),
-                        .bit = new_token(TokenKind::Literal,
-                                         number_text(cx.arena, std::uint64_t{1} << k),
-                                         out.call_site()),
-                        .suffix = suffix});
+      : cx(cx), out(out), in(in), copies(copy_tokens(cx, in.plans)), copy(copies.flat()) {
+    for (const CopyPlan& plan : in.plans) {
+      for (const std::string& feature : plan.filter) {
+        if (!contains(features, feature)) features.push_back(feature);
+      }
     }
   }
 
   ExpandContext& cx;
   TokenBuilder& out;
   const EntryModule& in;
+  const TokenStream copies;
+  const std::span<const Token> copy;
   /// The distinct features of the copies, in argument order.
-  const CopyFeatures features;
-  struct Copy {
-    /// The copy's module, an identifier at the call site.
-    Token name;
-    /// Its bit in the state word, `1 << k`.
-    Token bit;
-    /// The name of its test wrappers.
-    std::string_view suffix;
-  };
-  std::vector<Copy> copies;
+  std::vector<std::string_view> features;
 
-  [[nodiscard]] std::size_t feature_index(std::string_view feature) const {
-    for (std::size_t i = 0; i < features.size(); ++i) {
-      if (features[i] == feature) return i;
+  [[nodiscard]] const Token& copy_name(std::size_t k) const { return copy[2 * k]; }
+  [[nodiscard]] const Token& copy_bit(std::size_t k) const { return copy[2 * k + 1]; }
+
+  static bool contains(std::span<const std::string_view> features, std::string_view feature) {
+    for (const std::string_view f : features) {
+      if (f == feature) return true;
     }
-    return 0;
+    return false;
   }
 
+  /// The pieces written so far leave open the groups they open.
+  TemplateWriter t{out};
+
+  [[nodiscard]] std::size_t feature_index(std::string_view feature) const;
   /// `#[cfg($predicate)]` for a conditional copy, `cfg` at its string.
-  void copy_cfg(const CopyPlan& plan) const {
-    const TokenStream* predicate = plan.arg->condition();
-    if (!predicate) return;
-    TemplateWriter t(out);
-    t("#[");
-    out.ident("cfg", plan.arg->lit().span);
-    t("($0)]", {*predicate});
-  }
+  void copy_cfg(const CopyPlan& plan);
 };
+
+std::size_t Writer::feature_index(std::string_view feature) const {
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    if (features[i] == feature) return i;
+  }
+  return 0;
+}
+
+void Writer::copy_cfg(const CopyPlan& plan) {
+  const TokenStream* predicate = plan.arg->condition();
+  if (!predicate) return;
+  t("#[");
+  out.ident("cfg", plan.arg->lit().span);
+  t("($0)]", {*predicate});
+}
 
 // ---------------------------------------------------------------- entry points
 
@@ -98,7 +100,7 @@ struct Writer {
 /// that no copy runs. The bits are the copies detected (features the build
 /// enables count as detected) under the limit: a copy the build enables is
 /// still not called before a better one the CPU runs, nor above the limit.
-void emit_entry_point(const Writer& w, const EntryPoint& point, const Token& level) {
+void emit_entry_point(Writer& w, const EntryPoint& point, const Token& level) {
   TokenBuilder& out = w.out;
   const FnItem& fn = *point.fn;
   const Signature& sig = fn.sig;
@@ -127,15 +129,14 @@ void emit_entry_point(const Writer& w, const EntryPoint& point, const Token& lev
   args(")");
   const TokenStream tail = std::move(call).finish();
   const bool unsafe = sig.unsafe_kw.has_value();
-  TemplateWriter t(out);
+  TemplateWriter& t = w.t;
   t("{ let $0 = copies::__level();", {level});
   for (std::size_t k = w.in.plans.size(); k-- > 0;) {
     if (!point.version_in[k]) continue;
     w.copy_cfg(w.in.plans[k]);
-    const Writer::Copy& copy = w.copies[k];
     t(unsafe ? "if $0 & $1 != 0 { return unsafe { super::$2::$3 }; }"
              : "if $0 & $1 != 0 { return super::$2::$3; }",
-      {level, copy.bit, copy.name, tail});
+      {level, w.copy_bit(k), w.copy_name(k), tail});
   }
   t(unsafe ? "if copies::__first($0) { return unsafe { self::$1 }; }"
            : "if copies::__first($0) { return self::$1; }",
@@ -153,10 +154,10 @@ void emit_entry_point(const Writer& w, const EntryPoint& point, const Token& lev
 // ---------------------------------------------------------------- the table
 
 /// `/// The copy's `name`. [#[cfg]] pub $name: [for<..>] fn($types) $ret,`
-void emit_table_field(const Writer& w, const EntryPoint& point) {
+void emit_table_field(Writer& w, const EntryPoint& point) {
   TokenBuilder& out = w.out;
   const Signature& sig = point.fn->sig;
-  TemplateWriter t(out);
+  TemplateWriter& t = w.t;
   t("#[doc = $0]",
     {Hole::string(join_text({" The copy's `", sig.name.text, "`."}), out.call_site())});
   print_kept(out, point.fn->attrs, Kept::Cfgs);
@@ -176,17 +177,17 @@ void emit_table_field(const Writer& w, const EntryPoint& point) {
 
 /// `[#[cfg]] { all[k] = Some(Level { name: "..", features: "..", fns: Fns {
 /// $name: super::super::$copy::$name, .. }, index: k }); }`
-void emit_table_entry(const Writer& w, std::size_t k) {
+void emit_table_entry(Writer& w, std::size_t k) {
   TokenBuilder& out = w.out;
   const CopyPlan& plan = w.in.plans[k];
   w.copy_cfg(plan);
-  TemplateWriter t(out);
+  TemplateWriter& t = w.t;
   t("{ all[$0] = ::core::option::Option::Some(Level { name: $1, features: $2, fns: Fns {",
     {Hole::number(k), Hole::string(plan.name, plan.arg->lit().span), plan.arg->lit()});
   for (const EntryPoint& point : w.in.points) {
     if (!point.in_table) continue;
     print_kept(out, point.fn->attrs, Kept::Cfgs);
-    t("$0: super::super::$1::$0,", {point.fn->sig.name, w.copies[k].name});
+    t("$0: super::super::$1::$0,", {point.fn->sig.name, w.copy_name(k)});
   }
   t("}, index: $0, }); }", {Hole::number(k)});
 }
@@ -194,10 +195,10 @@ void emit_table_entry(const Writer& w, std::size_t k) {
 /// `fn __features() -> [bool; F] { let mut has = [false; F]; has[i] =
 /// $detect("feature"); .. has }`, with `cfg!(target_feature = "feature")`
 /// where `detect_macro` is empty.
-void emit_feature_detection(const Writer& w, std::string_view detect_macro) {
+void emit_feature_detection(Writer& w, std::string_view detect_macro) {
   TokenBuilder& out = w.out;
   const std::vector<CopyPlan>& plans = w.in.plans;
-  TemplateWriter t(out);
+  TemplateWriter& t = w.t;
   t("fn __features() -> [bool; $0] { let mut has = [false; $0];",
     {Hole::number(w.features.size())});
   for (std::size_t i = 0; i < w.features.size(); ++i) {
@@ -246,12 +247,12 @@ void emit_feature_detection(const Writer& w, std::string_view detect_macro) {
 /// `limit`, the cached state and what the entry points and wrappers call.
 /// Written as the template it mostly is, the parts made from the input
 /// between its pieces.
-void emit_copies_module(const Writer& w) {
+void emit_copies_module(Writer& w) {
   TokenBuilder& out = w.out;
   const std::vector<CopyPlan>& plans = w.in.plans;
   const std::size_t n = plans.size();
   const Token& module = w.in.module.name;
-  TemplateWriter t(out);
+  TemplateWriter& t = w.t;
   t(R"rs(#[doc = $0] pub mod copies {
 #[allow(unused_imports)] use super::*;
 #[doc = " One copy of the module: its name, its feature string and its entry points."]
@@ -335,13 +336,13 @@ fn __detect() -> u32 { let has = __features(); let mut detected = 0;)rs");
     for (std::size_t f = 0; f < filter.size(); ++f) {
       t(f > 0 ? "&& has[$0]" : "has[$0]", {Hole::number(w.feature_index(filter[f]))});
     }
-    t("{ detected |= $0; } }", {w.copies[k].bit});
+    t("{ detected |= $0; } }", {w.copy_bit(k)});
   }
   // The copies this build compiled.
   t("detected } fn __compiled() -> u32 { let mut compiled = 0;");
   for (std::size_t k = 0; k < n; ++k) {
     w.copy_cfg(plans[k]);
-    t("{ compiled |= $0; }", {w.copies[k].bit});
+    t("{ compiled |= $0; }", {w.copy_bit(k)});
   }
   // Each copy's features, by index into `__features()`.
   t("compiled } fn __features_of(index: u32) -> &'static [(usize, &'static str)] { match index {");
@@ -437,23 +438,27 @@ impl ::core::fmt::Display for __Lacks {
 /// for test `test` in copy `k`: `entry` leads from the wrapper to the
 /// entry-point module (`super::` per module), `path` from the copy to the
 /// test (`::tests::t`).
-void emit_wrapper(const Writer& w, const CopyTest& test, std::size_t k,
+void emit_wrapper(Writer& w, const CopyTest& test, std::size_t k,
                   std::span<const Token> entry, std::span<const Token> path) {
   TokenBuilder& out = w.out;
-  const Writer::Copy& copy = w.copies[k];
+  const Token& copy = w.copy_name(k);
+  // The copy's features (`avx2_fma`), or where they make no identifier
+  // (`5x`), the copy's whole name.
+  std::string_view suffix = copy.text.substr(w.in.module.name.text.size() + 1);
+  if (!is_valid_identifier(suffix, IdentForm::Plain)) suffix = copy.text;
   const Hole index = Hole::number(k);
   const bool returns = test.fn->sig.output.has_value();
-  TemplateWriter t(out);
+  TemplateWriter& t = w.t;
   t("#[test]");
   if (test.ignore) print(out, *test.ignore);
   w.copy_cfg(w.in.plans[k]);
-  out.ident("fn").ident(copy.suffix, test.fn->sig.name.span);
+  out.ident("fn").ident(suffix, test.fn->sig.name.span);
   t(returns ? "() -> impl ::std::process::Termination {" : "() {");
   if (test.should_panic) {
     t(R"rs(
 if $0copies::__runs($1) {
   $0copies::__expect_panic(::std::panic::catch_unwind(|| { $0super::$2$3(); }), )rs",
-      {entry, index, copy.name, path});
+      {entry, index, copy, path});
     if (test.expected) {
       t("::core::option::Option::Some($0)", {*test.expected});
     } else {
@@ -469,17 +474,17 @@ $0copies::__skipped($1); })rs",
 if $0copies::__runs($1) { return $0super::$2$3(); }
 $0copies::__skipped($1);
 ::core::result::Result::Ok(()) })rs",
-      {entry, index, copy.name, path});
+      {entry, index, copy, path});
   } else {
     t(R"rs(
 if $0copies::__runs($1) { $0super::$2$3(); return; }
 $0copies::__skipped($1); })rs",
-      {entry, index, copy.name, path});
+      {entry, index, copy, path});
   }
 }
 
 /// `mod $test { $wrappers }`, a wrapper per copy that holds the test.
-void emit_test_module(const Writer& w, const CopyTest& test) {
+void emit_test_module(Writer& w, const CopyTest& test) {
   TokenBuilder& out = w.out;
   const Token& name = test.fn->sig.name;
   // From a wrapper: a `super::` per module up to the entry-point module,
@@ -493,7 +498,7 @@ void emit_test_module(const Writer& w, const CopyTest& test) {
   const std::span<const Token> entry = both.flat().first(3 * depth);  // `super` `:` `:`
   const std::span<const Token> path = both.flat().subspan(3 * depth);
   print_kept(out, test.fn->attrs, Kept::OuterCfgs);
-  TemplateWriter t(out);
+  TemplateWriter& t = w.t;
   t("mod $0 {", {name});
   for (std::size_t k = 0; k < w.in.plans.size(); ++k) {
     if (test.in_copy & (std::uint32_t{1} << k)) emit_wrapper(w, test, k, entry, path);
@@ -506,7 +511,7 @@ void emit_test_module(const Writer& w, const CopyTest& test) {
 /// module per test, a wrapper per copy that holds it. Modules of one name
 /// are one. The depth is bounded by how deeply the parser lets modules
 /// nest.
-void emit_wrapper_modules(const Writer& w, std::vector<const CopyTest*> tests,
+void emit_wrapper_modules(Writer& w, std::vector<const CopyTest*> tests,
                           std::size_t depth) {
   TokenBuilder& out = w.out;
   // A test is taken out (null) once it is written.
@@ -530,7 +535,7 @@ void emit_wrapper_modules(const Writer& w, std::vector<const CopyTest*> tests,
       inside.push_back(other);
     }
     print_kept(out, module.attrs, Kept::OuterCfgs);
-    TemplateWriter t(out);
+    TemplateWriter& t = w.t;
     t("mod $0 {", {module.name});
     emit_wrapper_modules(w, std::move(inside), depth + 1);
     t("}");
@@ -540,7 +545,7 @@ void emit_wrapper_modules(const Writer& w, std::vector<const CopyTest*> tests,
 }  // namespace
 
 void emit_entry_module(ExpandContext& cx, TokenBuilder& out, const EntryModule& in) {
-  const Writer w(cx, out, in);
+  Writer w(cx, out, in);
   print_kept(out, in.module.attrs, Kept::DocsAndCfgs);
   print(out, in.module.vis);
   out.token(in.module.mod_kw).token(in.module.name);
@@ -556,8 +561,8 @@ void emit_entry_module(ExpandContext& cx, TokenBuilder& out, const EntryModule& 
     level.span = resolved_at_mixed_site(cx.call_site);
     for (const EntryPoint& point : in.points) emit_entry_point(w, point, level);
     emit_copies_module(w);
-    std::vector<const CopyTest*> tests;
-    for (const CopyTest& test : in.tests) tests.push_back(&test);
+    std::vector<const CopyTest*> tests(in.tests.size());
+    for (std::size_t i = 0; i < tests.size(); ++i) tests[i] = &in.tests[i];
     emit_wrapper_modules(w, std::move(tests), 0);
   });
 }

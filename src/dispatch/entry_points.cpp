@@ -18,17 +18,34 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
   return false;
 }
 
-/// Calls `each` on every identifier of `tokens`, at any depth, until it
-/// returns true.
-template <class Each>
-bool any_ident(const TokenStream& tokens, Each&& each) {
+/// Which identifiers `find_ident` looks for.
+enum class Match : unsigned char {
+  Name,        // one whose text is among the names
+  Keyword,     // one of the names, not raw
+  NotKeyword,  // any but those
+};
+
+bool matches(const Token& t, std::span<const std::string_view> names, Match match) {
+  const bool keyword = !t.raw && contains(names, t.text);
+  switch (match) {
+    case Match::Name: return contains(names, t.text);
+    case Match::Keyword: return keyword;
+    case Match::NotKeyword: break;
+  }
+  return !keyword;
+}
+
+/// Whether `tokens` hold, at any depth, an identifier that `match` picks
+/// by `names`.
+bool find_ident(const TokenStream& tokens, std::span<const std::string_view> names, Match match) {
   struct Finder {
-    Each& each;
-    WalkStep token(const Token& t) {
-      return t.is_ident() && each(t) ? WalkStep::Stop : WalkStep::Continue;
+    std::span<const std::string_view> names;
+    Match match;
+    WalkStep token(const Token& t) const {
+      return t.is_ident() && matches(t, names, match) ? WalkStep::Stop : WalkStep::Continue;
     }
   };
-  return walk(tokens, Finder{each}) == WalkStep::Stop;
+  return walk(tokens, Finder{names, match}) == WalkStep::Stop;
 }
 
 /// The tokens two versions of one function must share: the qualifiers, the
@@ -115,13 +132,10 @@ bool eligible(const FnItem& fn, std::span<const std::string_view> defined,
     if (!typed || !typed->attrs.empty() || typed->pat.kind == Pattern::Kind::Other) return false;
   }
   // Each copy returns a type of its own.
-  if (sig.output &&
-      any_ident(sig.output->ty.tokens, [](const Token& t) { return t.is_keyword("impl"); })) {
-    return false;
-  }
+  constexpr std::string_view impl[] = {"impl"};
+  if (sig.output && find_ident(sig.output->ty.tokens, impl, Match::Keyword)) return false;
   // Each copy defines its own.
-  return !any_ident(shape_of(scratch, sig),
-                    [&](const Token& t) { return contains(defined, t.text); });
+  return !find_ident(shape_of(scratch, sig), defined, Match::Name);
 }
 
 /// The lifetimes of a table function bind late: none has bounds, none is
@@ -135,14 +149,11 @@ bool fits_a_pointer(const FnItem& fn, std::span<const std::string_view> reserved
     if (!l || !l->bounds.empty()) return false;
     bool named = false;
     for (const FnParam& p : sig.params) {
-      const TypedParam* typed = p.as_typed();
-      named = named || any_ident(typed->ty.tokens,
-                                 [&](const Token& t) { return t.text == l->name.text; });
+      named = named || find_ident(p.as_typed()->ty.tokens, {&l->name.text, 1}, Match::Name);
     }
     if (!named) return false;
   }
-  return !any_ident(shape_of(scratch, sig),
-                    [&](const Token& t) { return contains(reserved, t.text); });
+  return !find_ident(shape_of(scratch, sig), reserved, Match::Name);
 }
 
 /// The name an item other than a function or module defines: the
@@ -154,6 +165,9 @@ std::optional<std::string_view> other_item_name(const OtherItem& item) {
     case OtherKind::Static: break;
     default: return std::nullopt;
   }
+  // The keywords that name what follows them.
+  constexpr std::string_view naming[] = {"struct", "enum", "union", "trait",
+                                         "type",   "const", "static"};
   const auto flat = item.rest.flat();
   bool after_keyword = false;
   for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
@@ -164,9 +178,7 @@ std::optional<std::string_view> other_item_name(const OtherItem& item) {
       if (t.is_keyword("_")) return std::nullopt;
       return t.text;
     }
-    after_keyword = t.is_keyword("struct") || t.is_keyword("enum") || t.is_keyword("union") ||
-                    t.is_keyword("trait") || t.is_keyword("type") || t.is_keyword("const") ||
-                    t.is_keyword("static");
+    after_keyword = matches(t, naming, Match::Keyword);
   }
   return std::nullopt;
 }
@@ -177,12 +189,8 @@ bool is_private(const Visibility& vis) {
   if (vis.kind == Visibility::Kind::Inherited) return true;
   if (vis.kind != Visibility::Kind::Restricted) return false;
   // `pub(self)`, perhaps inside a fragment's invisible group.
-  bool only_self = true;
-  any_ident(vis.tokens, [&](const Token& t) {
-    only_self = only_self && (t.is_keyword("pub") || t.is_keyword("self"));
-    return false;
-  });
-  return only_self;
+  constexpr std::string_view pub_self[] = {"pub", "self"};
+  return !find_ident(vis.tokens, pub_self, Match::NotKeyword);
 }
 
 std::vector<const Item*> module_items(const ModItem& module) {

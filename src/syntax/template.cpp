@@ -1,7 +1,8 @@
 #include "syntax/template.hpp"
 
 #include <stdexcept>
-#include <string>
+
+#include "syntax/error.hpp"
 
 namespace tfwrap {
 
@@ -49,7 +50,7 @@ constexpr std::array<char, 200> kTwoDigits = [] {
 /// A template is program text: one that is malformed is a fault of the
 /// core, which the entry reports as an internal error.
 [[noreturn]] void malformed(std::string_view code) {
-  throw std::logic_error("malformed template: " + std::string(code.substr(0, 40)));
+  throw std::logic_error(join_text({"malformed template: ", code.substr(0, 40)}));
 }
 
 }  // namespace
@@ -92,8 +93,10 @@ void TemplateWriter::operator()(std::string_view code, std::initializer_list<Hol
         ++i;
         const Hole& hole = holes.begin()[index];
         switch (hole.kind_) {
+          case Hole::Kind::Stream: out.append(*hole.stream_); break;
+          case Hole::Kind::Token: out.token(*hole.token_); break;
           case Hole::Kind::Tokens:
-            for (std::size_t t = 0; t < hole.size_; ++t) out.token(hole.tokens_[t]);
+            for (std::size_t t = 0; t < hole.size_; ++t) out.token(hole.token_[t]);
             break;
           case Hole::Kind::Number: out.literal(number_text(out.arena(), hole.size_), at); break;
           case Hole::Kind::String:

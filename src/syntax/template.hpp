@@ -23,35 +23,41 @@
 
 namespace tfwrap {
 
-/// What a `$N` of a template appends: tokens as they are (a stream's, or
-/// one token), a number as an integer literal at the call site (`16`), or a
-/// new string literal of a value at a span. A hole only points at what it
-/// appends, which must outlive the template's call.
+/// What a `$N` of a template appends: tokens as they are (a stream's, one
+/// token, or a run of flat tokens), a number as an integer literal at the
+/// call site (`16`), or a new string literal of a value at a span. A hole
+/// only points at what it appends, which must outlive the template's call.
 class Hole {
  public:
-  Hole(const TokenStream& tokens) : Hole(tokens.flat()) {}  // NOLINT: a hole of each kind
-  Hole(const Token& token) : kind_(Kind::Tokens), size_(1), tokens_(&token) {}  // NOLINT
-  Hole(std::span<const Token> tokens)  // NOLINT
-      : kind_(Kind::Tokens), size_(tokens.size()), tokens_(tokens.data()) {}
-  [[nodiscard]] static Hole number(std::uint64_t value) { return Hole(Kind::Number, value); }
+  Hole(const TokenStream& stream) : kind_(Kind::Stream), stream_(&stream) {}  // NOLINT: a hole of each kind
+  Hole(const Token& token) : kind_(Kind::Token), token_(&token) {}             // NOLINT
+  Hole(std::span<const Token> tokens)                                          // NOLINT
+      : kind_(Kind::Tokens), size_(tokens.size()), token_(tokens.data()) {}
+  [[nodiscard]] static Hole number(std::uint64_t value) {
+    Hole hole(Kind::Number);
+    hole.size_ = value;
+    return hole;
+  }
   [[nodiscard]] static Hole string(std::string_view value, SpanId span) {
-    Hole hole(Kind::String, value.size());
+    Hole hole(Kind::String);
     hole.span_ = span;
+    hole.size_ = value.size();
     hole.text_ = value.data();
     return hole;
   }
 
  private:
   friend class TemplateWriter;
-  enum class Kind : std::uint8_t { Tokens, Number, String };
-  Hole(Kind kind, std::uint64_t size) : kind_(kind), size_(size) {}
+  enum class Kind : std::uint8_t { Stream, Token, Tokens, Number, String };
+  explicit Hole(Kind kind) : kind_(kind) {}
 
   Kind kind_;
-  SpanId span_{};  // String
+  SpanId span_;  // String
   /// Tokens: how many; Number: the number; String: the value's length.
   std::uint64_t size_;
   union {
-    const Token* tokens_ = nullptr;
+    const TokenStream* stream_;
+    const Token* token_;
     const char* text_;
   };
 };
@@ -74,7 +80,7 @@ class TemplateWriter {
   TokenBuilder& out_;
   /// The heads of the groups open, innermost last; templates nest a few
   /// levels only.
-  std::array<std::size_t, 16> open_{};
+  std::array<std::size_t, 16> open_;
   std::size_t depth_ = 0;
 };
 
