@@ -1,5 +1,6 @@
 #include "dispatch/entry_points.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "rewrite/markers.hpp"
@@ -18,13 +19,6 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
   return false;
 }
 
-/// Which identifiers `find_ident` looks for.
-enum class Match : unsigned char {
-  Name,        // one whose text is among the names
-  Keyword,     // one of the names, not raw
-  NotKeyword,  // any but those
-};
-
 bool matches(const Token& t, std::span<const std::string_view> names, Match match) {
   const bool keyword = !t.raw && contains(names, t.text);
   switch (match) {
@@ -33,19 +27,6 @@ bool matches(const Token& t, std::span<const std::string_view> names, Match matc
     case Match::NotKeyword: break;
   }
   return !keyword;
-}
-
-/// Whether `tokens` hold, at any depth, an identifier that `match` picks
-/// by `names`.
-bool find_ident(const TokenStream& tokens, std::span<const std::string_view> names, Match match) {
-  struct Finder {
-    std::span<const std::string_view> names;
-    Match match;
-    WalkStep token(const Token& t) const {
-      return t.is_ident() && matches(t, names, match) ? WalkStep::Stop : WalkStep::Continue;
-    }
-  };
-  return walk(tokens, Finder{names, match}) == WalkStep::Stop;
 }
 
 /// The tokens two versions of one function must share: the qualifiers, the
@@ -185,6 +166,23 @@ std::optional<std::string_view> other_item_name(const OtherItem& item) {
 
 }  // namespace
 
+std::optional<SpanId> find_ident(const TokenStream& tokens, std::span<const std::string_view> names,
+                                 Match match) {
+  struct Finder {
+    std::span<const std::string_view> names;
+    Match match;
+    std::optional<SpanId> at;
+    WalkStep token(const Token& t) {
+      if (!t.is_ident() || !matches(t, names, match)) return WalkStep::Continue;
+      at = t.span;
+      return WalkStep::Stop;
+    }
+  };
+  Finder finder{names, match, std::nullopt};
+  walk(tokens, finder);
+  return finder.at;
+}
+
 bool is_private(const Visibility& vis) {
   if (vis.kind == Visibility::Kind::Inherited) return true;
   if (vis.kind != Visibility::Kind::Restricted) return false;
@@ -193,36 +191,39 @@ bool is_private(const Visibility& vis) {
   return !find_ident(vis.tokens, pub_self, Match::NotKeyword);
 }
 
+namespace {
+
+void add_items(const std::vector<Item>& list, std::vector<const Item*>& items) {
+  for (const Item& item : list) {
+    // The parser bounds how deeply fragments nest.
+    if (const RawItem* raw = item.as_raw(); raw && !raw->fragment.empty()) {
+      add_items(raw->fragment, items);
+    } else {
+      items.push_back(&item);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<const Item*> module_items(const ModItem& module) {
   std::vector<const Item*> items;
-  // Fragments nest as deeply as the parser let them; an explicit stack.
-  std::vector<std::pair<const std::vector<Item>*, std::size_t>> stack{{&module.items, 0}};
-  while (!stack.empty()) {
-    auto& [list, next] = stack.back();
-    if (next == list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Item& item = (*list)[next++];
-    if (const RawItem* raw = item.as_raw(); raw && !raw->fragment.empty()) {
-      stack.emplace_back(&raw->fragment, 0);
-      continue;
-    }
-    items.push_back(&item);
-  }
+  add_items(module.items, items);
   return items;
 }
 
 std::vector<std::string_view> defined_names(const std::vector<const Item*>& items) {
   std::vector<std::string_view> names;
   for (const Item* item : items) {
+    std::optional<std::string_view> name;
     if (const FnItem* fn = item->as_fn()) {
-      names.push_back(fn->sig.name.text);
+      name = fn->sig.name.text;
     } else if (const ModItem* mod = item->as_mod()) {
-      names.push_back(mod->name.text);
+      name = mod->name.text;
     } else if (const OtherItem* other = item->as_other()) {
-      if (auto name = other_item_name(*other)) names.push_back(*name);
+      name = other_item_name(*other);
     }
+    if (name) names.push_back(*name);
   }
   return names;
 }
@@ -248,21 +249,22 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
                                 std::span<const std::string_view> reserved) {
   const std::vector<std::string_view> defined = defined_names(items);
   EntryPoints result;
-  std::vector<std::string_view> seen;
+  std::vector<const FnItem*> versions;
   for (const Item* item : items) {
     const FnItem* first = item->as_fn();
-    if (!first || contains(seen, first->sig.name.text)) continue;
+    if (!first) continue;
     const std::string_view name = first->sig.name.text;
-    seen.push_back(name);
-    std::vector<const FnItem*> versions;
+    // Every version of the function, once: from its first.
+    versions.clear();
     bool all_eligible = true;
     for (const Item* other : items) {
       const FnItem* fn = other->as_fn();
       if (!fn || fn->sig.name.text != name) continue;
+      if (versions.empty() && fn != first) break;
       versions.push_back(fn);
       all_eligible = all_eligible && eligible(*fn, defined, scratch);
     }
-    if (!all_eligible) continue;
+    if (versions.empty() || !all_eligible) continue;
 
     EntryPoint point;
     bool duplicate = false;
@@ -274,9 +276,11 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
       }
     }
     if (duplicate) continue;  // two versions in one copy: rustc's own error
+    // The first version that a copy keeps.
     for (const FnItem* fn : versions) {
-      for (const FnItem* kept : point.version_in) {
-        if (kept == fn && !point.fn) point.fn = fn;
+      if (std::find(point.version_in.begin(), point.version_in.end(), fn) != point.version_in.end()) {
+        point.fn = fn;
+        break;
       }
     }
     if (!point.fn) continue;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +69,19 @@ struct EntryPoints {
 /// module, beside the copies, cannot import.
 [[nodiscard]] bool imports_from_inside(const OtherItem& use,
                                        std::span<const std::string_view> defined);
+
+/// Which identifiers `find_ident` looks for.
+enum class Match : unsigned char {
+  Name,        // one whose text is among the names
+  Keyword,     // one of the names, not raw
+  NotKeyword,  // any but those
+};
+
+/// The span of the first identifier of `tokens`, at any depth (the content
+/// of lazy groups included), that `match` picks by `names`.
+[[nodiscard]] std::optional<SpanId> find_ident(const TokenStream& tokens,
+                                               std::span<const std::string_view> names,
+                                               Match match);
 
 /// True for `pub(self)` and no visibility at all.
 [[nodiscard]] bool is_private(const Visibility& vis);
