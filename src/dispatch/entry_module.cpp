@@ -26,13 +26,20 @@ void print_kept(TokenBuilder& out, const Attributes& attrs, Kept kept) {
   }
 }
 
-/// Per copy k, at 2k its module's name, an identifier at the call site, and
-/// at 2k + 1 its bit in the state word (`1 << k`).
-TokenStream copy_tokens(ExpandContext& cx, const std::vector<CopyPlan>& plans) {
+/// Per copy k, at 3k its module's name, an identifier at the call site, at
+/// 3k + 1 its bit in the state word (`1 << k`), and at 3k + 2 the name of
+/// its test wrappers: its features (`avx2_fma`), or where they make no
+/// identifier (`5x`), the copy's whole name.
+TokenStream copy_tokens(ExpandContext& cx, const std::vector<CopyPlan>& plans,
+                        std::string_view module) {
   TokenBuilder out = cx.builder();
   for (std::size_t k = 0; k < plans.size(); ++k) {
-    out.ident(cx.arena.store(plans[k].name));
+    const std::string_view name = cx.arena.store(plans[k].name);
+    std::string_view suffix = name.substr(module.size() + 1);
+    if (!is_valid_identifier(suffix, IdentForm::Plain)) suffix = name;
+    out.ident(name);
     out.literal(number_text(cx.arena, std::uint64_t{1} << k), out.call_site());
+    out.ident(suffix);
   }
   return std::move(out).finish();
 }
@@ -41,7 +48,7 @@ TokenStream copy_tokens(ExpandContext& cx, const std::vector<CopyPlan>& plans) {
 /// the module, and what each copy is called where the output names it.
 struct Writer {
   Writer(ExpandContext& cx, TokenBuilder& out, const EntryModule& in)
-      : cx(cx), out(out), in(in), copies(copy_tokens(cx, in.plans)), copy(copies.flat()) {
+      : cx(cx), out(out), in(in), copies(copy_tokens(cx, in.plans, in.module.name.text)), copy(copies.flat()) {
     for (const CopyPlan& plan : in.plans) {
       for (const std::string& feature : plan.filter) {
         if (!contains(features, feature)) features.push_back(feature);
@@ -57,8 +64,9 @@ struct Writer {
   /// The distinct features of the copies, in argument order.
   std::vector<std::string_view> features;
 
-  [[nodiscard]] const Token& copy_name(std::size_t k) const { return copy[2 * k]; }
-  [[nodiscard]] const Token& copy_bit(std::size_t k) const { return copy[2 * k + 1]; }
+  [[nodiscard]] const Token& copy_name(std::size_t k) const { return copy[3 * k]; }
+  [[nodiscard]] const Token& copy_bit(std::size_t k) const { return copy[3 * k + 1]; }
+  [[nodiscard]] const Token& copy_suffix(std::size_t k) const { return copy[3 * k + 2]; }
 
   static bool contains(std::span<const std::string_view> features, std::string_view feature) {
     for (const std::string_view f : features) {
@@ -434,53 +442,53 @@ impl ::core::fmt::Display for __Lacks {
 
 // ---------------------------------------------------------------- test wrappers
 
+/// The body of a test's wrapper: `$0` leads from the wrapper to the
+/// entry-point module (`super::` per module), `$1` is the copy's index, `$2`
+/// the copy and `$3` the way from it to the test (`::tests::t`); `$4` is the
+/// message a `should_panic` test expects.
+constexpr std::string_view kWrapperBodies[] = {
+    // A plain test.
+    R"rs({
+if $0copies::__runs($1) { $0super::$2$3(); return; }
+$0copies::__skipped($1); })rs",
+    // A test that returns a `Result`.
+    R"rs({
+if $0copies::__runs($1) { return $0super::$2$3(); }
+$0copies::__skipped($1);
+::core::result::Result::Ok(()) })rs",
+    // `#[should_panic]`.
+    R"rs({
+if $0copies::__runs($1) {
+  $0copies::__expect_panic(::std::panic::catch_unwind(|| { $0super::$2$3(); }),
+    ::core::option::Option::None);
+  return;
+}
+$0copies::__skipped($1); })rs",
+    // `#[should_panic(expected = $4)]`.
+    R"rs({
+if $0copies::__runs($1) {
+  $0copies::__expect_panic(::std::panic::catch_unwind(|| { $0super::$2$3(); }),
+    ::core::option::Option::Some($4));
+  return;
+}
+$0copies::__skipped($1); })rs",
+};
+
 /// `#[test] [#[ignore]] [#[cfg]] fn $copy() [-> impl Termination] { ... }`
-/// for test `test` in copy `k`: `entry` leads from the wrapper to the
-/// entry-point module (`super::` per module), `path` from the copy to the
-/// test (`::tests::t`).
+/// for test `test` in copy `k`, `entry` and `path` as for its body.
 void emit_wrapper(Writer& w, const CopyTest& test, std::size_t k,
                   std::span<const Token> entry, std::span<const Token> path) {
   TokenBuilder& out = w.out;
-  const Token& copy = w.copy_name(k);
-  // The copy's features (`avx2_fma`), or where they make no identifier
-  // (`5x`), the copy's whole name.
-  std::string_view suffix = copy.text.substr(w.in.module.name.text.size() + 1);
-  if (!is_valid_identifier(suffix, IdentForm::Plain)) suffix = copy.text;
-  const Hole index = Hole::number(k);
   const bool returns = test.fn->sig.output.has_value();
   TemplateWriter& t = w.t;
   t("#[test]");
   if (test.ignore) print(out, *test.ignore);
   w.copy_cfg(w.in.plans[k]);
-  out.ident("fn").ident(suffix, test.fn->sig.name.span);
-  t(returns ? "() -> impl ::std::process::Termination {" : "() {");
-  if (test.should_panic) {
-    t(R"rs(
-if $0copies::__runs($1) {
-  $0copies::__expect_panic(::std::panic::catch_unwind(|| { $0super::$2$3(); }), )rs",
-      {entry, index, copy, path});
-    if (test.expected) {
-      t("::core::option::Option::Some($0)", {*test.expected});
-    } else {
-      t("::core::option::Option::None");
-    }
-    t(R"rs();
-  return;
-}
-$0copies::__skipped($1); })rs",
-      {entry, index});
-  } else if (returns) {
-    t(R"rs(
-if $0copies::__runs($1) { return $0super::$2$3(); }
-$0copies::__skipped($1);
-::core::result::Result::Ok(()) })rs",
-      {entry, index, copy, path});
-  } else {
-    t(R"rs(
-if $0copies::__runs($1) { $0super::$2$3(); return; }
-$0copies::__skipped($1); })rs",
-      {entry, index, copy, path});
-  }
+  out.ident("fn").ident(w.copy_suffix(k).text, test.fn->sig.name.span);
+  t(returns ? "() -> impl ::std::process::Termination" : "()");
+  const std::size_t body = test.should_panic ? (test.expected ? 3 : 2) : (returns ? 1 : 0);
+  const Token& copy = w.copy_name(k);
+  t(kWrapperBodies[body], {entry, Hole::number(k), copy, path, test.expected ? *test.expected : copy});
 }
 
 /// `mod $test { $wrappers }`, a wrapper per copy that holds the test.

@@ -72,7 +72,7 @@ std::vector<Token> tokens_of(const TokenStream& stream) {
       Token end;
       end.punct = close_char(head.delimiter);
       end.span = head.close_span;
-      tokens.push_back(end);
+      token(end);
     }
   };
   Collect collect;
@@ -288,7 +288,7 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
     // A version whose `#[cfg]` differs is the function of some builds only.
     const TokenStream cfgs = cfgs_of(scratch, *point.fn);
     const TokenStream shape = shape_of(scratch, point.fn->sig);
-    std::optional<Error> differs;
+    std::optional<SpanId> differs;
     point.everywhere = true;
     for (std::size_t k = 0; k < plans.size(); ++k) {
       const FnItem* fn = point.version_in[k];
@@ -300,15 +300,14 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
         continue;
       }
       if (fn == point.fn || differs) continue;
-      if (auto at = first_difference(shape, shape_of(scratch, fn->sig), fn->sig.name.span)) {
-        differs = Error::at(*at, {"`", name,
-                                  "` differs here from its first version: the entry point "
-                                  "of #[tfwrap::dispatch] needs the same types, generics "
-                                  "and qualifiers in every copy"});
-      }
+      differs = first_difference(shape, shape_of(scratch, fn->sig), fn->sig.name.span);
     }
     if (differs) {
-      result.errors.push_back(std::move(*differs));
+      result.errors.push_back(Error::at(*differs, {"`", name,
+                                                   "` differs here from its first version: the "
+                                                   "entry point of #[tfwrap::dispatch] needs the "
+                                                   "same types, generics and qualifiers in every "
+                                                   "copy"}));
       continue;
     }
     if (!point.everywhere && !with_fallback) continue;
