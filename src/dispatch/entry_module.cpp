@@ -48,13 +48,12 @@ TokenStream copy_tokens(ExpandContext& cx, const std::vector<CopyPlan>& plans,
 /// the module, and what each copy is called where the output names it.
 struct Writer {
   Writer(ExpandContext& cx, TokenBuilder& out, const EntryModule& in)
-      : cx(cx), out(out), in(in), copies(copy_tokens(cx, in.plans, in.module.name.text)), copy(copies.flat()) {
-    for (const CopyPlan& plan : in.plans) {
-      for (const std::string& feature : plan.filter) {
-        if (!contains(features, feature)) features.push_back(feature);
-      }
-    }
-  }
+      : cx(cx),
+        out(out),
+        in(in),
+        copies(copy_tokens(cx, in.plans, in.module.name.text)),
+        copy(copies.flat()),
+        features(features_of(in.plans)) {}
 
   ExpandContext& cx;
   TokenBuilder& out;
@@ -62,18 +61,11 @@ struct Writer {
   const TokenStream copies;
   const std::span<const Token> copy;
   /// The distinct features of the copies, in argument order.
-  std::vector<std::string_view> features;
+  const CopyFeatures features;
 
   [[nodiscard]] const Token& copy_name(std::size_t k) const { return copy[3 * k]; }
   [[nodiscard]] const Token& copy_bit(std::size_t k) const { return copy[3 * k + 1]; }
   [[nodiscard]] const Token& copy_suffix(std::size_t k) const { return copy[3 * k + 2]; }
-
-  static bool contains(std::span<const std::string_view> features, std::string_view feature) {
-    for (const std::string_view f : features) {
-      if (f == feature) return true;
-    }
-    return false;
-  }
 
   /// The pieces written so far leave open the groups they open.
   TemplateWriter t{out};
@@ -155,7 +147,7 @@ void emit_entry_point(Writer& w, const EntryPoint& point, const Token& level) {
     t(unsafe ? "::$0 }; }" : "::$0; }", {tail});
   } else {
     t("copies::__none($0) }",
-      {Hole::string(join_text({w.in.module.name.text, "::", sig.name.text}), sig.name.span)});
+      {Hole::joined({w.in.module.name.text, "::", sig.name.text}, sig.name.span)});
   }
 }
 
@@ -167,7 +159,7 @@ void emit_table_field(Writer& w, const EntryPoint& point) {
   const Signature& sig = point.fn->sig;
   TemplateWriter& t = w.t;
   t("#[doc = $0]",
-    {Hole::string(join_text({" The copy's `", sig.name.text, "`."}), out.call_site())});
+    {Hole::joined({" The copy's `", sig.name.text, "`."}, out.call_site())});
   print_kept(out, point.fn->attrs, Kept::Cfgs);
   t("pub $0:", {sig.name});
   if (!sig.generics.params.empty()) {
@@ -282,9 +274,9 @@ impl ::core::fmt::Debug for Level {
 #[doc = " The entry points of one copy that take no generic arguments, as safe function pointers."]
 #[derive(Clone, Copy)]
 pub struct Fns {)rs",
-    {Hole::string(join_text({" The copies of `", module.text,
-                             "` that the entry points choose among, and which of them this "
-                             "CPU runs (made by `#[tfwrap::dispatch]`)."}),
+    {Hole::joined({" The copies of `", module.text,
+                   "` that the entry points choose among, and which of them this "
+                   "CPU runs (made by `#[tfwrap::dispatch]`)."},
                   out.call_site())});
   for (const EntryPoint& point : w.in.points) {
     if (point.in_table) emit_table_field(w, point);

@@ -102,6 +102,9 @@ void TemplateWriter::operator()(std::string_view code, std::initializer_list<Hol
           case Hole::Kind::String:
             out.string_literal(std::string_view(hole.text_, hole.size_), hole.span_);
             break;
+          case Hole::Kind::Joined:
+            out.string_literal(join_text(hole.pieces_), hole.span_);
+            break;
         }
         break;
       }

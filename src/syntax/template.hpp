@@ -25,8 +25,9 @@ namespace tfwrap {
 
 /// What a `$N` of a template appends: tokens as they are (a stream's, one
 /// token, or a run of flat tokens), a number as an integer literal at the
-/// call site (`16`), or a new string literal of a value at a span. A hole
-/// only points at what it appends, which must outlive the template's call.
+/// call site (`16`), or a new string literal of a value (or of pieces
+/// joined) at a span. A hole only points at what it appends, which must
+/// outlive the template's call.
 class Hole {
  public:
   Hole(const TokenStream& stream) : kind_(Kind::Stream), stream_(&stream) {}  // NOLINT: a hole of each kind
@@ -45,20 +46,28 @@ class Hole {
     hole.text_ = value.data();
     return hole;
   }
+  /// A new string literal whose value is `pieces` joined, at `span`.
+  [[nodiscard]] static Hole joined(std::initializer_list<std::string_view> pieces, SpanId span) {
+    Hole hole(Kind::Joined);
+    hole.span_ = span;
+    hole.pieces_ = pieces;
+    return hole;
+  }
 
  private:
   friend class TemplateWriter;
-  enum class Kind : std::uint8_t { Stream, Token, Tokens, Number, String };
+  enum class Kind : std::uint8_t { Stream, Token, Tokens, Number, String, Joined };
   explicit Hole(Kind kind) : kind_(kind) {}
 
   Kind kind_;
-  SpanId span_;  // String
+  SpanId span_;  // String, Joined
   /// Tokens: how many; Number: the number; String: the value's length.
   std::uint64_t size_;
   union {
     const TokenStream* stream_;
     const Token* token_;
     const char* text_;
+    std::initializer_list<std::string_view> pieces_;
   };
 };
 
