@@ -506,39 +506,37 @@ void emit_test_module(Writer& w, const CopyTest& test) {
   t("}");
 }
 
-/// The tests whose module path starts with the modules of the tests given
-/// (the first `depth` of them), mirrored: a module per module of theirs, a
-/// module per test, a wrapper per copy that holds it. Modules of one name
-/// are one. The depth is bounded by how deeply the parser lets modules
+/// Whether `test` stands in the modules of `like`, by name, down to `depth`.
+bool in_modules_of(const CopyTest& test, const CopyTest* like, std::size_t depth) {
+  if (test.modules.size() < depth) return false;
+  for (std::size_t d = 0; d < depth; ++d) {
+    if (test.modules[d]->name.text != like->modules[d]->name.text) return false;
+  }
+  return true;
+}
+
+/// The tests not `written` yet in the modules of `like` down to `depth` (a
+/// test of theirs; any at depth 0), mirrored: a module per module of theirs,
+/// modules of one name being one, a module per test, a wrapper per copy that
+/// holds it. The depth is bounded by how deeply the parser lets modules
 /// nest.
-void emit_wrapper_modules(Writer& w, std::vector<const CopyTest*> tests,
-                          std::size_t depth) {
-  TokenBuilder& out = w.out;
-  // A test is taken out (null) once it is written.
+void emit_wrapper_modules(Writer& w, const CopyTest* like, std::size_t depth,
+                          std::vector<char>& written) {
+  const std::vector<CopyTest>& tests = w.in.tests;
   for (std::size_t i = 0; i < tests.size(); ++i) {
-    const CopyTest* test = tests[i];
-    if (!test) continue;
-    if (test->modules.size() == depth) {
-      emit_test_module(w, *test);
+    const CopyTest& test = tests[i];
+    if (written[i] || !in_modules_of(test, like, depth)) continue;
+    if (test.modules.size() == depth) {
+      emit_test_module(w, test);
+      written[i] = 1;
       continue;
     }
-    // Every test in a module of the same name at this depth.
-    const ModItem& module = *test->modules[depth];
-    std::vector<const CopyTest*> inside;
-    for (std::size_t j = i; j < tests.size(); ++j) {
-      const CopyTest* other = tests[j];
-      if (!other || other->modules.size() <= depth ||
-          other->modules[depth]->name.text != module.name.text) {
-        continue;
-      }
-      tests[j] = nullptr;
-      inside.push_back(other);
-    }
-    print_kept(out, module.attrs, Kept::OuterCfgs);
-    TemplateWriter& t = w.t;
-    t("mod $0 {", {module.name});
-    emit_wrapper_modules(w, std::move(inside), depth + 1);
-    t("}");
+    // The module's first test: the others in modules of its name follow.
+    const ModItem& module = *test.modules[depth];
+    print_kept(w.out, module.attrs, Kept::OuterCfgs);
+    w.t("mod $0 {", {module.name});
+    emit_wrapper_modules(w, &test, depth + 1, written);
+    w.t("}");
   }
 }
 
@@ -561,9 +559,8 @@ void emit_entry_module(ExpandContext& cx, TokenBuilder& out, const EntryModule& 
     level.span = resolved_at_mixed_site(cx.call_site);
     for (const EntryPoint& point : in.points) emit_entry_point(w, point, level);
     emit_copies_module(w);
-    std::vector<const CopyTest*> tests(in.tests.size());
-    for (std::size_t i = 0; i < tests.size(); ++i) tests[i] = &in.tests[i];
-    emit_wrapper_modules(w, std::move(tests), 0);
+    std::vector<char> written(in.tests.size());
+    emit_wrapper_modules(w, nullptr, 0, written);
   });
 }
 
