@@ -60,6 +60,46 @@ bool is_marked(const Attributes& attrs) {
   return false;
 }
 
+/// The module handed on, and beside it the entry-point module or the errors
+/// that replace it alone.
+TokenStream dispatch_output(ExpandContext& cx, ModItem& module, const std::vector<CopyPlan>& plans,
+                            const DispatchArgs& options) {
+  const std::vector<CopyTest> tests = adapt_tests(cx, module, plans);
+  const std::vector<const Item*> items = module_items(module);
+  const TokenBuilder scratch = cx.builder();
+  const EntryPoints chosen =
+      choose_entry_points(scratch, items, plans, options.fallback.has_value(), kTableNames);
+  EntryModule entry{.module = module,
+                    .plans = plans,
+                    .points = chosen.points,
+                    .tests = tests,
+                    .args = options,
+                    .uses = {}};
+  const std::vector<std::string_view> defined = defined_names(items);
+  for (const Item* item : items) {
+    const OtherItem* other = item->as_other();
+    if (!other || other->kind != OtherKind::Use || is_marked(other->attrs) ||
+        imports_from_inside(*other, defined)) {
+      continue;
+    }
+    entry.uses.push_back(other);
+  }
+
+  TokenBuilder out = cx.builder();
+  print(out, module);
+  // These replace the entry-point module only.
+  if (auto taken = reserved_name_taken(chosen.points, entry.uses)) {
+    print_compile_error(out, *taken);
+    return std::move(out).finish();
+  }
+  if (!chosen.errors.empty()) {
+    for (const Error& error : chosen.errors) print_compile_error(out, error);
+    return std::move(out).finish();
+  }
+  emit_entry_module(cx, out, entry);
+  return parenthesize_fragments(std::move(out).finish());
+}
+
 /// The output, or the error that replaces the whole module.
 Result<TokenStream> expand_dispatch(ExpandContext& cx, const TokenStream& args,
                                     const TokenStream& item) {
@@ -107,40 +147,7 @@ Result<TokenStream> expand_dispatch(ExpandContext& cx, const TokenStream& args,
     }
   }
 
-  const std::vector<CopyTest> tests = adapt_tests(cx, module, plans);
-  const std::vector<const Item*> items = module_items(module);
-  const TokenBuilder scratch = cx.builder();
-  const EntryPoints chosen =
-      choose_entry_points(scratch, items, plans, options.fallback.has_value(), kTableNames);
-  EntryModule entry{.module = module,
-                    .plans = plans,
-                    .points = chosen.points,
-                    .tests = tests,
-                    .args = options,
-                    .uses = {}};
-  const std::vector<std::string_view> defined = defined_names(items);
-  for (const Item* item : items) {
-    const OtherItem* other = item->as_other();
-    if (!other || other->kind != OtherKind::Use || is_marked(other->attrs) ||
-        imports_from_inside(*other, defined)) {
-      continue;
-    }
-    entry.uses.push_back(other);
-  }
-
-  TokenBuilder out = cx.builder();
-  print(out, module);
-  // These replace the entry-point module only.
-  if (auto taken = reserved_name_taken(chosen.points, entry.uses)) {
-    print_compile_error(out, *taken);
-    return std::move(out).finish();
-  }
-  if (!chosen.errors.empty()) {
-    for (const Error& error : chosen.errors) print_compile_error(out, error);
-    return std::move(out).finish();
-  }
-  emit_entry_module(cx, out, entry);
-  return parenthesize_fragments(std::move(out).finish());
+  return dispatch_output(cx, module, plans, options);
 }
 
 }  // namespace
