@@ -14,6 +14,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -81,7 +82,7 @@ class TemplateWriter {
   explicit TemplateWriter(TokenBuilder& out) : out_(out) {}
   TemplateWriter(const TemplateWriter&) = delete;
   TemplateWriter& operator=(const TemplateWriter&) = delete;
-  ~TemplateWriter() { assert(depth_ == 0); }
+  ~TemplateWriter() { assert(depth_ == 0 || std::uncaught_exceptions() > 0); }
 
   void operator()(std::string_view code, std::initializer_list<Hole> holes = {});
 
