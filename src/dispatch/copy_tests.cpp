@@ -4,6 +4,7 @@
 #include "rewrite/markers.hpp"
 #include "rewrite/path_eq.hpp"
 #include "syntax/parse_input.hpp"
+#include "syntax/print.hpp"
 #include "syntax/template.hpp"
 
 namespace tfwrap {
@@ -71,7 +72,9 @@ void adapt(Adapter& a, FnItem& fn, std::uint32_t in_copy) {
       test.should_panic = true;
       test.expected = expected_message(attr);
     } else if (is_named(attr, "ignore") && attr.form != AttrForm::List) {
-      test.ignore.emplace(std::move(attr));
+      TokenBuilder ignore = a.cx.builder();
+      print(ignore, attr);
+      test.ignore = std::move(ignore).finish();
     } else {
       kept.push_back(std::move(attr));
     }

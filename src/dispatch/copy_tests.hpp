@@ -20,8 +20,8 @@ struct CopyTest {
   /// The function, adapted: its name, its `#[cfg]` attributes, and whether
   /// it returns a value (a `Result`, which its wrappers return too).
   const FnItem* fn = nullptr;
-  /// `#[ignore]` as written.
-  std::optional<Attribute> ignore;
+  /// `#[ignore]` as written, printed; empty without one.
+  TokenStream ignore;
   /// `#[should_panic]`, with the message it expects (a string literal).
   bool should_panic = false;
   std::optional<Token> expected;

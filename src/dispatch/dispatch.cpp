@@ -11,7 +11,6 @@
 #include "dispatch/entry_points.hpp"
 #include "expand.hpp"
 #include "rewrite/fragments.hpp"
-#include "rewrite/markers.hpp"
 #include "specialize/specialize.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
@@ -31,9 +30,8 @@ bool is_specialize(const Attribute& attr) {
 
 /// The names the entry-point module gives its own items, which no entry
 /// point, import or wrapper module of the user's may take there.
-std::optional<Error> reserved_name_taken(const std::vector<EntryPoint>& points,
-                                         const std::vector<const OtherItem*>& uses) {
-  for (const EntryPoint& point : points) {
+std::optional<Error> reserved_name_taken(const EntryModule& entry) {
+  for (const EntryPoint& point : entry.points) {
     if (point.fn->sig.name.text == "copies") {
       return Error::at(point.fn->sig.name.span,
                        "`copies` is the name of the table module #[tfwrap::dispatch] adds to "
@@ -43,7 +41,9 @@ std::optional<Error> reserved_name_taken(const std::vector<EntryPoint>& points,
   // Inside the groups of a `use` tree too (`use a::{b as copies}`), which
   // the bridge sends without their content.
   constexpr std::string_view copies[] = {"copies"};
-  for (const OtherItem* use : uses) {
+  for (const Item* item : entry.items) {
+    const OtherItem* use = repeated_use(*item, entry.defined);
+    if (!use) continue;
     if (const auto at = find_ident(use->rest, copies, Match::Name)) {
       return Error::at(*at,
                        "`copies` is the name of the table module #[tfwrap::dispatch] adds to "
@@ -51,13 +51,6 @@ std::optional<Error> reserved_name_taken(const std::vector<EntryPoint>& points,
     }
   }
   return std::nullopt;
-}
-
-bool is_marked(const Attributes& attrs) {
-  for (const Attribute& attr : attrs) {
-    if (is_marker(attr)) return true;
-  }
-  return false;
 }
 
 /// The module handed on, and beside it the entry-point module or the errors
@@ -69,26 +62,19 @@ TokenStream dispatch_output(ExpandContext& cx, ModItem& module, const std::vecto
   const TokenBuilder scratch = cx.builder();
   const EntryPoints chosen =
       choose_entry_points(scratch, items, plans, options.fallback.has_value(), kTableNames);
-  EntryModule entry{.module = module,
-                    .plans = plans,
-                    .points = chosen.points,
-                    .tests = tests,
-                    .args = options,
-                    .uses = {}};
   const std::vector<std::string_view> defined = defined_names(items);
-  for (const Item* item : items) {
-    const OtherItem* other = item->as_other();
-    if (!other || other->kind != OtherKind::Use || is_marked(other->attrs) ||
-        imports_from_inside(*other, defined)) {
-      continue;
-    }
-    entry.uses.push_back(other);
-  }
+  const EntryModule entry{.module = module,
+                          .plans = plans,
+                          .points = chosen.points,
+                          .tests = tests,
+                          .args = options,
+                          .items = items,
+                          .defined = defined};
 
   TokenBuilder out = cx.builder();
   print(out, module);
   // These replace the entry-point module only.
-  if (auto taken = reserved_name_taken(chosen.points, entry.uses)) {
+  if (auto taken = reserved_name_taken(entry)) {
     print_compile_error(out, *taken);
     return std::move(out).finish();
   }

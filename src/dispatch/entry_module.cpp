@@ -474,7 +474,7 @@ void emit_wrapper(Writer& w, const CopyTest& test, std::size_t k,
   const bool returns = test.fn->sig.output.has_value();
   TemplateWriter& t = w.t;
   t("#[test]");
-  if (test.ignore) print(out, *test.ignore);
+  out.append(test.ignore);
   w.copy_cfg(w.in.plans[k]);
   out.ident("fn").ident(w.copy_suffix(k).text, test.fn->sig.name.span);
   t(returns ? "() -> impl ::std::process::Termination" : "()");
@@ -548,7 +548,9 @@ void emit_entry_module(ExpandContext& cx, TokenBuilder& out, const EntryModule& 
   print(out, in.module.vis);
   out.token(in.module.mod_kw).token(in.module.name);
   out.group_like(*in.module.brace, [&] {
-    for (const OtherItem* use : in.uses) {
+    for (const Item* item : in.items) {
+      const OtherItem* use = repeated_use(*item, in.defined);
+      if (!use) continue;
       emit_template(out, "#[allow(unused_imports)]");
       print(out, *use);
     }

@@ -228,6 +228,8 @@ std::vector<std::string_view> defined_names(const std::vector<const Item*>& item
   return names;
 }
 
+namespace {
+
 bool imports_from_inside(const OtherItem& use, std::span<const std::string_view> defined) {
   const auto flat = use.rest.flat();
   bool after_use = false;
@@ -242,6 +244,24 @@ bool imports_from_inside(const OtherItem& use, std::span<const std::string_view>
     return t.is_keyword("self") || contains(defined, t.text);
   }
   return false;
+}
+
+bool is_marked(const Attributes& attrs) {
+  for (const Attribute& attr : attrs) {
+    if (is_marker(attr)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const OtherItem* repeated_use(const Item& item, std::span<const std::string_view> defined) {
+  const OtherItem* other = item.as_other();
+  if (!other || other->kind != OtherKind::Use || is_marked(other->attrs) ||
+      imports_from_inside(*other, defined)) {
+    return nullptr;
+  }
+  return other;
 }
 
 EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<const Item*>& items,

@@ -64,11 +64,12 @@ struct EntryPoints {
 /// constants and statics.
 [[nodiscard]] std::vector<std::string_view> defined_names(const std::vector<const Item*>& items);
 
-/// A `use` item that reaches into the module itself (`use self::x`, or a
-/// path starting with a name the module defines), which the entry-point
-/// module, beside the copies, cannot import.
-[[nodiscard]] bool imports_from_inside(const OtherItem& use,
-                                       std::span<const std::string_view> defined);
+/// `item` when it is a `use` item the entry-point module repeats: one
+/// without a marker that does not reach into the module itself (`use
+/// self::x`, or a path starting with a name the module defines), which the
+/// entry-point module, beside the copies, cannot import; null otherwise.
+[[nodiscard]] const OtherItem* repeated_use(const Item& item,
+                                            std::span<const std::string_view> defined);
 
 /// Which identifiers `find_ident` looks for.
 enum class Match : unsigned char {
