@@ -40,7 +40,7 @@ std::optional<Error> reserved_name_taken(const EntryModule& entry) {
   }
   // Inside the groups of a `use` tree too (`use a::{b as copies}`), which
   // the bridge sends without their content.
-  constexpr std::string_view copies[] = {"copies"};
+  static constexpr std::string_view copies[] = {"copies"};
   for (const Item* item : entry.items) {
     const OtherItem* use = repeated_use(*item, entry.defined);
     if (!use) continue;

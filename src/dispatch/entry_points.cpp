@@ -113,7 +113,7 @@ bool eligible(const FnItem& fn, std::span<const std::string_view> defined,
     if (!typed || !typed->attrs.empty() || typed->pat.kind == Pattern::Kind::Other) return false;
   }
   // Each copy returns a type of its own.
-  constexpr std::string_view impl[] = {"impl"};
+  static constexpr std::string_view impl[] = {"impl"};
   if (sig.output && find_ident(sig.output->ty.tokens, impl, Match::Keyword)) return false;
   // Each copy defines its own.
   return !find_ident(shape_of(scratch, sig), defined, Match::Name);
@@ -147,8 +147,8 @@ std::optional<std::string_view> other_item_name(const OtherItem& item) {
     default: return std::nullopt;
   }
   // The keywords that name what follows them.
-  constexpr std::string_view naming[] = {"struct", "enum", "union", "trait",
-                                         "type",   "const", "static"};
+  static constexpr std::string_view naming[] = {"struct", "enum",  "union", "trait",
+                                                "type",   "const", "static"};
   const auto flat = item.rest.flat();
   bool after_keyword = false;
   for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
@@ -187,7 +187,7 @@ bool is_private(const Visibility& vis) {
   if (vis.kind == Visibility::Kind::Inherited) return true;
   if (vis.kind != Visibility::Kind::Restricted) return false;
   // `pub(self)`, perhaps inside a fragment's invisible group.
-  constexpr std::string_view pub_self[] = {"pub", "self"};
+  static constexpr std::string_view pub_self[] = {"pub", "self"};
   return !find_ident(vis.tokens, pub_self, Match::NotKeyword);
 }
 

@@ -67,28 +67,28 @@ std::string_view number_text(Arena& arena, std::uint64_t value) {
 void TemplateWriter::operator()(std::string_view code, std::initializer_list<Hole> holes) {
   TokenBuilder& out = out_;
   const SpanId at = out.call_site();
+  const char* const text = code.data();
   const std::size_t end = code.size();
+  Token group;
+  group.kind = TokenKind::Group;
+  group.span = group.close_span = group.entire_span = at;
   std::size_t i = 0;
   while (i < end) {
-    const char c = code[i];
     const std::size_t start = i++;
-    switch (class_of(c)) {
+    const Class kind = class_of(text[start]);
+    switch (kind) {
       case Class::Space: break;
-      case Class::Open: {
+      case Class::Open:
         if (depth_ == open_.size()) malformed(code);
-        Token like;
-        like.kind = TokenKind::Group;
-        like.delimiter = delimiter_of(c);
-        like.span = like.close_span = like.entire_span = at;
-        open_[depth_++] = out.open_group_like(like);
+        group.delimiter = delimiter_of(text[start]);
+        open_[depth_++] = out.open_group_like(group);
         break;
-      }
       case Class::Close:
         if (depth_ == 0) malformed(code);
         out.close_group(open_[--depth_]);
         break;
       case Class::Hole: {
-        const std::size_t index = i < end ? static_cast<std::size_t>(code[i] - '0') : holes.size();
+        const std::size_t index = i < end ? static_cast<std::size_t>(text[i] - '0') : holes.size();
         if (index >= holes.size()) malformed(code);
         ++i;
         const Hole& hole = holes.begin()[index];
@@ -102,31 +102,31 @@ void TemplateWriter::operator()(std::string_view code, std::initializer_list<Hol
           case Hole::Kind::String:
             out.string_literal(std::string_view(hole.text_, hole.size_), hole.span_);
             break;
-          case Hole::Kind::Joined:
-            out.string_literal(join_text(hole.pieces_), hole.span_);
-            break;
+          case Hole::Kind::Joined: out.string_literal(join_text(hole.pieces_), hole.span_); break;
         }
         break;
       }
       case Class::Quote:
-        for (; i < end && code[i] != '"'; ++i) {
-          if (code[i] == '\\') ++i;
+        for (; i < end && text[i] != '"'; ++i) {
+          if (text[i] == '\\') ++i;
         }
         if (i >= end) malformed(code);
-        out.literal(code.substr(start, ++i - start), at);
+        ++i;
+        out.literal(std::string_view(text + start, i - start), at);
         break;
       case Class::Digit:
-        while (i < end && ident_char(code[i])) ++i;
-        out.literal(code.substr(start, i - start), at);
-        break;
       case Class::Ident:
-        while (i < end && ident_char(code[i])) ++i;
-        out.ident(code.substr(start, i - start), at);
+        while (i < end && ident_char(text[i])) ++i;
+        if (kind == Class::Digit) {
+          out.literal(std::string_view(text + start, i - start), at);
+        } else {
+          out.ident(std::string_view(text + start, i - start), at);
+        }
         break;
       case Class::Tick:
-        if (i < end && ident_char(code[i])) {
-          while (i < end && ident_char(code[i])) ++i;
-          out.lifetime(code.substr(start + 1, i - start - 1), at);
+        if (i < end && ident_char(text[i])) {
+          while (i < end && ident_char(text[i])) ++i;
+          out.lifetime(std::string_view(text + start + 1, i - start - 1), at);
           break;
         }
         [[fallthrough]];
@@ -134,11 +134,11 @@ void TemplateWriter::operator()(std::string_view code, std::initializer_list<Hol
         // A run of punctuation, joint up to its last character; a lifetime
         // after it (`&'a`) starts a token of its own.
         for (; i < end; ++i) {
-          const Class k = class_of(code[i]);
-          if (k == Class::Tick && i + 1 < end && ident_char(code[i + 1])) break;
+          const Class k = class_of(text[i]);
+          if (k == Class::Tick && i + 1 < end && ident_char(text[i + 1])) break;
           if (k != Class::Punct && k != Class::Tick) break;
         }
-        out.punct(code.substr(start, i - start), at);
+        out.punct(std::string_view(text + start, i - start), at);
         break;
     }
   }
