@@ -515,27 +515,27 @@ bool in_modules_of(const CopyTest& test, const CopyTest* like, std::size_t depth
   return true;
 }
 
-/// The tests not `written` yet in the modules of `like` down to `depth` (a
-/// test of theirs; any at depth 0), mirrored: a module per module of theirs,
-/// modules of one name being one, a module per test, a wrapper per copy that
-/// holds it. The depth is bounded by how deeply the parser lets modules
-/// nest.
-void emit_wrapper_modules(Writer& w, const CopyTest* like, std::size_t depth,
-                          std::vector<char>& written) {
+/// The tests in the modules of `like` down to `depth` (a test of theirs;
+/// any at depth 0), mirrored: a module per module of theirs, modules of one
+/// name being one, written where the first test in them stands, a module
+/// per test, a wrapper per copy that holds it. The depth is bounded by how
+/// deeply the parser lets modules nest.
+void emit_wrapper_modules(Writer& w, const CopyTest* like, std::size_t depth) {
   const std::vector<CopyTest>& tests = w.in.tests;
   for (std::size_t i = 0; i < tests.size(); ++i) {
     const CopyTest& test = tests[i];
-    if (written[i] || !in_modules_of(test, like, depth)) continue;
+    if (!in_modules_of(test, like, depth)) continue;
     if (test.modules.size() == depth) {
       emit_test_module(w, test);
-      written[i] = 1;
       continue;
     }
-    // The module's first test: the others in modules of its name follow.
+    bool written = false;
+    for (std::size_t j = 0; j < i && !written; ++j) written = in_modules_of(tests[j], &test, depth + 1);
+    if (written) continue;
     const ModItem& module = *test.modules[depth];
     print_kept(w.out, module.attrs, Kept::OuterCfgs);
     w.t("mod $0 {", {module.name});
-    emit_wrapper_modules(w, &test, depth + 1, written);
+    emit_wrapper_modules(w, &test, depth + 1);
     w.t("}");
   }
 }
@@ -561,8 +561,7 @@ void emit_entry_module(ExpandContext& cx, TokenBuilder& out, const EntryModule& 
     level.span = resolved_at_mixed_site(cx.call_site);
     for (const EntryPoint& point : in.points) emit_entry_point(w, point, level);
     emit_copies_module(w);
-    std::vector<char> written(in.tests.size());
-    emit_wrapper_modules(w, nullptr, 0, written);
+    emit_wrapper_modules(w, nullptr, 0);
   });
 }
 

@@ -268,7 +268,12 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
                                 const std::vector<CopyPlan>& plans, bool with_fallback,
                                 std::span<const std::string_view> reserved) {
   const std::vector<std::string_view> defined = defined_names(items);
-  EntryPoints result;
+  // A slot per function, those left over cut off at the end: the points are
+  // filled in place, never moved to grow the list.
+  std::size_t count = 0;
+  for (const Item* item : items) count += item->as_fn() != nullptr;
+  EntryPoints result{.points = std::vector<EntryPoint>(count), .errors = {}};
+  count = 0;
   std::vector<const FnItem*> versions;
   for (const Item* item : items) {
     const FnItem* first = item->as_fn();
@@ -332,8 +337,10 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
     }
     if (!point.everywhere && !with_fallback) continue;
     point.in_table = point.everywhere && fits_a_pointer(*point.fn, reserved, scratch);
-    result.points.push_back(std::move(point));
+    result.points[count++] = point;
   }
+  result.points.erase(result.points.begin() + static_cast<std::ptrdiff_t>(count),
+                      result.points.end());
   return result;
 }
 
