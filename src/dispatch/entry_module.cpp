@@ -71,8 +71,9 @@ struct Writer {
   TemplateWriter t{out};
 
   [[nodiscard]] std::size_t feature_index(std::string_view feature) const;
-  /// `#[cfg($predicate)]` for a conditional copy, `cfg` at its string.
-  void copy_cfg(const CopyPlan& plan);
+  /// `#[cfg($predicate)]` for copy `k` when it is conditional, `cfg` at its
+  /// string.
+  void copy_cfg(std::size_t k);
 };
 
 std::size_t Writer::feature_index(std::string_view feature) const {
@@ -82,7 +83,8 @@ std::size_t Writer::feature_index(std::string_view feature) const {
   return 0;
 }
 
-void Writer::copy_cfg(const CopyPlan& plan) {
+void Writer::copy_cfg(std::size_t k) {
+  const CopyPlan& plan = in.plans[k];
   const TokenStream* predicate = plan.arg->condition();
   if (!predicate) return;
   t("#[");
@@ -133,7 +135,7 @@ void emit_entry_point(Writer& w, const EntryPoint& point, const Token& level) {
   t("{ let $0 = copies::__level();", {level});
   for (std::size_t k = w.in.plans.size(); k-- > 0;) {
     if (!point.version_in[k]) continue;
-    w.copy_cfg(w.in.plans[k]);
+    w.copy_cfg(k);
     t(unsafe ? "if $0 & $1 != 0 { return unsafe { super::$2::$3 }; }"
              : "if $0 & $1 != 0 { return super::$2::$3; }",
       {level, w.copy_bit(k), w.copy_name(k), tail});
@@ -180,7 +182,7 @@ void emit_table_field(Writer& w, const EntryPoint& point) {
 void emit_table_entry(Writer& w, std::size_t k) {
   TokenBuilder& out = w.out;
   const CopyPlan& plan = w.in.plans[k];
-  w.copy_cfg(plan);
+  w.copy_cfg(k);
   TemplateWriter& t = w.t;
   t("{ all[$0] = ::core::option::Option::Some(Level { name: $1, features: $2, fns: Fns {",
     {Hole::number(k), Hole::string(plan.name, plan.arg->lit().span), plan.arg->lit()});
@@ -330,7 +332,7 @@ fn __state() -> u32 {
 fn __detect() -> u32 { let has = __features(); let mut detected = 0;)rs");
   // The copies this CPU runs.
   for (std::size_t k = 0; k < n; ++k) {
-    w.copy_cfg(plans[k]);
+    w.copy_cfg(k);
     t("{ if");
     const CopyFeatures& filter = plans[k].filter;
     for (std::size_t f = 0; f < filter.size(); ++f) {
@@ -341,7 +343,7 @@ fn __detect() -> u32 { let has = __features(); let mut detected = 0;)rs");
   // The copies this build compiled.
   t("detected } fn __compiled() -> u32 { let mut compiled = 0;");
   for (std::size_t k = 0; k < n; ++k) {
-    w.copy_cfg(plans[k]);
+    w.copy_cfg(k);
     t("{ compiled |= $0; }", {w.copy_bit(k)});
   }
   // Each copy's features, by index into `__features()`.
@@ -475,7 +477,7 @@ void emit_wrapper(Writer& w, const CopyTest& test, std::size_t k,
   TemplateWriter& t = w.t;
   t("#[test]");
   out.append(test.ignore);
-  w.copy_cfg(w.in.plans[k]);
+  w.copy_cfg(k);
   out.ident("fn").ident(w.copy_suffix(k).text, test.fn->sig.name.span);
   t(returns ? "() -> impl ::std::process::Termination" : "()");
   const std::size_t body = test.should_panic ? (test.expected ? 3 : 2) : (returns ? 1 : 0);
