@@ -1,5 +1,6 @@
 #include "syntax/template.hpp"
 
+#include <array>
 #include <stdexcept>
 
 #include "syntax/error.hpp"
@@ -79,13 +80,13 @@ void TemplateWriter::operator()(std::string_view code, std::initializer_list<Hol
     switch (kind) {
       case Class::Space: break;
       case Class::Open:
-        if (depth_ == open_.size()) malformed(code);
         group.delimiter = delimiter_of(text[start]);
-        open_[depth_++] = out.open_group_like(group);
+        open_.push_back(out.open_group_like(group));
         break;
       case Class::Close:
-        if (depth_ == 0) malformed(code);
-        out.close_group(open_[--depth_]);
+        if (open_.empty()) malformed(code);
+        out.close_group(open_.back());
+        open_.pop_back();
         break;
       case Class::Hole: {
         const std::size_t index = i < end ? static_cast<std::size_t>(text[i] - '0') : holes.size();

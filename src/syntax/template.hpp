@@ -11,13 +11,13 @@
 // storage).
 #pragma once
 
-#include <array>
 #include <cassert>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "syntax/builder.hpp"
 #include "syntax/stream.hpp"
@@ -82,16 +82,15 @@ class TemplateWriter {
   explicit TemplateWriter(TokenBuilder& out) : out_(out) {}
   TemplateWriter(const TemplateWriter&) = delete;
   TemplateWriter& operator=(const TemplateWriter&) = delete;
-  ~TemplateWriter() { assert(depth_ == 0 || std::uncaught_exceptions() > 0); }
+  ~TemplateWriter() { assert(open_.empty() || std::uncaught_exceptions() > 0); }
 
   void operator()(std::string_view code, std::initializer_list<Hole> holes = {});
 
  private:
   TokenBuilder& out_;
-  /// The heads of the groups open, innermost last; templates nest a few
-  /// levels only.
-  std::array<std::size_t, 16> open_;
-  std::size_t depth_ = 0;
+  /// The heads of the groups open, innermost last: pieces written in a
+  /// recursion (modules in modules) nest as deeply as it goes.
+  std::vector<std::size_t> open_;
 };
 
 /// A whole template, its groups closed within it.

@@ -127,6 +127,27 @@ TEST(TemplateWriterPieces, KeepGroupsOpenAcrossPieces) {
   for (const SpanId span : spans_of(made)) EXPECT_EQ(span, at);
 }
 
+// Pieces written by a recursion (a module per module of the input) nest as
+// deeply as it goes.
+TEST(TemplateWriterPieces, NestAsDeeplyAsTheirWriter) {
+  constexpr int kDepth = 300;
+  Source src;
+  TokenBuilder out(src.arena(), src.call_site());
+  std::string nested;
+  {
+    TemplateWriter t(out);
+    for (int i = 0; i < kDepth; ++i) {
+      t("mod m {");
+      nested += "mod m { ";
+    }
+    for (int i = 0; i < kDepth; ++i) {
+      t("}");
+      nested += "} ";
+    }
+  }
+  EXPECT_EQ(render(std::move(out).finish()), render(src.lex(nested)));
+}
+
 struct MalformedCase {
   std::string_view name;
   std::string_view code;
@@ -151,7 +172,6 @@ const MalformedCase kMalformedCases[] = {
     {.name = "hole_out_of_range", .code = "f($1)"},
     {.name = "hole_without_digit", .code = "f($)"},
     {.name = "dollar_at_the_end", .code = "f $"},
-    {.name = "too_deep", .code = "((((((((((((((((()))))))))))))))))"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Templates, MalformedTemplate, ::testing::ValuesIn(kMalformedCases),
