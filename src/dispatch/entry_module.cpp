@@ -13,9 +13,10 @@ namespace tfwrap {
 namespace {
 
 /// Which attributes of an item its counterpart in the entry-point module
-/// repeats.
+/// repeats: the `#[cfg]`s, with the docs too, or the outer `#[cfg]`s alone.
 enum class Kept : unsigned char { Cfgs, DocsAndCfgs, OuterCfgs };
 
+/// Those of `attrs`, printed as outer attributes.
 void print_kept(TokenBuilder& out, const Attributes& attrs, Kept kept) {
   for (const Attribute& attr : attrs) {
     const bool cfg = attr.form == AttrForm::List && is_path_eq(attr.path, "cfg") &&
@@ -67,7 +68,8 @@ struct Writer {
   [[nodiscard]] const Token& copy_bit(std::size_t k) const { return copy[3 * k + 1]; }
   [[nodiscard]] const Token& copy_suffix(std::size_t k) const { return copy[3 * k + 2]; }
 
-  /// The pieces written so far leave open the groups they open.
+  /// The module's template: a group one piece opens stays open for what
+  /// is written before a later piece closes it.
   TemplateWriter t{out};
 
   [[nodiscard]] std::size_t feature_index(std::string_view feature) const;
