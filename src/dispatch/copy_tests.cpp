@@ -1,10 +1,11 @@
 #include "dispatch/copy_tests.hpp"
 
-#include "dispatch/entry_points.hpp"
 #include "rewrite/emit.hpp"
 #include "rewrite/markers.hpp"
 #include "rewrite/path_eq.hpp"
 #include "syntax/parse_input.hpp"
+#include "syntax/print.hpp"
+#include "syntax/template.hpp"
 
 namespace tfwrap {
 
@@ -14,16 +15,8 @@ bool is_named(const Attribute& attr, std::string_view name) {
   return attr.style == AttrStyle::Outer && is_path_eq(attr.path, name);
 }
 
-bool is_cfg(const Attribute& attr) {
-  return attr.form == AttrForm::List && is_named(attr, "cfg");
-}
-
-std::vector<const Attribute*> cfgs_of(const Attributes& attrs) {
-  std::vector<const Attribute*> cfgs;
-  for (const Attribute& attr : attrs) {
-    if (is_cfg(attr)) cfgs.push_back(&attr);
-  }
-  return cfgs;
+bool is_test(const Attribute& attr) {
+  return attr.form == AttrForm::Path && is_named(attr, "test");
 }
 
 /// The message `#[should_panic(expected = "...")]` or `#[should_panic =
@@ -42,104 +35,99 @@ std::optional<Token> expected_message(const Attribute& attr) {
   return std::nullopt;
 }
 
-class Adapter {
- public:
-  Adapter(ExpandContext& cx, const std::vector<CopyPlan>& plans) : cx_(cx), plans_(plans) {}
+/// The walk over the module: the copies, the modules around the item it is
+/// in, and the tests found so far. Its steps are functions out of line, not
+/// members, so that the recursion is not inlined into itself.
+struct Adapter {
+  ExpandContext& cx;
+  const std::vector<CopyPlan>& plans;
+  std::vector<const ModItem*> path;
+  std::vector<CopyTest> tests;
+};
 
-  /// The module's own items: each top-level one decides which copies hold
-  /// the tests inside it.
-  void top_level(std::vector<Item>& items) {
-    for (Item& item : items) {
-      if (RawItem* raw = item.as_raw(); raw && !raw->fragment.empty()) {
-        top_level(raw->fragment);
+/// `pub(crate)` unless it is `pub` already.
+void widen(ExpandContext& cx, Visibility& vis) {
+  if (vis.kind == Visibility::Kind::Public) return;
+  TokenBuilder out = cx.builder();
+  emit_template(out, "pub(crate)");
+  vis = Visibility{.kind = Visibility::Kind::Restricted, .tokens = std::move(out).finish()};
+}
+
+void adapt(Adapter& a, FnItem& fn, std::uint32_t in_copy) {
+  const Attribute* test_attr = nullptr;
+  for (const Attribute& attr : fn.attrs) {
+    if (is_test(attr)) test_attr = &attr;
+  }
+  if (!test_attr) return;
+  // `#[test]` compiles the function for tests only: so does this.
+  const SpanId test_span = test_attr->path.segments.front().ident.span;
+  TokenBuilder content = a.cx.builder();
+  content.ident("test", test_span);
+  Attributes kept;
+  kept.push_back(list_attribute(a.cx.builder(), "cfg", test_span, std::move(content).finish()));
+  CopyTest& test = a.tests.emplace_back();
+  for (Attribute& attr : fn.attrs) {
+    if (is_test(attr)) continue;
+    if (is_named(attr, "should_panic")) {
+      test.should_panic = true;
+      test.expected = expected_message(attr);
+    } else if (is_named(attr, "ignore") && attr.form != AttrForm::List) {
+      TokenBuilder ignore = a.cx.builder();
+      print(ignore, attr);
+      test.ignore = std::move(ignore).finish();
+    } else {
+      kept.push_back(std::move(attr));
+    }
+  }
+  fn.attrs = std::move(kept);
+  widen(a.cx, fn.vis);
+  test.modules = a.path;
+  test.fn = &fn;
+  test.in_copy = in_copy;
+}
+
+void visit(Adapter& a, Item& item, std::uint32_t in_copy) {
+  if (FnItem* fn = item.as_fn()) {
+    adapt(a, *fn, in_copy);
+  } else if (ModItem* mod = item.as_mod(); mod && mod->brace) {
+    const std::size_t before = a.tests.size();
+    a.path.push_back(mod);
+    for (Item& inner : mod->items) {
+      // The parser bounds how deeply modules and fragments nest.
+      if (RawItem* raw = inner.as_raw(); raw && !raw->fragment.empty()) {
+        for (Item& forwarded : raw->fragment) visit(a, forwarded, in_copy);
         continue;
       }
-      const Attributes* attrs = item_attrs(item);
-      std::vector<bool> in_copy(plans_.size(), false);
-      for (std::size_t k = 0; k < plans_.size(); ++k) {
-        in_copy[k] = attrs == nullptr || kept_by(*attrs, plans_[k].filter);
-      }
-      visit(item, in_copy);
+      visit(a, inner, in_copy);
     }
+    a.path.pop_back();
+    if (a.tests.size() > before) widen(a.cx, mod->vis);
   }
+}
 
-  std::vector<CopyTest> tests;
-
- private:
-  void visit(Item& item, const std::vector<bool>& in_copy) {
-    if (FnItem* fn = item.as_fn()) {
-      adapt(*fn, in_copy);
-    } else if (ModItem* mod = item.as_mod(); mod && mod->brace) {
-      const std::size_t before = tests.size();
-      path_.push_back({mod->name, cfgs_of(mod->attrs)});
-      for (Item& inner : mod->items) {
-        // The parser bounds how deeply modules and fragments nest.
-        if (RawItem* raw = inner.as_raw(); raw && !raw->fragment.empty()) {
-          for (Item& forwarded : raw->fragment) visit(forwarded, in_copy);
-          continue;
-        }
-        visit(inner, in_copy);
-      }
-      path_.pop_back();
-      if (tests.size() > before) widen(mod->vis);
+/// The module's own items: each top-level one decides which copies hold
+/// the tests inside it.
+void top_level(Adapter& a, std::vector<Item>& items) {
+  for (Item& item : items) {
+    if (RawItem* raw = item.as_raw(); raw && !raw->fragment.empty()) {
+      top_level(a, raw->fragment);
+      continue;
     }
-  }
-
-  void adapt(FnItem& fn, const std::vector<bool>& in_copy) {
-    const Attribute* test_attr = nullptr;
-    for (const Attribute& attr : fn.attrs) {
-      if (attr.form == AttrForm::Path && is_named(attr, "test")) test_attr = &attr;
+    const Attributes* attrs = item_attrs(item);
+    std::uint32_t in_copy = 0;
+    for (std::size_t k = 0; k < a.plans.size(); ++k) {
+      if (attrs == nullptr || kept_by(*attrs, a.plans[k].filter)) in_copy |= std::uint32_t{1} << k;
     }
-    if (!test_attr) return;
-    const SpanId test_span = test_attr->path.segments.front().ident.span;
-    CopyTest test;
-    Attributes kept;
-    for (Attribute& attr : fn.attrs) {
-      if (attr.form == AttrForm::Path && is_named(attr, "test")) continue;
-      if (is_named(attr, "should_panic")) {
-        test.should_panic = true;
-        test.expected = expected_message(attr);
-      } else if (is_named(attr, "ignore") && attr.form != AttrForm::List) {
-        test.ignore = std::move(attr);
-      } else {
-        kept.push_back(std::move(attr));
-      }
-    }
-    // `#[test]` compiles the function for tests only: so does this.
-    TokenBuilder content = cx_.builder();
-    content.ident("test", test_span);
-    kept.insert(kept.begin(),
-                list_attribute(cx_.builder(), "cfg", test_span, std::move(content).finish()));
-    fn.attrs = std::move(kept);
-    widen(fn.vis);
-    test.modules = path_;
-    test.name = fn.sig.name;
-    test.cfgs = cfgs_of(fn.attrs);
-    test.returns = fn.sig.output.has_value();
-    test.in_copy = in_copy;
-    tests.push_back(std::move(test));
+    visit(a, item, in_copy);
   }
-
-  /// `pub(crate)` unless it is `pub` already.
-  void widen(Visibility& vis) {
-    if (vis.kind == Visibility::Kind::Public) return;
-    TokenBuilder out = cx_.builder();
-    out.ident("pub");
-    out.group(Delimiter::Parenthesis, [&] { out.ident("crate"); });
-    vis = Visibility{.kind = Visibility::Kind::Restricted, .tokens = std::move(out).finish()};
-  }
-
-  ExpandContext& cx_;
-  const std::vector<CopyPlan>& plans_;
-  std::vector<CopyTest::Module> path_;
-};
+}
 
 }  // namespace
 
 std::vector<CopyTest> adapt_tests(ExpandContext& cx, ModItem& module,
                                   const std::vector<CopyPlan>& plans) {
-  Adapter adapter(cx, plans);
-  adapter.top_level(module.items);
+  Adapter adapter{.cx = cx, .plans = plans, .path = {}, .tests = {}};
+  top_level(adapter, module.items);
   return std::move(adapter.tests);
 }
 

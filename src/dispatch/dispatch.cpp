@@ -11,7 +11,6 @@
 #include "dispatch/entry_points.hpp"
 #include "expand.hpp"
 #include "rewrite/fragments.hpp"
-#include "rewrite/markers.hpp"
 #include "specialize/specialize.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/print.hpp"
@@ -20,10 +19,6 @@
 namespace tfwrap {
 
 namespace {
-
-/// The entry points test the copies one bit each of one `u32`, beside the
-/// bits that say what was detected.
-constexpr std::size_t kMaxCopies = 15;
 
 /// `unsafe_target_feature_specialize` at the end of an outer attribute's
 /// path (`tfwrap::…`, `$crate::tfwrap::…`, or bare).
@@ -35,9 +30,8 @@ bool is_specialize(const Attribute& attr) {
 
 /// The names the entry-point module gives its own items, which no entry
 /// point, import or wrapper module of the user's may take there.
-std::optional<Error> reserved_name_taken(const std::vector<EntryPoint>& points,
-                                         const std::vector<const OtherItem*>& uses) {
-  for (const EntryPoint& point : points) {
+std::optional<Error> reserved_name_taken(const EntryModule& entry) {
+  for (const EntryPoint& point : entry.points) {
     if (point.fn->sig.name.text == "copies") {
       return Error::at(point.fn->sig.name.span,
                        "`copies` is the name of the table module #[tfwrap::dispatch] adds to "
@@ -46,18 +40,12 @@ std::optional<Error> reserved_name_taken(const std::vector<EntryPoint>& points,
   }
   // Inside the groups of a `use` tree too (`use a::{b as copies}`), which
   // the bridge sends without their content.
-  struct Finder {
-    std::optional<SpanId> at;
-    WalkStep token(const Token& t) {
-      if (!t.is_ident() || t.text != "copies") return WalkStep::Continue;
-      at = t.span;
-      return WalkStep::Stop;
-    }
-  };
-  for (const OtherItem* use : uses) {
-    Finder finder;
-    if (walk(use->rest, finder) == WalkStep::Stop) {
-      return Error::at(*finder.at,
+  static constexpr std::string_view copies[] = {"copies"};
+  for (const Item* item : entry.items) {
+    const OtherItem* use = repeated_use(*item, entry.defined);
+    if (!use) continue;
+    if (const auto at = find_ident(use->rest, copies, Match::Name)) {
+      return Error::at(*at,
                        "`copies` is the name of the table module #[tfwrap::dispatch] adds to "
                        "the entry points: import it under another name");
     }
@@ -65,89 +53,28 @@ std::optional<Error> reserved_name_taken(const std::vector<EntryPoint>& points,
   return std::nullopt;
 }
 
-bool is_marked(const Attributes& attrs) {
-  for (const Attribute& attr : attrs) {
-    if (is_marker(attr)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-TokenStream dispatch(ExpandContext& cx, const TokenStream& args, const TokenStream& item) {
-  cx.names.read_from(item);
-  auto options = parse_dispatch_args(args, cx.call_site);
-  if (!options) return cx.error(options.error());
-  auto module = parse_mod_item(item, cx.call_site);
-  if (!module) return cx.error(module.error());
-  // Attributes other than macros (docs, `cfg`) may stand around them.
-  const Attribute* found = nullptr;
-  for (const Attribute& attr : module->attrs) {
-    if (is_specialize(attr)) {
-      found = &attr;
-      break;
-    }
-  }
-  if (!found) {
-    return cx.error(Error::at(cx.call_site,
-                              "#[tfwrap::dispatch] needs "
-                              "#[tfwrap::unsafe_target_feature_specialize(...)] below it on the "
-                              "same module (above it, the specialise attribute hands it on to "
-                              "each copy)"));
-  }
-  if (!module->brace) {
-    return cx.error(Error::at(module->name.span,
-                              "#[tfwrap::dispatch] needs the module's items in braces here"));
-  }
-  const Attribute& specialize = *found;
-  const Token& brackets = specialize.brackets.flat().front();
-  auto list = parse_specialize_args(specialize.list_content(),
-                                    specialize.list.empty() ? brackets.close_span
-                                                            : specialize.list.flat().front().close_span);
-  if (!list) return cx.error(list.error());
-  auto plans = plan_copies(*list, module->name);
-  if (!plans) return cx.error(plans.error());
-  if (plans->empty()) {
-    return cx.error(Error::at(specialize.span(), "#[tfwrap::dispatch] needs one copy at least"));
-  }
-  if (plans->size() > kMaxCopies) {
-    return cx.error(Error::at((*plans)[kMaxCopies].arg->lit().span,
-                              "#[tfwrap::dispatch] chooses among 15 copies at most"));
-  }
-  if (options->fallback && !options->fallback->segments.empty()) {
-    const Token& last = options->fallback->segments.back().ident;
-    for (const CopyPlan& plan : *plans) {
-      if (last.text != plan.name) continue;
-      return cx.error(Error::at(last.span, {"the fallback `", plan.name,
-                                            "` is a copy, which would run unchecked on a "
-                                            "CPU without its features"}));
-    }
-  }
-
-  const std::vector<CopyTest> tests = adapt_tests(cx, *module, *plans);
-  const std::vector<const Item*> items = module_items(*module);
+/// The module handed on, and beside it the entry-point module or the errors
+/// that replace it alone.
+TokenStream dispatch_output(ExpandContext& cx, ModItem& module, const std::vector<CopyPlan>& plans,
+                            const DispatchArgs& options) {
+  const std::vector<CopyTest> tests = adapt_tests(cx, module, plans);
+  const std::vector<const Item*> items = module_items(module);
   const TokenBuilder scratch = cx.builder();
   const EntryPoints chosen =
-      choose_entry_points(scratch, items, *plans, options->fallback.has_value(), kTableNames);
-  EntryModule entry{.module = *module,
-                    .plans = *plans,
-                    .points = chosen.points,
-                    .tests = tests,
-                    .args = *options,
-                    .uses = {}};
+      choose_entry_points(scratch, items, plans, options.fallback.has_value(), kTableNames);
   const std::vector<std::string_view> defined = defined_names(items);
-  for (const Item* item : items) {
-    const OtherItem* other = item->as_other();
-    if (!other || other->kind != OtherKind::Use || is_marked(other->attrs) ||
-        imports_from_inside(*other, defined)) {
-      continue;
-    }
-    entry.uses.push_back(other);
-  }
+  const EntryModule entry{.module = module,
+                          .plans = plans,
+                          .points = chosen.points,
+                          .tests = tests,
+                          .args = options,
+                          .items = items,
+                          .defined = defined};
 
   TokenBuilder out = cx.builder();
-  print(out, *module);
-  if (auto taken = reserved_name_taken(chosen.points, entry.uses)) {
+  print(out, module);
+  // These replace the entry-point module only.
+  if (auto taken = reserved_name_taken(entry)) {
     print_compile_error(out, *taken);
     return std::move(out).finish();
   }
@@ -157,6 +84,64 @@ TokenStream dispatch(ExpandContext& cx, const TokenStream& args, const TokenStre
   }
   emit_entry_module(cx, out, entry);
   return parenthesize_fragments(std::move(out).finish());
+}
+
+/// The output, or the error that replaces the whole module.
+Result<TokenStream> expand_dispatch(ExpandContext& cx, const TokenStream& args,
+                                    const TokenStream& item) {
+  cx.names.read_from(item);
+  TFW_TRY(options, parse_dispatch_args(args, cx.call_site));
+  TFW_TRY(module, parse_mod_item(item, cx.call_site));
+  // Attributes other than macros (docs, `cfg`) may stand around them.
+  const Attribute* found = nullptr;
+  for (const Attribute& attr : module.attrs) {
+    if (is_specialize(attr)) {
+      found = &attr;
+      break;
+    }
+  }
+  if (!found) {
+    return Error::at(cx.call_site,
+                     "#[tfwrap::dispatch] needs "
+                     "#[tfwrap::unsafe_target_feature_specialize(...)] below it on the "
+                     "same module (above it, the specialise attribute hands it on to "
+                     "each copy)");
+  }
+  if (!module.brace) {
+    return Error::at(module.name.span,
+                     "#[tfwrap::dispatch] needs the module's items in braces here");
+  }
+  const Attribute& specialize = *found;
+  const Token& brackets = specialize.brackets.flat().front();
+  TFW_TRY(list, parse_specialize_args(specialize.list_content(),
+                                      specialize.list.empty()
+                                          ? brackets.close_span
+                                          : specialize.list.flat().front().close_span));
+  TFW_TRY(plans, plan_copies(list, module.name));
+  if (plans.empty()) return Error::at(specialize.span(), "#[tfwrap::dispatch] needs one copy at least");
+  if (plans.size() > kMaxCopies) {
+    return Error::at(plans[kMaxCopies].arg->lit().span,
+                     "#[tfwrap::dispatch] chooses among 15 copies at most");
+  }
+  if (options.fallback && !options.fallback->segments.empty()) {
+    const Token& last = options.fallback->segments.back().ident;
+    for (const CopyPlan& plan : plans) {
+      if (last.text != plan.name) continue;
+      return Error::at(last.span, {"the fallback `", plan.name,
+                                   "` is a copy, which would run unchecked on a "
+                                   "CPU without its features"});
+    }
+  }
+
+  return dispatch_output(cx, module, plans, options);
+}
+
+}  // namespace
+
+TokenStream dispatch(ExpandContext& cx, const TokenStream& args, const TokenStream& item) {
+  Result<TokenStream> out = expand_dispatch(cx, args, item);
+  if (!out) return cx.error(out.error());
+  return std::move(*out);
 }
 
 }  // namespace tfwrap

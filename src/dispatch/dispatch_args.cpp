@@ -31,7 +31,7 @@ Result<DispatchArgs> parse_dispatch_args(const TokenStream& tokens, SpanId scope
       TFW_CHECK(in.expect_punct('='));
       if (in.at_end()) return Error::at(in.scope(), "expected a path after `fallback =`");
       TFW_TRY(path, parse_path(in));
-      args.fallback = std::move(path);
+      args.fallback.emplace(std::move(path));
     } else {
       return in.error_expected(kExpectedArgument);
     }

@@ -25,8 +25,10 @@ struct EntryModule {
   const std::vector<EntryPoint>& points;
   const std::vector<CopyTest>& tests;
   const DispatchArgs& args;
-  /// The module's `use` items that the entry-point module imports too.
-  std::vector<const OtherItem*> uses;
+  /// The module's items, among them the `use` items that the entry-point
+  /// module repeats (`repeated_use`), and the names it defines.
+  const std::vector<const Item*>& items;
+  std::span<const std::string_view> defined;
 };
 
 /// `$doc_and_cfg_attrs $vis mod $name { $uses $entry_points pub mod copies

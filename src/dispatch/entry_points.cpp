@@ -1,5 +1,6 @@
 #include "dispatch/entry_points.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "rewrite/markers.hpp"
@@ -18,17 +19,14 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
   return false;
 }
 
-/// Calls `each` on every identifier of `tokens`, at any depth, until it
-/// returns true.
-template <class Each>
-bool any_ident(const TokenStream& tokens, Each&& each) {
-  struct Finder {
-    Each& each;
-    WalkStep token(const Token& t) {
-      return t.is_ident() && each(t) ? WalkStep::Stop : WalkStep::Continue;
-    }
-  };
-  return walk(tokens, Finder{each}) == WalkStep::Stop;
+bool matches(const Token& t, std::span<const std::string_view> names, Match match) {
+  const bool keyword = !t.raw && contains(names, t.text);
+  switch (match) {
+    case Match::Name: return contains(names, t.text);
+    case Match::Keyword: return keyword;
+    case Match::NotKeyword: break;
+  }
+  return !keyword;
 }
 
 /// The tokens two versions of one function must share: the qualifiers, the
@@ -74,7 +72,7 @@ std::vector<Token> tokens_of(const TokenStream& stream) {
       Token end;
       end.punct = close_char(head.delimiter);
       end.span = head.close_span;
-      tokens.push_back(end);
+      token(end);
     }
   };
   Collect collect;
@@ -115,13 +113,10 @@ bool eligible(const FnItem& fn, std::span<const std::string_view> defined,
     if (!typed || !typed->attrs.empty() || typed->pat.kind == Pattern::Kind::Other) return false;
   }
   // Each copy returns a type of its own.
-  if (sig.output &&
-      any_ident(sig.output->ty.tokens, [](const Token& t) { return t.is_keyword("impl"); })) {
-    return false;
-  }
+  static constexpr std::string_view impl[] = {"impl"};
+  if (sig.output && find_ident(sig.output->ty.tokens, impl, Match::Keyword)) return false;
   // Each copy defines its own.
-  return !any_ident(shape_of(scratch, sig),
-                    [&](const Token& t) { return contains(defined, t.text); });
+  return !find_ident(shape_of(scratch, sig), defined, Match::Name);
 }
 
 /// The lifetimes of a table function bind late: none has bounds, none is
@@ -135,14 +130,11 @@ bool fits_a_pointer(const FnItem& fn, std::span<const std::string_view> reserved
     if (!l || !l->bounds.empty()) return false;
     bool named = false;
     for (const FnParam& p : sig.params) {
-      const TypedParam* typed = p.as_typed();
-      named = named || any_ident(typed->ty.tokens,
-                                 [&](const Token& t) { return t.text == l->name.text; });
+      named = named || find_ident(p.as_typed()->ty.tokens, {&l->name.text, 1}, Match::Name);
     }
     if (!named) return false;
   }
-  return !any_ident(shape_of(scratch, sig),
-                    [&](const Token& t) { return contains(reserved, t.text); });
+  return !find_ident(shape_of(scratch, sig), reserved, Match::Name);
 }
 
 /// The name an item other than a function or module defines: the
@@ -154,6 +146,9 @@ std::optional<std::string_view> other_item_name(const OtherItem& item) {
     case OtherKind::Static: break;
     default: return std::nullopt;
   }
+  // The keywords that name what follows them.
+  static constexpr std::string_view naming[] = {"struct", "enum",  "union", "trait",
+                                                "type",   "const", "static"};
   const auto flat = item.rest.flat();
   bool after_keyword = false;
   for (TreeIterator it(flat.data(), flat.data() + flat.size()); !it.done(); it.next()) {
@@ -164,60 +159,76 @@ std::optional<std::string_view> other_item_name(const OtherItem& item) {
       if (t.is_keyword("_")) return std::nullopt;
       return t.text;
     }
-    after_keyword = t.is_keyword("struct") || t.is_keyword("enum") || t.is_keyword("union") ||
-                    t.is_keyword("trait") || t.is_keyword("type") || t.is_keyword("const") ||
-                    t.is_keyword("static");
+    after_keyword = matches(t, naming, Match::Keyword);
   }
   return std::nullopt;
 }
 
 }  // namespace
 
+std::optional<SpanId> find_ident(const TokenStream& tokens, std::span<const std::string_view> names,
+                                 Match match) {
+  struct Finder {
+    std::span<const std::string_view> names;
+    Match match;
+    std::optional<SpanId> at;
+    WalkStep token(const Token& t) {
+      if (!t.is_ident() || !matches(t, names, match)) return WalkStep::Continue;
+      at = t.span;
+      return WalkStep::Stop;
+    }
+  };
+  Finder finder{names, match, std::nullopt};
+  walk(tokens, finder);
+  return finder.at;
+}
+
 bool is_private(const Visibility& vis) {
   if (vis.kind == Visibility::Kind::Inherited) return true;
   if (vis.kind != Visibility::Kind::Restricted) return false;
   // `pub(self)`, perhaps inside a fragment's invisible group.
-  bool only_self = true;
-  any_ident(vis.tokens, [&](const Token& t) {
-    only_self = only_self && (t.is_keyword("pub") || t.is_keyword("self"));
-    return false;
-  });
-  return only_self;
+  static constexpr std::string_view pub_self[] = {"pub", "self"};
+  return !find_ident(vis.tokens, pub_self, Match::NotKeyword);
 }
+
+namespace {
+
+void add_items(const std::vector<Item>& list, std::vector<const Item*>& items) {
+  for (const Item& item : list) {
+    // The parser bounds how deeply fragments nest.
+    if (const RawItem* raw = item.as_raw(); raw && !raw->fragment.empty()) {
+      add_items(raw->fragment, items);
+    } else {
+      items.push_back(&item);
+    }
+  }
+}
+
+}  // namespace
 
 std::vector<const Item*> module_items(const ModItem& module) {
   std::vector<const Item*> items;
-  // Fragments nest as deeply as the parser let them; an explicit stack.
-  std::vector<std::pair<const std::vector<Item>*, std::size_t>> stack{{&module.items, 0}};
-  while (!stack.empty()) {
-    auto& [list, next] = stack.back();
-    if (next == list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Item& item = (*list)[next++];
-    if (const RawItem* raw = item.as_raw(); raw && !raw->fragment.empty()) {
-      stack.emplace_back(&raw->fragment, 0);
-      continue;
-    }
-    items.push_back(&item);
-  }
+  add_items(module.items, items);
   return items;
 }
 
 std::vector<std::string_view> defined_names(const std::vector<const Item*>& items) {
   std::vector<std::string_view> names;
   for (const Item* item : items) {
+    std::optional<std::string_view> name;
     if (const FnItem* fn = item->as_fn()) {
-      names.push_back(fn->sig.name.text);
+      name = fn->sig.name.text;
     } else if (const ModItem* mod = item->as_mod()) {
-      names.push_back(mod->name.text);
+      name = mod->name.text;
     } else if (const OtherItem* other = item->as_other()) {
-      if (auto name = other_item_name(*other)) names.push_back(*name);
+      name = other_item_name(*other);
     }
+    if (name) names.push_back(*name);
   }
   return names;
 }
+
+namespace {
 
 bool imports_from_inside(const OtherItem& use, std::span<const std::string_view> defined) {
   const auto flat = use.rest.flat();
@@ -235,29 +246,52 @@ bool imports_from_inside(const OtherItem& use, std::span<const std::string_view>
   return false;
 }
 
+bool is_marked(const Attributes& attrs) {
+  for (const Attribute& attr : attrs) {
+    if (is_marker(attr)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const OtherItem* repeated_use(const Item& item, std::span<const std::string_view> defined) {
+  const OtherItem* other = item.as_other();
+  if (!other || other->kind != OtherKind::Use || is_marked(other->attrs) ||
+      imports_from_inside(*other, defined)) {
+    return nullptr;
+  }
+  return other;
+}
+
 EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<const Item*>& items,
                                 const std::vector<CopyPlan>& plans, bool with_fallback,
                                 std::span<const std::string_view> reserved) {
   const std::vector<std::string_view> defined = defined_names(items);
-  EntryPoints result;
-  std::vector<std::string_view> seen;
+  // A slot per function, those left over cut off at the end: the points are
+  // filled in place, never moved to grow the list.
+  std::size_t count = 0;
+  for (const Item* item : items) count += item->as_fn() != nullptr;
+  EntryPoints result{.points = std::vector<EntryPoint>(count), .errors = {}};
+  count = 0;
+  std::vector<const FnItem*> versions;
   for (const Item* item : items) {
     const FnItem* first = item->as_fn();
-    if (!first || contains(seen, first->sig.name.text)) continue;
+    if (!first) continue;
     const std::string_view name = first->sig.name.text;
-    seen.push_back(name);
-    std::vector<const FnItem*> versions;
+    // Every version of the function, once: from its first.
+    versions.clear();
     bool all_eligible = true;
     for (const Item* other : items) {
       const FnItem* fn = other->as_fn();
       if (!fn || fn->sig.name.text != name) continue;
+      if (versions.empty() && fn != first) break;
       versions.push_back(fn);
       all_eligible = all_eligible && eligible(*fn, defined, scratch);
     }
-    if (!all_eligible) continue;
+    if (versions.empty() || !all_eligible) continue;
 
     EntryPoint point;
-    point.version_in.assign(plans.size(), nullptr);
     bool duplicate = false;
     for (std::size_t k = 0; k < plans.size(); ++k) {
       for (const FnItem* fn : versions) {
@@ -267,9 +301,11 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
       }
     }
     if (duplicate) continue;  // two versions in one copy: rustc's own error
+    // The first version that a copy keeps.
     for (const FnItem* fn : versions) {
-      for (const FnItem* kept : point.version_in) {
-        if (kept == fn && !point.fn) point.fn = fn;
+      if (std::find(point.version_in.begin(), point.version_in.end(), fn) != point.version_in.end()) {
+        point.fn = fn;
+        break;
       }
     }
     if (!point.fn) continue;
@@ -277,7 +313,7 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
     // A version whose `#[cfg]` differs is the function of some builds only.
     const TokenStream cfgs = cfgs_of(scratch, *point.fn);
     const TokenStream shape = shape_of(scratch, point.fn->sig);
-    std::optional<Error> differs;
+    std::optional<SpanId> differs;
     point.everywhere = true;
     for (std::size_t k = 0; k < plans.size(); ++k) {
       const FnItem* fn = point.version_in[k];
@@ -289,21 +325,22 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
         continue;
       }
       if (fn == point.fn || differs) continue;
-      if (auto at = first_difference(shape, shape_of(scratch, fn->sig), fn->sig.name.span)) {
-        differs = Error::at(*at, {"`", name,
-                                  "` differs here from its first version: the entry point "
-                                  "of #[tfwrap::dispatch] needs the same types, generics "
-                                  "and qualifiers in every copy"});
-      }
+      differs = first_difference(shape, shape_of(scratch, fn->sig), fn->sig.name.span);
     }
     if (differs) {
-      result.errors.push_back(std::move(*differs));
+      result.errors.push_back(Error::at(*differs, {"`", name,
+                                                   "` differs here from its first version: the "
+                                                   "entry point of #[tfwrap::dispatch] needs the "
+                                                   "same types, generics and qualifiers in every "
+                                                   "copy"}));
       continue;
     }
     if (!point.everywhere && !with_fallback) continue;
     point.in_table = point.everywhere && fits_a_pointer(*point.fn, reserved, scratch);
-    result.points.push_back(std::move(point));
+    result.points[count++] = point;
   }
+  result.points.erase(result.points.begin() + static_cast<std::ptrdiff_t>(count),
+                      result.points.end());
   return result;
 }
 

@@ -2,6 +2,9 @@
 // copy holds them.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,13 +15,17 @@
 
 namespace tfwrap {
 
+/// The entry points test the copies one bit each of one `u32`, beside the
+/// bits that say what was detected.
+inline constexpr std::size_t kMaxCopies = 15;
+
 /// One function the entry-point module makes safe to call on any CPU.
 struct EntryPoint {
   /// The first version in source order that a copy keeps: its signature,
   /// `#[doc]` and `#[cfg]` attributes are the entry point's.
   const FnItem* fn = nullptr;
   /// Per copy, the version it keeps, or null when it has none.
-  std::vector<const FnItem*> version_in;
+  std::array<const FnItem*, kMaxCopies> version_in{};
   /// Every copy has it.
   bool everywhere = false;
   /// It becomes a safe `fn` pointer in the copies' table: safe, no type or
@@ -37,7 +44,8 @@ struct EntryPoint {
 /// Versions whose types, generics or qualifiers differ are errors, one per
 /// function, at the first differing token. Functions named in `reserved`
 /// are kept out of the table (its own item names, which its glob import of
-/// the module would lose to). `scratch` makes the texts compared.
+/// the module would lose to). `scratch` makes the texts compared. At most
+/// `kMaxCopies` plans.
 struct EntryPoints {
   std::vector<EntryPoint> points;
   std::vector<Error> errors;
@@ -56,11 +64,25 @@ struct EntryPoints {
 /// constants and statics.
 [[nodiscard]] std::vector<std::string_view> defined_names(const std::vector<const Item*>& items);
 
-/// A `use` item that reaches into the module itself (`use self::x`, or a
-/// path starting with a name the module defines), which the entry-point
-/// module, beside the copies, cannot import.
-[[nodiscard]] bool imports_from_inside(const OtherItem& use,
-                                       std::span<const std::string_view> defined);
+/// `item` when it is a `use` item the entry-point module repeats: one
+/// without a marker that does not reach into the module itself (`use
+/// self::x`, or a path starting with a name the module defines), which the
+/// entry-point module, beside the copies, cannot import; null otherwise.
+[[nodiscard]] const OtherItem* repeated_use(const Item& item,
+                                            std::span<const std::string_view> defined);
+
+/// Which identifiers `find_ident` looks for.
+enum class Match : unsigned char {
+  Name,        // one whose text is among the names
+  Keyword,     // one of the names, not raw
+  NotKeyword,  // any but those
+};
+
+/// The span of the first identifier of `tokens`, at any depth (the content
+/// of lazy groups included), that `match` picks by `names`.
+[[nodiscard]] std::optional<SpanId> find_ident(const TokenStream& tokens,
+                                               std::span<const std::string_view> names,
+                                               Match match);
 
 /// True for `pub(self)` and no visibility at all.
 [[nodiscard]] bool is_private(const Visibility& vis);
