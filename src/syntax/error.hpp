@@ -134,6 +134,52 @@ class [[nodiscard]] Result {
 
 /// Result of a step that yields nothing but may fail.
 struct Unit {};
+
+/// A step's success, or its error: one pointer, null on success. The
+/// parser passes one on at every step, so it is kept to what a step needs:
+/// a test and a pointer move, without the general Result's flag.
+template <>
+class [[nodiscard]] Result<Unit> {
+ public:
+  Result(Unit /*value*/) {}  // NOLINT
+  Result(Error error) : error_(new_error(std::move(error))) {}  // NOLINT
+  Result(Failure failure) : error_(failure.error) {}  // NOLINT
+  Result(Result&& other) noexcept : error_(std::exchange(other.error_, nullptr)) {}
+  Result(const Result& other) : error_(other.error_ ? copy_error(*other.error_) : nullptr) {}
+  Result& operator=(Result&& other) noexcept {
+    if (this != &other) {
+      if (error_ != nullptr) delete_error(error_);
+      error_ = std::exchange(other.error_, nullptr);
+    }
+    return *this;
+  }
+  Result& operator=(const Result& other) {
+    if (this != &other) {
+      Result copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  ~Result() {
+    if (error_ != nullptr) delete_error(error_);
+  }
+
+  [[nodiscard]] bool ok() const { return error_ == nullptr; }
+  explicit operator bool() const { return ok(); }
+  [[nodiscard]] Unit value() const { assert(ok()); return {}; }
+  Unit operator*() const { return value(); }
+
+  const Error& error() const& { assert(!ok()); return *error_; }
+  Error&& error() && { assert(!ok()); return std::move(*error_); }
+  Failure failure() && {
+    assert(!ok());
+    return Failure{std::exchange(error_, nullptr)};
+  }
+
+ private:
+  Error* error_ = nullptr;
+};
+
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 

@@ -25,8 +25,7 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
     TFW_CHECK(inner.check_depth());
     return parse_meta(inner, attr);
   }
-  TFW_TRY(path, parse_path_styled(in, PathStyle::Mod));
-  attr.path = std::move(path);
+  TFW_CHECK(parse_path_into(in, PathStyle::Mod, attr.path));
   auto look = in.lookahead();
   if (look.check(at_single_eq(in), "`=`")) {
     in.bump();
@@ -58,7 +57,7 @@ Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
   attr.pound = *pound;
   if (style == AttrStyle::Inner) {
     TFW_TRY(bang, in.expect_punct('!'));
-    attr.bang = *bang;
+    attr.bang.emplace(*bang);
   }
   const std::uint32_t start = in.position();
   TFW_TRY(brackets, in.expect_group(Delimiter::Bracket));
@@ -69,8 +68,9 @@ Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
 
 }  // namespace
 
-Result<Attributes> parse_outer_attributes(ParseInput& in) {
-  Attributes attrs;
+namespace parse_detail {
+
+Status append_outer_attributes(ParseInput& in, Attributes& attrs) {
   // Room for the usual few (a doc comment, `#[inline]`, an `allow`) and the
   // body's inner attributes, which join them.
   if (in.at_punct('#')) attrs.reserve(4);
@@ -80,14 +80,32 @@ Result<Attributes> parse_outer_attributes(ParseInput& in) {
     }
     TFW_CHECK(parse_attribute(in, AttrStyle::Outer, attrs.emplace_back()));
   }
+  return ok_status();
+}
+
+Status skip_outer_attributes(ParseInput& in) {
+  Attributes attrs;
+  return append_outer_attributes(in, attrs);
+}
+
+Status append_inner_attributes(ParseInput& in, Attributes& attrs) {
+  while (in.at_punct('#') && in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
+    TFW_CHECK(parse_attribute(in, AttrStyle::Inner, attrs.emplace_back()));
+  }
+  return ok_status();
+}
+
+}  // namespace parse_detail
+
+Result<Attributes> parse_outer_attributes(ParseInput& in) {
+  Attributes attrs;
+  TFW_CHECK(append_outer_attributes(in, attrs));
   return attrs;
 }
 
 Result<Attributes> parse_inner_attributes(ParseInput& in) {
   Attributes attrs;
-  while (in.at_punct('#') && in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
-    TFW_CHECK(parse_attribute(in, AttrStyle::Inner, attrs.emplace_back()));
-  }
+  TFW_CHECK(append_inner_attributes(in, attrs));
   return attrs;
 }
 
@@ -197,39 +215,36 @@ bool at_receiver(const ParseInput& in) {
   return in.at_keyword("self", n) && !in.at_puncts("::", n + 1);
 }
 
-Result<Receiver> parse_receiver(ParseInput& in, Attributes attrs, std::uint32_t start) {
-  Receiver r;
-  r.attrs = std::move(attrs);
+// Into `r`, which holds the receiver's attributes.
+Status parse_receiver(ParseInput& in, Receiver& r, std::uint32_t start) {
   if (const Token* amp = in.eat_punct('&')) {
-    r.ampersand = *amp;
+    r.ampersand.emplace(*amp);
     const std::uint32_t lifetime_start = in.position();
     if (in.at_lifetime()) TFW_CHECK(parse_lifetime(in));
     r.lifetime = in.since(lifetime_start);
   }
-  if (const Token* m = in.eat_keyword("mut")) r.mut_kw = *m;
+  if (const Token* m = in.eat_keyword("mut")) r.mut_kw.emplace(*m);
   TFW_TRY(self_kw, in.expect_keyword("self"));
   r.self_kw = *self_kw;
   if (at_single_colon(in)) {
-    r.colon = *in.bump();
-    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-    r.ty = std::move(ty);
+    r.colon.emplace(*in.bump());
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, r.ty.emplace()));
   }
   r.tokens = in.since(start);
-  return r;
+  return ok_status();
 }
 
-// `...` with its attributes and optional `name:` (already consumed from
-// `start`), which must close the list.
-Result<Variadic> parse_variadic(ParseInput& in, Attributes attrs, std::uint32_t start,
-                                std::uint32_t pattern_start) {
-  Variadic v;
+// `...` with its attributes (taken from `attrs`) and optional `name:`
+// (already consumed from `start`), into `v`; it must close the list.
+Status parse_variadic(ParseInput& in, Attributes& attrs, std::uint32_t start,
+                      std::uint32_t pattern_start, Variadic& v) {
   v.attrs = std::move(attrs);
   v.pattern = in.since(pattern_start);
   v.dots = *in.eat_puncts("...");
   v.tokens = in.since(start);
-  if (const Token* comma = in.eat_punct(',')) v.comma = *comma;
+  if (const Token* comma = in.eat_punct(',')) v.comma.emplace(*comma);
   if (!in.at_end()) return in.error_unexpected();
-  return v;
+  return ok_status();
 }
 
 /// Whether a parameter list goes on after the parameter just parsed.
@@ -238,35 +253,34 @@ enum class ParamsLeft : unsigned char { More, None };
 // One parameter, or the variadic tail (which ends the list).
 Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
   const std::uint32_t start = in.position();
-  TFW_TRY(attrs, parse_outer_attributes(in));
+  Attributes attrs;
+  TFW_CHECK(append_outer_attributes(in, attrs));
   const std::uint32_t pattern_start = in.position();
   if (in.at_puncts("...")) {
-    TFW_TRY(v, parse_variadic(in, std::move(attrs), start, pattern_start));
-    sig.variadic = std::move(v);
+    TFW_CHECK(parse_variadic(in, attrs, start, pattern_start, sig.variadic.emplace()));
     return ParamsLeft::None;
   }
   // Built in its place in the list, which an error discards as a whole.
   if (at_receiver(in)) {
-    TFW_TRY(r, parse_receiver(in, std::move(attrs), start));
-    sig.params.emplace_back(std::move(r));
+    Receiver& r = *sig.params.emplace_back(FnParam::Kind::Receiver).as_receiver();
+    r.attrs = std::move(attrs);
+    TFW_CHECK(parse_receiver(in, r, start));
   } else {
-    TypedParam& p = *sig.params.emplace_back().as_typed();
+    TypedParam& p = *sig.params.emplace_back(FnParam::Kind::Typed).as_typed();
     p.attrs = std::move(attrs);
     TFW_CHECK(parse_param_pattern(in, p.pat));
     TFW_TRY(colon, in.expect_punct(':'));
     p.colon = *colon;
     if (in.at_puncts("...")) {
-      TFW_TRY(v, parse_variadic(in, std::move(p.attrs), start, pattern_start));
+      TFW_CHECK(parse_variadic(in, p.attrs, start, pattern_start, sig.variadic.emplace()));
       sig.params.pop_back();
-      sig.variadic = std::move(v);
       return ParamsLeft::None;
     }
-    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-    p.ty = std::move(ty);
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, p.ty));
     p.tokens = in.since(start);
   }
   FnParam& param = sig.params.back();
-  if (const Token* comma = in.eat_punct(',')) param.comma = *comma;
+  if (const Token* comma = in.eat_punct(',')) param.comma.emplace(*comma);
   const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
   if (left == ParamsLeft::None && !in.at_end()) return in.error_expected("`,`");
   return left;
@@ -285,35 +299,33 @@ bool at_fn_start(const ParseInput& in) {
   return in.at_keyword("fn", n);
 }
 
-Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs) {
+Result<bool> parse_fn_body(ParseInput& in, Attributes& attrs, Block& body) {
   auto look = in.lookahead();
   if (look.check(at_block(in), "curly braces")) {
-    TFW_TRY(body, parse_block(in, attrs));
-    return std::optional<Block>{std::move(body)};
+    TFW_CHECK(parse_block(in, attrs, body));
+    return true;
   }
   if (!look.punct(";")) return look.error();
   in.bump();
-  return std::optional<Block>{};
+  return false;
 }
 
 Status parse_signature(ParseInput& in, Signature& sig) {
-  if (const Token* t = in.eat_keyword("const")) sig.const_kw = *t;
-  if (const Token* t = in.eat_keyword("async")) sig.async_kw = *t;
-  if (const Token* t = in.eat_keyword("unsafe")) sig.unsafe_kw = *t;
+  if (const Token* t = in.eat_keyword("const")) sig.const_kw.emplace(*t);
+  if (const Token* t = in.eat_keyword("async")) sig.async_kw.emplace(*t);
+  if (const Token* t = in.eat_keyword("unsafe")) sig.unsafe_kw.emplace(*t);
   if (const Token* t = in.eat_keyword("extern")) {
-    Abi abi{.extern_kw = *t, .name = std::nullopt};
+    Abi& abi = sig.abi.emplace(Abi{.extern_kw = *t, .name = std::nullopt});
     if (const Token* lit = in.peek(); lit && lit->is_literal()) {
       TFW_TRY(name, in.expect_string_literal());
-      abi.name = *name;
+      abi.name.emplace(*name);
     }
-    sig.abi = abi;
   }
   TFW_TRY(fn_kw, in.expect_keyword("fn"));
   sig.fn_kw = *fn_kw;
   TFW_TRY(name, in.expect_ident());
   sig.name = *name;
-  TFW_TRY(generics, parse_generics(in));
-  sig.generics = std::move(generics);
+  TFW_CHECK(parse_generics(in, sig.generics));
   TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
@@ -324,12 +336,12 @@ Status parse_signature(ParseInput& in, Signature& sig) {
   }
   const std::uint32_t output_start = in.position();
   if (const Token* arrow = in.eat_puncts("->")) {
-    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-    sig.output = ReturnType{.arrow = *arrow, .ty = std::move(ty), .tokens = in.since(output_start)};
+    ReturnType& output = sig.output.emplace();
+    output.arrow = *arrow;
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, output.ty));
+    output.tokens = in.since(output_start);
   }
-  TFW_TRY(where, parse_where_clause(in));
-  sig.generics.where_clause = std::move(where);
-  return ok_status();
+  return parse_where_clause(in, sig.generics.where_clause);
 }
 
 bool at_block(const ParseInput& in) {
@@ -340,15 +352,17 @@ bool at_block(const ParseInput& in) {
   return inner.at_group(Delimiter::Brace) && !inner.peek(1);
 }
 
-Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
+Status parse_block(ParseInput& in, Attributes& attrs, Block& block) {
   const std::uint32_t start = in.position();
   if (in.at_group(Delimiter::None) && at_block(in)) {
     // `$body:block`: its inner attributes stay inside the fragment.
     const Token* group = in.bump();
-    const Token brace = *in.nested(group).peek();
-    return Block{.tree = in.since(start), .brace = brace, .inner_attrs_moved = false, .stmts = {}};
+    block.brace = *in.nested(group).peek();
+    block.tree = in.since(start);
+    return ok_status();
   }
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
+  block.brace = *brace;
   // Only an inner attribute (`#`, `!`, brackets: the three trees that
   // parse_inner_attributes looks for) at the top needs the statements:
   // without one, the body is copied as it came, unseen.
@@ -356,15 +370,15 @@ Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
   const auto t = top.flat();
   if (!(t.size() >= 3 && t[0].is_punct('#') && t[1].is_punct('!') &&
         t[2].is_group(Delimiter::Bracket))) {
-    return Block{.tree = in.since(start), .brace = *brace, .inner_attrs_moved = false, .stmts = {}};
+    block.tree = in.since(start);
+    return ok_status();
   }
   ParseInput body = in.nested(brace);
-  TFW_TRY(inner, parse_inner_attributes(body));
-  for (Attribute& a : inner) attrs.push_back(std::move(a));
-  return Block{.tree = in.since(start),
-               .brace = *brace,
-               .inner_attrs_moved = true,
-               .stmts = body.take_rest()};
+  TFW_CHECK(append_inner_attributes(body, attrs));
+  block.tree = in.since(start);
+  block.inner_attrs_moved = true;
+  block.stmts = body.take_rest();
+  return ok_status();
 }
 
 }  // namespace parse_detail
@@ -400,74 +414,89 @@ bool at_member_default(const ParseInput& in) {
           in.at_keyword("unsafe", 1) || in.at_keyword("async", 1) || in.at_keyword("extern", 1));
 }
 
-}  // namespace
+// An associated item forwarded whole (`$i:item`, at_forwarded): the group,
+// its content parsed into the fragment.
+Status append_forwarded_member(ParseInput& in, std::vector<ImplMember>& members) {
+  const std::uint32_t start = in.position();
+  ImplRaw& raw = *members.emplace_back(ImplMember::Kind::Raw).as_raw();
+  ParseInput inner = in.nested(in.bump());
+  TFW_CHECK(append_members_to_end(inner, raw.fragment));
+  raw.tokens = in.since(start);
+  return ok_status();
+}
 
-Result<ImplMember> parse_impl_member_at(ParseInput& in) {
+// One associated item, appended to `members`.
+Status append_member(ParseInput& in, std::vector<ImplMember>& members) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
-  // An associated item forwarded whole (`$i:item`).
-  TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
-  if (raw) return ImplMember{std::move(*raw)};
-  TFW_TRY(head, parse_item_head(in));
-  std::optional<Token> default_kw;
-  if (at_member_default(in)) default_kw = *in.bump();
+  if (at_forwarded(in)) return append_forwarded_member(in, members);
+  ItemHead head;
+  TFW_CHECK(parse_item_head(in, head));
+  const Token* default_kw = at_member_default(in) ? in.bump() : nullptr;
   auto look = in.lookahead();
   if (look.check(at_fn_start(in), "`fn`")) {
-    ImplFn fn{.attrs = std::move(head.attrs), .vis = std::move(head.vis),
-              .default_kw = default_kw, .sig = {}, .body = {}};
+    ImplFn& fn = *members.emplace_back(ImplMember::Kind::Fn).as_fn();
+    fn.attrs = std::move(head.attrs);
+    fn.vis = std::move(head.vis);
+    if (default_kw) fn.default_kw.emplace(*default_kw);
     TFW_CHECK(parse_signature(in, fn.sig));
-    TFW_TRY(body, parse_fn_body(in, fn.attrs));
+    TFW_TRY(has_body, parse_fn_body(in, fn.attrs, fn.body));
     // A method without a body has no structured kind.
-    if (!body) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
-    fn.body = std::move(*body);
-    return ImplMember{std::move(fn)};
+    if (!has_body) members.back() = ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
+    return ok_status();
   }
-  ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(head.attrs), .rest = {}};
+  ImplOther::Kind kind = ImplOther::Kind::Const;
   if (look.keyword("const")) {
     TFW_CHECK(parse_const_rest(in));
   } else if (look.keyword("type")) {
-    other.kind = ImplOther::Kind::Type;
+    kind = ImplOther::Kind::Type;
     TFW_CHECK(parse_type_alias_rest(in));
   } else if (look.check(at_macro_invocation(in), "macro invocation") && !default_kw) {
     // `default` never goes with a macro; the error still offers one.
-    other.kind = ImplOther::Kind::Macro;
+    kind = ImplOther::Kind::Macro;
     TFW_CHECK(parse_macro_invocation(in));
   } else {
     return look.error();
   }
+  ImplOther& other = *members.emplace_back(ImplMember::Kind::Other).as_other();
+  other.kind = kind;
+  other.attrs = std::move(head.attrs);
   other.rest = in.since(head.after_attrs);
-  return ImplMember{std::move(other)};
+  return ok_status();
 }
 
-Result<std::vector<ImplMember>> parse_detail::parse_members_to_end(ParseInput& in) {
-  return parse_all<ImplMember>(in, parse_impl_member_at);
+}  // namespace
+
+Status parse_detail::append_members_to_end(ParseInput& in, std::vector<ImplMember>& members) {
+  while (!in.at_end()) TFW_CHECK(append_member(in, members));
+  return ok_status();
 }
 
 namespace {
 
-// The trait part `!Trait for` / `Trait for`, if the block has one. The
-// trait path is told from the self type only by the `for` after it.
-Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in) {
-  ImplTraitPart part;
+// The trait part `!Trait for` / `Trait for`, if the block has one, into
+// `part`. The trait path is told from the self type only by the `for`
+// after it.
+Status parse_trait_part(ParseInput& in, std::optional<ImplTraitPart>& part) {
+  const Token* bang = nullptr;
   if (in.at_punct('!') && !in.at_group(Delimiter::Brace, 1)) {
-    part.bang = *in.bump();
+    bang = in.bump();
   } else {
     const std::uint32_t start = in.position();
-    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-    if (!in.at_keyword("for")) {
-      in.reset(start);
-      return std::optional<ImplTraitPart>{};
-    }
+    TFW_CHECK(skip_type(in, AllowPlus::Yes));
+    const bool trait = in.at_keyword("for");
     in.reset(start);
+    if (!trait) return ok_status();
   }
   // A trait is a plain path: `impl <T as Tr>::A for S` names a type there.
   if (in.at_punct('<')) return in.error_expected("trait path");
-  const ParseInput::ElisionRecord record(in, &part.elided);
-  TFW_TRY(path, parse_path(in));
-  part.path = std::move(path);
+  ImplTraitPart& p = part.emplace();
+  if (bang) p.bang.emplace(*bang);
+  const ParseInput::ElisionRecord record(in, &p.elided);
+  TFW_CHECK(parse_path_into(in, PathStyle::Type, p.path));
   TFW_TRY(for_kw, in.expect_keyword("for"));
-  part.for_kw = *for_kw;
-  return std::optional<ImplTraitPart>{std::move(part)};
+  p.for_kw = *for_kw;
+  return ok_status();
 }
 
 }  // namespace
@@ -478,42 +507,35 @@ bool at_impl_start(const ParseInput& in) {
   return in.at_keyword("impl", after_qualifiers(in, {"const", "default", "unsafe"}));
 }
 
-Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start) {
-  ImplItem impl;
+Status append_impl(ParseInput& in, Attributes& attrs, std::uint32_t item_start,
+                   std::vector<Item>& items) {
+  ImplItem& impl = *items.emplace_back(Item::Kind::Impl).as_impl();
   impl.attrs = std::move(attrs);
   // `const impl` and `impl const Trait` (const trait impls) are kept as raw
   // tokens: their methods are const and must not be rewritten.
   bool const_impl = in.eat_keyword("const") != nullptr;
-  if (const Token* t = in.eat_keyword("default")) impl.default_kw = *t;
-  if (const Token* t = in.eat_keyword("unsafe")) impl.unsafe_kw = *t;
+  if (const Token* t = in.eat_keyword("default")) impl.default_kw.emplace(*t);
+  if (const Token* t = in.eat_keyword("unsafe")) impl.unsafe_kw.emplace(*t);
   TFW_TRY(impl_kw, in.expect_keyword("impl"));
   impl.impl_kw = *impl_kw;
-  if (at_impl_generics(in)) {
-    TFW_TRY(generics, parse_generics(in));
-    impl.generics = std::move(generics);
-  }
+  if (at_impl_generics(in)) TFW_CHECK(parse_generics(in, impl.generics));
   if (in.at_keyword("const") && !in.at_group(Delimiter::Brace, 1)) {
     const_impl = true;
     in.bump();
   }
-  TFW_TRY(trait_part, parse_trait_part(in));
-  impl.trait_part = std::move(trait_part);
+  TFW_CHECK(parse_trait_part(in, impl.trait_part));
   {
     const ParseInput::ElisionRecord record(in, &impl.self_ty_elided);
-    TFW_TRY(self_ty, parse_type_with(in, AllowPlus::Yes));
-    impl.self_ty = std::move(self_ty);
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, impl.self_ty));
   }
-  TFW_TRY(where, parse_where_clause(in));
-  impl.generics.where_clause = std::move(where);
+  TFW_CHECK(parse_where_clause(in, impl.generics.where_clause));
   TFW_TRY(brace, in.expect_group(Delimiter::Brace));
   impl.brace = *brace;
   ParseInput body = in.nested(brace);
-  TFW_TRY(inner, parse_inner_attributes(body));
-  for (Attribute& a : inner) impl.attrs.push_back(std::move(a));
-  TFW_TRY(members, parse_members_to_end(body));
-  impl.items = std::move(members);
-  if (const_impl) return Item{RawItem{.tokens = in.since(item_start), .fragment = {}}};
-  return Item{std::move(impl)};
+  TFW_CHECK(append_inner_attributes(body, impl.attrs));
+  TFW_CHECK(append_members_to_end(body, impl.items));
+  if (const_impl) items.back() = Item{RawItem{.tokens = in.since(item_start), .fragment = {}}};
+  return ok_status();
 }
 
 }  // namespace parse_detail

@@ -80,12 +80,12 @@ Status parse_fn_sugar(ParseInput& in) {
     TFW_CHECK(args.expect_end());
   } else {
     while (!args.at_end()) {
-      TFW_CHECK(parse_type_with(args, AllowPlus::Yes));
+      TFW_CHECK(skip_type(args, AllowPlus::Yes));
       if (!args.eat_punct(',')) break;
     }
     TFW_CHECK(args.expect_end());
   }
-  if (in.eat_puncts("->")) return status_of(parse_type_with(in, AllowPlus::No));
+  if (in.eat_puncts("->")) return status_of(skip_type(in, AllowPlus::No));
   return ok_status();
 }
 
@@ -139,7 +139,7 @@ Status parse_ident_led_arg(ParseInput& in) {
         in.at_punct('-') || in.at_group(Delimiter::None)) {
       return parse_const_arg(in);
     }
-    return status_of(parse_type_with(in, AllowPlus::Yes));
+    return status_of(skip_type(in, AllowPlus::Yes));
   }
   if (at_single_colon(in)) {
     in.bump();
@@ -173,7 +173,7 @@ Status parse_generic_arg(ParseInput& in) {
   if (t->is_ident() && !starts_other_type(t) && !in.at_punct('!', 1)) {
     return parse_ident_led_arg(in);
   }
-  return status_of(parse_type_with(in, AllowPlus::Yes));
+  return status_of(skip_type(in, AllowPlus::Yes));
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ namespace {
 // `<T as Trait>::A` / `<T>::A`, starting at the `<`.
 Status parse_qself(ParseInput& in) {
   in.bump();
-  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+  TFW_CHECK(skip_type(in, AllowPlus::Yes));
   if (in.eat_keyword("as")) TFW_CHECK(skip_path(in, PathStyle::Type));
   TFW_CHECK(in.expect_punct('>'));
   if (!in.at_puncts("::")) return in.error_expected("`::`");
@@ -267,10 +267,8 @@ Result<PathShape> read_path(ParseInput& in, PathStyle style, Path* path) {
 
 }  // namespace
 
-Result<Path> parse_path_styled(ParseInput& in, PathStyle style) {
-  Path path;
-  TFW_CHECK(read_path(in, style, &path));
-  return path;
+Status parse_path_into(ParseInput& in, PathStyle style, Path& path) {
+  return status_of(read_path(in, style, &path));
 }
 
 Result<PathShape> skip_path(ParseInput& in, PathStyle style) {
@@ -280,7 +278,9 @@ Result<PathShape> skip_path(ParseInput& in, PathStyle style) {
 }  // namespace parse_detail
 
 Result<Path> parse_path(ParseInput& in) {
-  return parse_path_styled(in, PathStyle::Type);
+  Path path;
+  TFW_CHECK(read_path(in, PathStyle::Type, &path));
+  return path;
 }
 
 }  // namespace tfwrap
@@ -388,7 +388,7 @@ Status parse_fn_pointer(ParseInput& in) {
   TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
   ParseInput params = in.nested(parens);
   while (!params.at_end()) {
-    TFW_CHECK(parse_outer_attributes(params));
+    TFW_CHECK(skip_outer_attributes(params));
     if (params.eat_puncts("...")) {
       params.eat_punct(',');
       break;
@@ -398,11 +398,11 @@ Status parse_fn_pointer(ParseInput& in) {
       params.bump();
       params.bump();
     }
-    TFW_CHECK(parse_type_with(params, AllowPlus::Yes));
+    TFW_CHECK(skip_type(params, AllowPlus::Yes));
     if (!params.eat_punct(',')) break;
   }
   TFW_CHECK(params.expect_end());
-  if (in.eat_puncts("->")) return status_of(parse_type_with(in, AllowPlus::No));
+  if (in.eat_puncts("->")) return status_of(skip_type(in, AllowPlus::No));
   return ok_status();
 }
 
@@ -410,13 +410,13 @@ Status parse_fn_pointer(ParseInput& in) {
 Result<TypeKind> parse_paren_type(ParseInput& in, AllowPlus plus) {
   ParseInput inner = in.nested(in.bump());
   if (inner.at_end()) return TypeKind::Tuple;
-  TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+  TFW_CHECK(skip_type(inner, AllowPlus::Yes));
   TypeKind kind = TypeKind::Paren;
   if (!inner.at_end()) {
     kind = TypeKind::Tuple;
     TFW_CHECK(inner.expect_punct(','));
     while (!inner.at_end()) {
-      TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+      TFW_CHECK(skip_type(inner, AllowPlus::Yes));
       if (!inner.eat_punct(',')) break;
     }
     TFW_CHECK(inner.expect_end());
@@ -431,7 +431,7 @@ Result<TypeKind> parse_paren_type(ParseInput& in, AllowPlus plus) {
 // `[T]` or `[T; N]`; the length is any expression.
 Result<TypeKind> parse_bracket_type(ParseInput& in) {
   ParseInput inner = in.nested(in.bump());
-  TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+  TFW_CHECK(skip_type(inner, AllowPlus::Yes));
   if (inner.at_end()) return TypeKind::Slice;
   TFW_CHECK(inner.expect_punct(';'));
   if (inner.at_end()) return inner.error_expected("expression");
@@ -450,7 +450,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   if (t->is_group(Delimiter::Bracket)) return parse_bracket_type(in);
   if (t->is_group(Delimiter::None)) {
     ParseInput inner = in.nested(in.bump());
-    TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+    TFW_CHECK(skip_type(inner, AllowPlus::Yes));
     TFW_CHECK(inner.expect_end());
     return TypeKind::Group;
   }
@@ -462,7 +462,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
       in.note_elision(t);
     }
     in.eat_keyword("mut");
-    TFW_CHECK(parse_type_with(in, AllowPlus::No));
+    TFW_CHECK(skip_type(in, AllowPlus::No));
     return TypeKind::Reference;
   }
   if (t->is_punct('*')) {
@@ -470,7 +470,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     auto look = in.lookahead();
     if (!look.keyword("const") && !look.keyword("mut")) return look.error();
     in.bump();
-    TFW_CHECK(parse_type_with(in, AllowPlus::No));
+    TFW_CHECK(skip_type(in, AllowPlus::No));
     return TypeKind::Pointer;
   }
   if (t->is_punct('!')) {
@@ -515,12 +515,18 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
 
 }  // namespace
 
-Result<Type> parse_type_with(ParseInput& in, AllowPlus plus) {
+Result<TypeKind> skip_type(ParseInput& in, AllowPlus plus) {
   const ParseInput::DepthGuard deeper(in);
   TFW_CHECK(in.check_depth());
+  return parse_type_kind(in, plus);
+}
+
+Status parse_type_into(ParseInput& in, AllowPlus plus, Type& type) {
   const std::uint32_t start = in.position();
-  TFW_TRY(kind, parse_type_kind(in, plus));
-  return Type{.kind = kind, .tokens = in.since(start)};
+  TFW_TRY(kind, skip_type(in, plus));
+  type.kind = kind;
+  type.tokens = in.since(start);
+  return ok_status();
 }
 
 Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, PathShape path) {
@@ -560,7 +566,7 @@ Status parse_binder(ParseInput& in) {
   TFW_CHECK(in.expect_keyword("for"));
   TFW_CHECK(in.expect_punct('<'));
   while (!in.at_punct('>')) {
-    TFW_CHECK(parse_outer_attributes(in));
+    TFW_CHECK(skip_outer_attributes(in));
     if (in.at_lifetime()) {
       TFW_CHECK(parse_lifetime(in));
       if (at_single_colon(in)) {
@@ -583,7 +589,9 @@ Status parse_binder(ParseInput& in) {
 }  // namespace parse_detail
 
 Result<Type> parse_type(ParseInput& in) {
-  return parse_type_with(in, AllowPlus::Yes);
+  Type type;
+  TFW_CHECK(parse_type_into(in, AllowPlus::Yes, type));
+  return type;
 }
 
 }  // namespace tfwrap
@@ -602,9 +610,10 @@ using namespace parse_detail;
 
 namespace {
 
-Result<LifetimeParam> parse_lifetime_param(ParseInput& in, Attributes attrs) {
-  LifetimeParam p;
-  p.attrs = std::move(attrs);
+// Each parameter is built in place in the list, which an error discards as
+// a whole.
+
+void parse_lifetime_param(ParseInput& in, LifetimeParam& p) {
   const std::uint32_t lifetime_start = in.position();
   if (at_lifetime_fragment(in)) {
     ParseInput inner = in.nested(in.bump());
@@ -615,37 +624,35 @@ Result<LifetimeParam> parse_lifetime_param(ParseInput& in, Attributes attrs) {
     p.name = *in.bump();
   }
   p.lifetime = in.since(lifetime_start);
+}
+
+Status parse_lifetime_param_bounds(ParseInput& in, LifetimeParam& p) {
   const std::uint32_t start = in.position();
   if (at_single_colon(in)) {
     in.bump();
     TFW_CHECK(parse_lifetime_bounds(in));
   }
   p.bounds = in.since(start);
-  return p;
+  return ok_status();
 }
 
-Result<ConstParam> parse_const_param(ParseInput& in, Attributes attrs) {
-  ConstParam p;
-  p.attrs = std::move(attrs);
+Status parse_const_param(ParseInput& in, ConstParam& p) {
   p.const_kw = *in.bump();
   TFW_TRY(name, in.expect_ident());
   p.name = *name;
   TFW_TRY(colon, in.expect_punct(':'));
   p.colon = *colon;
-  TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-  p.ty = std::move(ty);
+  TFW_CHECK(parse_type_into(in, AllowPlus::Yes, p.ty));
   const std::uint32_t start = in.position();
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_const_arg(in));
   }
   p.default_value = in.since(start);
-  return p;
+  return ok_status();
 }
 
-Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
-  TypeParam p;
-  p.attrs = std::move(attrs);
+Status parse_type_param(ParseInput& in, TypeParam& p) {
   TFW_TRY(name, in.expect_ident());
   p.name = *name;
   const std::uint32_t bounds_start = in.position();
@@ -657,26 +664,32 @@ Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
   const std::uint32_t default_start = in.position();
   if (at_single_eq(in)) {
     in.bump();
-    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+    TFW_CHECK(skip_type(in, AllowPlus::Yes));
   }
   p.default_value = in.since(default_start);
-  return p;
+  return ok_status();
 }
 
-Result<GenericParam> parse_generic_param(ParseInput& in) {
-  TFW_TRY(attrs, parse_outer_attributes(in));
+// One parameter, appended to `params`.
+Status parse_generic_param(ParseInput& in, std::vector<GenericParam>& params) {
+  Attributes attrs;
+  TFW_CHECK(append_outer_attributes(in, attrs));
   auto look = in.lookahead();
   if (look.check(in.at_lifetime() || at_lifetime_fragment(in), "lifetime")) {
-    TFW_TRY(p, parse_lifetime_param(in, std::move(attrs)));
-    return GenericParam(std::move(p));
+    LifetimeParam& p = *params.emplace_back(GenericParam::Kind::Lifetime).as_lifetime();
+    p.attrs = std::move(attrs);
+    parse_lifetime_param(in, p);
+    return parse_lifetime_param_bounds(in, p);
   }
   if (look.check(in.at_ident() && !in.at_keyword("const"), "identifier")) {
-    TFW_TRY(p, parse_type_param(in, std::move(attrs)));
-    return GenericParam(std::move(p));
+    TypeParam& p = *params.emplace_back(GenericParam::Kind::Type).as_type();
+    p.attrs = std::move(attrs);
+    return parse_type_param(in, p);
   }
   if (look.keyword("const")) {
-    TFW_TRY(p, parse_const_param(in, std::move(attrs)));
-    return GenericParam(std::move(p));
+    ConstParam& p = *params.emplace_back(GenericParam::Kind::Const).as_const();
+    p.attrs = std::move(attrs);
+    return parse_const_param(in, p);
   }
   return look.error();
 }
@@ -688,7 +701,7 @@ Status parse_where_predicate(ParseInput& in) {
     return parse_lifetime_bounds(in);
   }
   if (in.at_keyword("for") && in.at_punct('<', 1)) TFW_CHECK(parse_binder(in));
-  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+  TFW_CHECK(skip_type(in, AllowPlus::Yes));
   if (!at_single_colon(in)) return in.error_expected("`:`");
   in.bump();
   return parse_bounds(in, AllowPlus::Yes);
@@ -700,31 +713,41 @@ bool at_where_end(const ParseInput& in) {
 
 }  // namespace
 
-Result<Generics> parse_generics(ParseInput& in) {
-  Generics g;
-  if (!in.at_punct('<')) return g;
-  g.lt = *in.bump();
+Status parse_generics(ParseInput& in, Generics& g) {
+  if (!in.at_punct('<')) return ok_status();
+  g.lt.emplace(*in.bump());
   while (!in.at_punct('>')) {
-    TFW_TRY(param, parse_generic_param(in));
+    TFW_CHECK(parse_generic_param(in, g.params));
     auto look = in.lookahead();
     const bool comma = look.punct(",");
-    if (comma) param.comma = *in.bump();
-    g.params.push_back(std::move(param));
+    if (comma) g.params.back().comma.emplace(*in.bump());
     if (!comma && !look.punct(">")) return look.error();
   }
-  g.gt = *in.bump();
-  return g;
+  g.gt.emplace(*in.bump());
+  return ok_status();
 }
 
-Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in) {
-  if (!in.at_keyword("where")) return std::optional<WhereClause>{};
-  const std::uint32_t start = in.position();
+Status parse_detail::skip_generics(ParseInput& in) {
+  Generics generics;
+  return parse_generics(in, generics);
+}
+
+Status parse_detail::skip_where_clause(ParseInput& in) {
+  if (!in.at_keyword("where")) return ok_status();
   in.bump();
   while (!at_where_end(in)) {
     TFW_CHECK(parse_where_predicate(in));
     if (!in.eat_punct(',')) break;
   }
-  return std::optional<WhereClause>{WhereClause{.tokens = in.since(start)}};
+  return ok_status();
+}
+
+Status parse_where_clause(ParseInput& in, std::optional<WhereClause>& where) {
+  const std::uint32_t start = in.position();
+  TFW_CHECK(skip_where_clause(in));
+  // Only a where clause consumes anything.
+  if (in.position() != start) where.emplace(WhereClause{.tokens = in.since(start)});
+  return ok_status();
 }
 
 }  // namespace tfwrap

@@ -120,6 +120,14 @@ GenericParam::GenericParam(LifetimeParam&& param) : kind_(Kind::Lifetime), lifet
 GenericParam::GenericParam(TypeParam&& param) : kind_(Kind::Type), type_(std::move(param)) {}
 GenericParam::GenericParam(ConstParam&& param) : kind_(Kind::Const), const_(std::move(param)) {}
 
+GenericParam::GenericParam(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Lifetime: ::new (static_cast<void*>(&lifetime_)) LifetimeParam(); break;
+    case Kind::Type: ::new (static_cast<void*>(&type_)) TypeParam(); break;
+    case Kind::Const: ::new (static_cast<void*>(&const_)) ConstParam(); break;
+  }
+}
+
 GenericParam::GenericParam(GenericParam&& other) noexcept : comma(other.comma), kind_(other.kind_) {
   switch (kind_) {
     case Kind::Lifetime: ::new (static_cast<void*>(&lifetime_)) LifetimeParam(std::move(other.lifetime_)); break;
@@ -141,6 +149,13 @@ GenericParam& GenericParam::operator=(GenericParam&& other) noexcept { return re
 FnParam::FnParam() : kind_(Kind::Typed), typed_() {}
 FnParam::FnParam(Receiver&& receiver) : kind_(Kind::Receiver), receiver_(std::move(receiver)) {}
 
+FnParam::FnParam(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Receiver: ::new (static_cast<void*>(&receiver_)) Receiver(); break;
+    case Kind::Typed: ::new (static_cast<void*>(&typed_)) TypedParam(); break;
+  }
+}
+
 FnParam::FnParam(FnParam&& other) noexcept : comma(other.comma), kind_(other.kind_) {
   switch (kind_) {
     case Kind::Receiver: ::new (static_cast<void*>(&receiver_)) Receiver(std::move(other.receiver_)); break;
@@ -160,6 +175,14 @@ FnParam& FnParam::operator=(FnParam&& other) noexcept { return replace(*this, st
 ImplMember::ImplMember(ImplFn&& fn) : kind_(Kind::Fn), fn_(std::move(fn)) {}
 ImplMember::ImplMember(ImplOther&& other) : kind_(Kind::Other), other_(std::move(other)) {}
 ImplMember::ImplMember(ImplRaw&& raw) : kind_(Kind::Raw), raw_(std::move(raw)) {}
+
+ImplMember::ImplMember(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Fn: ::new (static_cast<void*>(&fn_)) ImplFn(); break;
+    case Kind::Other: ::new (static_cast<void*>(&other_)) ImplOther(); break;
+    case Kind::Raw: ::new (static_cast<void*>(&raw_)) ImplRaw(); break;
+  }
+}
 
 ImplMember::ImplMember(ImplMember&& other) noexcept : kind_(other.kind_) {
   switch (kind_) {
@@ -184,6 +207,16 @@ Item::Item(ImplItem&& impl) : kind_(Kind::Impl), impl_(std::move(impl)) {}
 Item::Item(ModItem&& mod) : kind_(Kind::Mod), mod_(std::move(mod)) {}
 Item::Item(OtherItem&& other) : kind_(Kind::Other), other_(std::move(other)) {}
 Item::Item(RawItem&& raw) : kind_(Kind::Raw), raw_(std::move(raw)) {}
+
+Item::Item(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Fn: ::new (static_cast<void*>(&fn_)) FnItem(); break;
+    case Kind::Impl: ::new (static_cast<void*>(&impl_)) ImplItem(); break;
+    case Kind::Mod: ::new (static_cast<void*>(&mod_)) ModItem(); break;
+    case Kind::Other: ::new (static_cast<void*>(&other_)) OtherItem(); break;
+    case Kind::Raw: ::new (static_cast<void*>(&raw_)) RawItem(); break;
+  }
+}
 
 Item::Item(Item&& other) noexcept : kind_(other.kind_) {
   switch (kind_) {
