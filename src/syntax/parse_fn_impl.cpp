@@ -53,14 +53,14 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
 // Into `attr`, a new entry of the caller's list (an error discards the list).
 Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
   attr.style = style;
-  TFW_TRY(pound, in.expect_punct('#'));
+  TFW_TAKE(pound, in.expect_punct('#'));
   attr.pound = *pound;
   if (style == AttrStyle::Inner) {
-    TFW_TRY(bang, in.expect_punct('!'));
+    TFW_TAKE(bang, in.expect_punct('!'));
     attr.bang.emplace(*bang);
   }
   const std::uint32_t start = in.position();
-  TFW_TRY(brackets, in.expect_group(Delimiter::Bracket));
+  TFW_TAKE(brackets, in.expect_group(Delimiter::Bracket));
   attr.brackets = in.since(start);
   ParseInput meta = in.nested(brackets);
   return parse_meta(meta, attr);
@@ -224,7 +224,7 @@ Status parse_receiver(ParseInput& in, Receiver& r, std::uint32_t start) {
     r.lifetime = in.since(lifetime_start);
   }
   if (const Token* m = in.eat_keyword("mut")) r.mut_kw.emplace(*m);
-  TFW_TRY(self_kw, in.expect_keyword("self"));
+  TFW_TAKE(self_kw, in.expect_keyword("self"));
   r.self_kw = *self_kw;
   if (at_single_colon(in)) {
     r.colon.emplace(*in.bump());
@@ -269,7 +269,7 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
     TypedParam& p = *sig.params.emplace_back(FnParam::Kind::Typed).as_typed();
     p.attrs = std::move(attrs);
     TFW_CHECK(parse_param_pattern(in, p.pat));
-    TFW_TRY(colon, in.expect_punct(':'));
+    TFW_TAKE(colon, in.expect_punct(':'));
     p.colon = *colon;
     if (in.at_puncts("...")) {
       TFW_CHECK(parse_variadic(in, p.attrs, start, pattern_start, sig.variadic.emplace()));
@@ -317,21 +317,21 @@ Status parse_signature(ParseInput& in, Signature& sig) {
   if (const Token* t = in.eat_keyword("extern")) {
     Abi& abi = sig.abi.emplace(Abi{.extern_kw = *t, .name = std::nullopt});
     if (const Token* lit = in.peek(); lit && lit->is_literal()) {
-      TFW_TRY(name, in.expect_string_literal());
+      TFW_TAKE(name, in.expect_string_literal());
       abi.name.emplace(*name);
     }
   }
-  TFW_TRY(fn_kw, in.expect_keyword("fn"));
+  TFW_TAKE(fn_kw, in.expect_keyword("fn"));
   sig.fn_kw = *fn_kw;
-  TFW_TRY(name, in.expect_ident());
+  TFW_TAKE(name, in.expect_ident());
   sig.name = *name;
   TFW_CHECK(parse_generics(in, sig.generics));
-  TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
+  TFW_TAKE(parens, in.expect_group(Delimiter::Parenthesis));
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
   if (!params.at_end()) sig.params.reserve(4);
   while (!params.at_end()) {
-    TFW_TRY(left, parse_param(params, sig));
+    TFW_TAKE(left, parse_param(params, sig));
     if (left == ParamsLeft::None) break;
   }
   const std::uint32_t output_start = in.position();
@@ -361,7 +361,7 @@ Status parse_block(ParseInput& in, Attributes& attrs, Block& block) {
     block.tree = in.since(start);
     return ok_status();
   }
-  TFW_TRY(brace, in.expect_group(Delimiter::Brace));
+  TFW_TAKE(brace, in.expect_group(Delimiter::Brace));
   block.brace = *brace;
   // Only an inner attribute (`#`, `!`, brackets: the three trees that
   // parse_inner_attributes looks for) at the top needs the statements:
@@ -440,7 +440,7 @@ Status append_member(ParseInput& in, std::vector<ImplMember>& members) {
     fn.vis = std::move(head.vis);
     if (default_kw) fn.default_kw.emplace(*default_kw);
     TFW_CHECK(parse_signature(in, fn.sig));
-    TFW_TRY(has_body, parse_fn_body(in, fn.attrs, fn.body));
+    TFW_TAKE(has_body, parse_fn_body(in, fn.attrs, fn.body));
     // A method without a body has no structured kind.
     if (!has_body) members.back() = ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
     return ok_status();
@@ -494,7 +494,7 @@ Status parse_trait_part(ParseInput& in, std::optional<ImplTraitPart>& part) {
   if (bang) p.bang.emplace(*bang);
   const ParseInput::ElisionRecord record(in, &p.elided);
   TFW_CHECK(parse_path_into(in, PathStyle::Type, p.path));
-  TFW_TRY(for_kw, in.expect_keyword("for"));
+  TFW_TAKE(for_kw, in.expect_keyword("for"));
   p.for_kw = *for_kw;
   return ok_status();
 }
@@ -516,7 +516,7 @@ Status append_impl(ParseInput& in, Attributes& attrs, std::uint32_t item_start,
   bool const_impl = in.eat_keyword("const") != nullptr;
   if (const Token* t = in.eat_keyword("default")) impl.default_kw.emplace(*t);
   if (const Token* t = in.eat_keyword("unsafe")) impl.unsafe_kw.emplace(*t);
-  TFW_TRY(impl_kw, in.expect_keyword("impl"));
+  TFW_TAKE(impl_kw, in.expect_keyword("impl"));
   impl.impl_kw = *impl_kw;
   if (at_impl_generics(in)) TFW_CHECK(parse_generics(in, impl.generics));
   if (in.at_keyword("const") && !in.at_group(Delimiter::Brace, 1)) {
@@ -529,7 +529,7 @@ Status append_impl(ParseInput& in, Attributes& attrs, std::uint32_t item_start,
     TFW_CHECK(parse_type_into(in, AllowPlus::Yes, impl.self_ty));
   }
   TFW_CHECK(parse_where_clause(in, impl.generics.where_clause));
-  TFW_TRY(brace, in.expect_group(Delimiter::Brace));
+  TFW_TAKE(brace, in.expect_group(Delimiter::Brace));
   impl.brace = *brace;
   ParseInput body = in.nested(brace);
   TFW_CHECK(append_inner_attributes(body, impl.attrs));

@@ -18,6 +18,43 @@ ParseInput::ParseInput(TokenStream stream, SpanId scope, int depth)
   depth_ = depth;
 }
 
+const Token* ParseInput::peek(std::size_t n) const {
+  const Token* p = pos_;
+  for (; p < end_ && n > 0; --n) p += p->tree_size();
+  return p < end_ ? p : nullptr;
+}
+
+bool ParseInput::at_keyword(std::string_view word, std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_keyword(word);
+}
+
+bool ParseInput::at_punct(char c, std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_punct(c);
+}
+
+bool ParseInput::at_puncts(std::string_view chars, std::size_t n) const {
+  const Token* t = peek(n);
+  // A punctuation token is one tree, so the next character's is the next
+  // entry.
+  for (std::size_t i = 0; i < chars.size(); ++i, ++t) {
+    if (t == nullptr || t >= end_ || !t->is_punct(chars[i])) return false;
+    if (i + 1 < chars.size() && t->spacing != Spacing::Joint) return false;
+  }
+  return !chars.empty();
+}
+
+bool ParseInput::at_group(Delimiter d, std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_group(d);
+}
+
+bool ParseInput::at_ident(std::size_t n) const {
+  const Token* t = peek(n);
+  return t && t->is_ident();
+}
+
 bool ParseInput::at_lifetime(std::size_t n) const {
   const Token* t = peek(n);
   return t && t->is_punct('\'') && t->spacing == Spacing::Joint && at_ident(n + 1);

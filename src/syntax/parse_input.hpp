@@ -39,11 +39,7 @@ class ParseInput {
 
   [[nodiscard]] bool at_end() const { return pos_ >= end_; }
   /// The head of the `n`th tree ahead, or nullptr past the end.
-  [[nodiscard]] const Token* peek(std::size_t n = 0) const {
-    const Token* p = pos_;
-    for (; p < end_ && n > 0; --n) p += p->tree_size();
-    return p < end_ ? p : nullptr;
-  }
+  [[nodiscard]] const Token* peek(std::size_t n = 0) const;
   /// Consumes and returns the current tree head. Must not be at the end.
   const Token* bump() {
     const Token* t = pos_;
@@ -51,34 +47,13 @@ class ParseInput {
     return t;
   }
 
-  [[nodiscard]] bool at_keyword(std::string_view word, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_keyword(word);
-  }
-  [[nodiscard]] bool at_punct(char c, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_punct(c);
-  }
+  [[nodiscard]] bool at_keyword(std::string_view word, std::size_t n = 0) const;
+  [[nodiscard]] bool at_punct(char c, std::size_t n = 0) const;
   /// A run of punctuation written together: every character but the last
   /// joint, as `::`, `->`, `=>` and `...` come from the lexer.
-  [[nodiscard]] bool at_puncts(std::string_view chars, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    // A punctuation token is one tree, so the next character's is the next
-    // entry.
-    for (std::size_t i = 0; i < chars.size(); ++i, ++t) {
-      if (t == nullptr || t >= end_ || !t->is_punct(chars[i])) return false;
-      if (i + 1 < chars.size() && t->spacing != Spacing::Joint) return false;
-    }
-    return !chars.empty();
-  }
-  [[nodiscard]] bool at_group(Delimiter d, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_group(d);
-  }
-  [[nodiscard]] bool at_ident(std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_ident();
-  }
+  [[nodiscard]] bool at_puncts(std::string_view chars, std::size_t n = 0) const;
+  [[nodiscard]] bool at_group(Delimiter d, std::size_t n = 0) const;
+  [[nodiscard]] bool at_ident(std::size_t n = 0) const;
   /// A lifetime: a joint `'` followed by an identifier.
   [[nodiscard]] bool at_lifetime(std::size_t n = 0) const;
 

@@ -180,3 +180,21 @@ struct ItemHead {
 [[nodiscard]] Status parse_visibility_into(ParseInput& in, Visibility& vis);
 
 }  // namespace tfwrap::parse_detail
+
+namespace tfwrap::parse_detail {
+
+/// The value type of a Result, for TFW_TAKE (declared only).
+template <class T>
+T taken_type(const Result<T>&);
+
+}  // namespace tfwrap::parse_detail
+
+/// TFW_TRY for the small values the grammar passes on (a token pointer, a
+/// flag, a kind): `var` is a copy, and the Result ends with the statement,
+/// so that no call after it needs a cleanup for it (code size).
+#define TFW_TAKE(var, expr)                                                   \
+  decltype(::tfwrap::parse_detail::taken_type(expr)) var{};                   \
+  if (auto var##_result_ = (expr); !var##_result_.ok()) {                     \
+    return std::move(var##_result_).failure();                                \
+  } else /* NOLINT */                                                         \
+    var = *var##_result_

@@ -172,9 +172,9 @@ Status parse_macro_2_0_rest(ParseInput& in) {
 // Into `m`, which holds the module's outer attributes and visibility.
 Status parse_mod_rest(ParseInput& in, ModItem& m) {
   if (const Token* t = in.eat_keyword("unsafe")) m.unsafe_kw.emplace(*t);
-  TFW_TRY(mod_kw, in.expect_keyword("mod"));
+  TFW_TAKE(mod_kw, in.expect_keyword("mod"));
   m.mod_kw = *mod_kw;
-  TFW_TRY(name, in.expect_ident());
+  TFW_TAKE(name, in.expect_ident());
   m.name = *name;
   auto look = in.lookahead();
   if (look.punct(";")) {
@@ -240,7 +240,7 @@ Status parse_const_rest(ParseInput& in) {
   TFW_CHECK(in.expect_punct(':'));
   TFW_CHECK(skip_type(in, AllowPlus::Yes));
   // A value's expression takes in a trailing where clause.
-  TFW_TRY(has_value, eat_value(in));
+  TFW_TAKE(has_value, eat_value(in));
   if (!has_value) TFW_CHECK(skip_where_clause(in));
   return status_of(in.expect_punct(';'));
 }
@@ -379,7 +379,7 @@ Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
     fn.attrs = std::move(head.attrs);
     fn.vis = std::move(head.vis);
     TFW_CHECK(parse_signature(in, fn.sig));
-    TFW_TRY(has_body, parse_fn_body(in, fn.attrs, fn.body));
+    TFW_TAKE(has_body, parse_fn_body(in, fn.attrs, fn.body));
     // A free function without a body has no structured kind.
     if (!has_body) items.back() = Item{RawItem{.tokens = in.since(start), .fragment = {}}};
     return ok_status();
@@ -403,7 +403,7 @@ Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
     items.emplace_back(Item::Kind::Raw).as_raw()->tokens = in.since(start);
     return ok_status();
   }
-  TFW_TRY(kind, parse_other_rest(in, look));
+  TFW_TAKE(kind, parse_other_rest(in, look));
   OtherItem& other = *items.emplace_back(Item::Kind::Other).as_other();
   other.kind = kind;
   other.attrs = std::move(head.attrs);
@@ -461,7 +461,7 @@ Result<std::vector<ImplMember>> parse_impl_members(const TokenStream& tokens, Sp
 
 Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  TFW_TRY(lit, in.expect_string_or_fragment());
+  TFW_TAKE(lit, in.expect_string_or_fragment());
   TFW_CHECK(in.expect_end());
   return lit;
 }

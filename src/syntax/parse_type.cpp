@@ -104,7 +104,7 @@ bool at_generic_args(const ParseInput& in, PathStyle style) {
 
 // One segment, appended to `path` if there is one: whether it has arguments.
 Result<bool> read_segment(ParseInput& in, PathStyle style, Path* path) {
-  TFW_TRY(ident, in.expect_ident());
+  TFW_TAKE(ident, in.expect_ident());
   const std::uint32_t args_start = in.position();
   if (at_generic_args(in, style)) {
     TFW_CHECK(parse_generic_args(in));
@@ -123,7 +123,7 @@ Result<bool> read_more_segments(ParseInput& in, PathStyle style, Path* path) {
   while (in.at_puncts("::") && in.at_ident(2)) {
     in.eat_puncts("::");
     TFW_CHECK(not_dollar_crate(in));
-    TFW_TRY(has, read_segment(in, style, path));
+    TFW_TAKE(has, read_segment(in, style, path));
     arguments = arguments || has;
   }
   return arguments;
@@ -132,7 +132,7 @@ Result<bool> read_more_segments(ParseInput& in, PathStyle style, Path* path) {
 // An argument that begins with an identifier: a binding `Item = T`, a
 // constraint `Item: Bound`, or a type path whose first segment is parsed.
 Status parse_ident_led_arg(ParseInput& in) {
-  TFW_TRY(first_has_arguments, read_segment(in, PathStyle::Type, nullptr));
+  TFW_TAKE(first_has_arguments, read_segment(in, PathStyle::Type, nullptr));
   if (at_single_eq(in)) {
     in.bump();
     if (in.at_group(Delimiter::Brace) || (in.peek() && in.peek()->is_literal()) ||
@@ -145,7 +145,7 @@ Status parse_ident_led_arg(ParseInput& in) {
     in.bump();
     return parse_bounds(in, AllowPlus::Yes);
   }
-  TFW_TRY(more_have_arguments, read_more_segments(in, PathStyle::Type, nullptr));
+  TFW_TAKE(more_have_arguments, read_more_segments(in, PathStyle::Type, nullptr));
   const PathShape shape{.qualified = false,
                         .arguments = first_has_arguments || more_have_arguments};
   return status_of(finish_path_type(in, AllowPlus::Yes, shape));
@@ -241,7 +241,7 @@ Result<PathShape> read_path(ParseInput& in, PathStyle style, Path* path) {
   if (const Token* group = in.peek(); group && group->is_group(Delimiter::None)) {
     ParseInput inner = in.nested(in.bump());
     TFW_CHECK(inner.check_depth());
-    TFW_TRY(inside, read_path(inner, style, path));
+    TFW_TAKE(inside, read_path(inner, style, path));
     TFW_CHECK(inner.expect_end());
     if (path) path->tokens = in.since(start);
     return PathShape{.qualified = false, .arguments = inside.arguments};
@@ -258,8 +258,8 @@ Result<PathShape> read_path(ParseInput& in, PathStyle style, Path* path) {
     if (path) path->leading_colon = true;
     TFW_CHECK(not_dollar_crate(in));
   }
-  TFW_TRY(first, read_segment(in, style, path));
-  TFW_TRY(more, read_more_segments(in, style, path));
+  TFW_TAKE(first, read_segment(in, style, path));
+  TFW_TAKE(more, read_more_segments(in, style, path));
   shape.arguments = first || more;
   if (path) path->tokens = in.since(start);
   return shape;
@@ -385,7 +385,7 @@ Status parse_fn_pointer(ParseInput& in) {
     if (const Token* abi = in.peek(); abi && abi->is_literal()) TFW_CHECK(in.expect_string_literal());
   }
   TFW_CHECK(in.expect_keyword("fn"));
-  TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
+  TFW_TAKE(parens, in.expect_group(Delimiter::Parenthesis));
   ParseInput params = in.nested(parens);
   while (!params.at_end()) {
     TFW_CHECK(skip_outer_attributes(params));
@@ -507,7 +507,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     return TypeKind::TraitObject;
   }
   if (t->is_ident() || t->is_punct('<') || in.at_puncts("::")) {
-    TFW_TRY(path, skip_path(in, PathStyle::Type));
+    TFW_TAKE(path, skip_path(in, PathStyle::Type));
     return finish_path_type(in, plus, path);
   }
   return in.error_expected("type");
@@ -523,7 +523,7 @@ Result<TypeKind> skip_type(ParseInput& in, AllowPlus plus) {
 
 Status parse_type_into(ParseInput& in, AllowPlus plus, Type& type) {
   const std::uint32_t start = in.position();
-  TFW_TRY(kind, skip_type(in, plus));
+  TFW_TAKE(kind, skip_type(in, plus));
   type.kind = kind;
   type.tokens = in.since(start);
   return ok_status();
@@ -638,9 +638,9 @@ Status parse_lifetime_param_bounds(ParseInput& in, LifetimeParam& p) {
 
 Status parse_const_param(ParseInput& in, ConstParam& p) {
   p.const_kw = *in.bump();
-  TFW_TRY(name, in.expect_ident());
+  TFW_TAKE(name, in.expect_ident());
   p.name = *name;
-  TFW_TRY(colon, in.expect_punct(':'));
+  TFW_TAKE(colon, in.expect_punct(':'));
   p.colon = *colon;
   TFW_CHECK(parse_type_into(in, AllowPlus::Yes, p.ty));
   const std::uint32_t start = in.position();
@@ -653,7 +653,7 @@ Status parse_const_param(ParseInput& in, ConstParam& p) {
 }
 
 Status parse_type_param(ParseInput& in, TypeParam& p) {
-  TFW_TRY(name, in.expect_ident());
+  TFW_TAKE(name, in.expect_ident());
   p.name = *name;
   const std::uint32_t bounds_start = in.position();
   if (at_single_colon(in)) {
