@@ -53,6 +53,11 @@ struct Failure {
   Error* error;
 };
 
+/// `Error::at(span, message)`, ready to fail a Result with: an error path
+/// is then one call that returns a pointer, where an `Error` made there
+/// took its move to the heap and its destruction, each inline (code size).
+[[nodiscard, gnu::cold]] Failure fail_at(SpanId span, std::string_view message);
+
 /// A value or the error that prevented it. A small stand-in for
 /// std::expected, which the supported compilers do not all ship in C++20.
 /// Kept as a plain tagged union rather than a std::variant: the core has

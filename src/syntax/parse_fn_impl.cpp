@@ -29,7 +29,7 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
   auto look = in.lookahead();
   if (look.check(at_single_eq(in), "`=`")) {
     in.bump();
-    if (in.at_end()) return in.error_expected("expression");
+    if (in.at_end()) return in.fail_expected("expression");
     attr.form = AttrForm::NameValue;
     attr.value = in.take_rest();
     return ok_status();
@@ -47,7 +47,7 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
     attr.form = AttrForm::Path;
     return ok_status();
   }
-  return look.error();
+  return look.fail();
 }
 
 // Into `attr`, a new entry of the caller's list (an error discards the list).
@@ -76,7 +76,7 @@ Status append_outer_attributes(ParseInput& in, Attributes& attrs) {
   if (in.at_punct('#')) attrs.reserve(4);
   while (in.at_punct('#')) {
     if (in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
-      return Error::at(in.peek()->span, "an inner attribute is not permitted in this context");
+      return fail_at(in.peek()->span, "an inner attribute is not permitted in this context");
     }
     TFW_CHECK(parse_attribute(in, AttrStyle::Outer, attrs.emplace_back()));
   }
@@ -183,7 +183,7 @@ Status parse_param_pattern(ParseInput& in, Pattern& pat) {
     if (!in.eat_puncts("::")) in.bump();
   }
   pat.tokens = in.since(start);
-  if (pat.tokens.empty()) return in.error_expected("pattern");
+  if (pat.tokens.empty()) return in.fail_expected("pattern");
   classify(pat, in.scope());
   return ok_status();
 }
@@ -243,7 +243,7 @@ Status parse_variadic(ParseInput& in, Attributes& attrs, std::uint32_t start,
   v.dots = *in.eat_puncts("...");
   v.tokens = in.since(start);
   if (const Token* comma = in.eat_punct(',')) v.comma.emplace(*comma);
-  if (!in.at_end()) return in.error_unexpected();
+  if (!in.at_end()) return in.fail_unexpected();
   return ok_status();
 }
 
@@ -282,7 +282,7 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
   FnParam& param = sig.params.back();
   if (const Token* comma = in.eat_punct(',')) param.comma.emplace(*comma);
   const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
-  if (left == ParamsLeft::None && !in.at_end()) return in.error_expected("`,`");
+  if (left == ParamsLeft::None && !in.at_end()) return in.fail_expected("`,`");
   return left;
 }
 
@@ -305,7 +305,7 @@ Result<bool> parse_fn_body(ParseInput& in, Attributes& attrs, Block& body) {
     TFW_CHECK(parse_block(in, attrs, body));
     return true;
   }
-  if (!look.punct(";")) return look.error();
+  if (!look.punct(";")) return look.fail();
   in.bump();
   return false;
 }
@@ -456,7 +456,7 @@ Status append_member(ParseInput& in, std::vector<ImplMember>& members) {
     kind = ImplOther::Kind::Macro;
     TFW_CHECK(parse_macro_invocation(in));
   } else {
-    return look.error();
+    return look.fail();
   }
   ImplOther& other = *members.emplace_back(ImplMember::Kind::Other).as_other();
   other.kind = kind;
@@ -489,7 +489,7 @@ Status parse_trait_part(ParseInput& in, std::optional<ImplTraitPart>& part) {
     if (!trait) return ok_status();
   }
   // A trait is a plain path: `impl <T as Tr>::A for S` names a type there.
-  if (in.at_punct('<')) return in.error_expected("trait path");
+  if (in.at_punct('<')) return in.fail_expected("trait path");
   ImplTraitPart& p = part.emplace();
   if (bang) p.bang.emplace(*bang);
   const ParseInput::ElisionRecord record(in, &p.elided);

@@ -74,43 +74,43 @@ const Token* ParseInput::eat_puncts(std::string_view chars) {
 }
 
 namespace {
-std::string quoted(std::string_view what) {
-  std::string s = "`";
-  s += what;
-  s += '`';
-  return s;
+
+// "expected `what`".
+[[gnu::cold]] Failure fail_expected_quoted(const ParseInput& in, std::string_view what) {
+  return in.fail_expected(join_text({"`", what, "`"}));
 }
+
 }  // namespace
 
 Result<const Token*> ParseInput::expect_keyword(std::string_view word) {
   if (const Token* t = eat_keyword(word)) return t;
-  return error_expected(quoted(word));
+  return fail_expected_quoted(*this, word);
 }
 
 Result<const Token*> ParseInput::expect_punct(char c) {
   if (const Token* t = eat_punct(c)) return t;
-  return error_expected(quoted(std::string_view(&c, 1)));
+  return fail_expected_quoted(*this, std::string_view(&c, 1));
 }
 
 Result<const Token*> ParseInput::expect_puncts(std::string_view chars) {
   if (const Token* t = eat_puncts(chars)) return t;
-  return error_expected(quoted(chars));
+  return fail_expected_quoted(*this, chars);
 }
 
 Result<const Token*> ParseInput::expect_ident() {
   if (at_ident()) return bump();
-  return error_expected("identifier");
+  return fail_expected("identifier");
 }
 
 Result<const Token*> ParseInput::expect_group(Delimiter d) {
   if (at_group(d)) return bump();
-  return error_expected(group_description(d));
+  return fail_expected(group_description(d));
 }
 
 Result<const Token*> ParseInput::expect_string_literal() {
   const Token* t = peek();
   if (t && is_string_literal(*t)) return bump();
-  return error_expected("string literal");
+  return fail_expected("string literal");
 }
 
 Result<Token> ParseInput::expect_string_or_fragment() {
@@ -139,8 +139,14 @@ Error ParseInput::error_unexpected() const {
 
 Status ParseInput::expect_end() const {
   if (at_end()) return ok_status();
-  return error_unexpected();
+  return fail_unexpected();
 }
+
+Failure ParseInput::fail_expected(std::string_view what) const {
+  return Failure{new_error(error_expected(what))};
+}
+
+Failure ParseInput::fail_unexpected() const { return Failure{new_error(error_unexpected())}; }
 
 ParseInput ParseInput::nested(const Token* head) const {
   const auto index = static_cast<std::uint32_t>(head - base_);
@@ -152,7 +158,7 @@ ParseInput ParseInput::nested(const Token* head) const {
 
 Status ParseInput::check_depth() const {
   if (depth_ <= kMaxNestingDepth) return ok_status();
-  return Error::at(at_end() ? scope_ : pos_->error_span(), "nesting too deep");
+  return fail_at(at_end() ? scope_ : pos_->error_span(), "nesting too deep");
 }
 
 std::uint32_t ParseInput::position() const { return static_cast<std::uint32_t>(pos_ - base_); }

@@ -86,6 +86,10 @@ class ParseInput {
   [[nodiscard]] Error error_unexpected() const;
   /// Fails with "unexpected token" unless every tree was consumed.
   [[nodiscard]] Status expect_end() const;
+  /// error_expected and error_unexpected, ready to fail a Result with (see
+  /// fail_at).
+  [[nodiscard, gnu::cold]] Failure fail_expected(std::string_view what) const;
+  [[nodiscard, gnu::cold]] Failure fail_unexpected() const;
 
   /// A parser over the content of the group `head` (a tree of this input).
   /// Its end is the closing delimiter, so its scope is the close span. It is

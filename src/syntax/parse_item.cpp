@@ -67,7 +67,7 @@ Status parse_struct_rest(ParseInput& in) {
     TFW_CHECK(skip_where_clause(in));
     return status_of(in.expect_punct(';'));
   }
-  return look.error();
+  return look.fail();
 }
 
 // `enum E<G> where ... {...}` and `union U<G> where ... {...}`
@@ -181,7 +181,7 @@ Status parse_mod_rest(ParseInput& in, ModItem& m) {
     m.semi.emplace(*in.bump());
     return ok_status();
   }
-  if (!look.group(Delimiter::Brace)) return look.error();
+  if (!look.group(Delimiter::Brace)) return look.fail();
   const Token* brace = in.bump();
   m.brace.emplace(*brace);
   ParseInput body = in.nested(brace);
@@ -222,7 +222,7 @@ Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
   if (look.check(at_macro_invocation(in), "macro invocation")) {
     return parsed_as(OtherKind::Macro, parse_macro_invocation(in));
   }
-  return look.error();
+  return look.fail();
 }
 
 }  // namespace
@@ -284,7 +284,7 @@ Status parse_macro_invocation(ParseInput& in) {
     in.bump();
     return status_of(in.expect_punct(';'));
   }
-  if (!look.group(Delimiter::Brace)) return look.error();
+  if (!look.group(Delimiter::Brace)) return look.fail();
   in.bump();
   return ok_status();
 }
@@ -386,7 +386,7 @@ Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
   }
   if (look.check(at_impl_start(in), "`impl`")) {
     if (head.vis.kind != Visibility::Kind::Inherited) {
-      return Error::at(head.vis.tokens.flat().front().span,
+      return fail_at(head.vis.tokens.flat().front().span,
                        "visibility is not permitted on an `impl`");
     }
     return append_impl(in, head.attrs, start, items);
@@ -437,7 +437,7 @@ Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope) {
   TFW_CHECK(parse_visibility_into(in, m.vis));
   const std::uint32_t keyword = in.position();
   in.eat_keyword("unsafe");
-  if (!in.at_keyword("mod")) return in.error_expected("`mod`");
+  if (!in.at_keyword("mod")) return in.fail_expected("`mod`");
   in.reset(keyword);
   TFW_CHECK(parse_mod_rest(in, m));
   TFW_CHECK(in.expect_end());

@@ -41,7 +41,7 @@ Status parse_lifetime(ParseInput& in) {
     in.bump();
     return ok_status();
   }
-  if (!in.at_lifetime()) return in.error_expected("lifetime");
+  if (!in.at_lifetime()) return in.fail_expected("lifetime");
   const Token* tick = in.bump();
   if (in.bump()->is_keyword("_")) in.note_elision(tick);
   return ok_status();
@@ -50,7 +50,7 @@ Status parse_lifetime(ParseInput& in) {
 Status skip_expression(ParseInput& in) {
   const std::uint32_t start = in.position();
   while (!in.at_end() && !in.at_punct(';')) in.bump();
-  if (in.position() == start) return in.error_expected("expression");
+  if (in.position() == start) return in.fail_expected("expression");
   return ok_status();
 }
 
@@ -159,7 +159,7 @@ bool starts_other_type(const Token* t) {
 
 Status parse_generic_arg(ParseInput& in) {
   const Token* t = in.peek();
-  if (!t) return in.error_expected("generic argument");
+  if (!t) return in.fail_expected("generic argument");
   if (in.at_lifetime()) return parse_lifetime(in);
   // A fragment (`$t:ty`, `$e:expr`, `$l:lifetime`, `$p:path`) the macro
   // already checked: as an argument, any of them is whole.
@@ -189,7 +189,7 @@ Status parse_generic_args(ParseInput& in) {
     if (look.punct(",")) {
       in.bump();
     } else if (!look.punct(">")) {
-      return look.error();
+      return look.fail();
     }
   }
   return ok_status();
@@ -205,17 +205,17 @@ Status parse_const_arg(ParseInput& in) {
   if (in.at_punct('-')) {
     in.bump();
     const Token* lit = in.peek();
-    if (!lit || !lit->is_literal()) return in.error_expected("literal");
+    if (!lit || !lit->is_literal()) return in.fail_expected("literal");
     in.bump();
     return ok_status();
   }
   if (t && (t->is_ident() || in.at_puncts("::"))) return status_of(skip_path(in, PathStyle::Type));
-  return in.error_expected("const argument");
+  return in.fail_expected("const argument");
 }
 
 Status not_dollar_crate(const ParseInput& in) {
   if (const Token* t = in.peek(); t && t->is_keyword("$crate")) {
-    return Error::at(t->span, "`$crate` in paths can only be used in start position");
+    return fail_at(t->span, "`$crate` in paths can only be used in start position");
   }
   return ok_status();
 }
@@ -228,7 +228,7 @@ Status parse_qself(ParseInput& in) {
   TFW_CHECK(skip_type(in, AllowPlus::Yes));
   if (in.eat_keyword("as")) TFW_CHECK(skip_path(in, PathStyle::Type));
   TFW_CHECK(in.expect_punct('>'));
-  if (!in.at_puncts("::")) return in.error_expected("`::`");
+  if (!in.at_puncts("::")) return in.fail_expected("`::`");
   return ok_status();
 }
 
@@ -340,7 +340,7 @@ Status parse_bound_modifiers(ParseInput& in) {
       in.bump();
     } else if (const Token* t = in.peek(); t && t->is_group(Delimiter::Bracket)) {
       ParseInput inner = in.nested(t);
-      if (!inner.eat_keyword("const") || !inner.at_end()) return in.error_expected("trait bound");
+      if (!inner.eat_keyword("const") || !inner.at_end()) return in.fail_expected("trait bound");
       in.bump();
     } else if (in.at_punct('?') || in.at_punct('!')) {
       in.bump();
@@ -354,7 +354,7 @@ Status parse_bound(ParseInput& in) {
   const ParseInput::DepthGuard deeper(in);
   TFW_CHECK(in.check_depth());
   const Token* t = in.peek();
-  if (!t) return in.error_expected("trait bound");
+  if (!t) return in.fail_expected("trait bound");
   if (in.at_lifetime()) return parse_lifetime(in);
   if (t->is_group(Delimiter::Parenthesis)) {
     ParseInput inner = in.nested(in.bump());
@@ -367,7 +367,7 @@ Status parse_bound(ParseInput& in) {
   }
   if (t->is_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
   TFW_CHECK(parse_bound_modifiers(in));
-  if (!in.at_ident() && !in.at_puncts("::")) return in.error_expected("trait bound");
+  if (!in.at_ident() && !in.at_puncts("::")) return in.fail_expected("trait bound");
   return status_of(skip_path(in, PathStyle::Type));
 }
 
@@ -434,7 +434,7 @@ Result<TypeKind> parse_bracket_type(ParseInput& in) {
   TFW_CHECK(skip_type(inner, AllowPlus::Yes));
   if (inner.at_end()) return TypeKind::Slice;
   TFW_CHECK(inner.expect_punct(';'));
-  if (inner.at_end()) return inner.error_expected("expression");
+  if (inner.at_end()) return inner.fail_expected("expression");
   return TypeKind::Array;
 }
 
@@ -445,7 +445,7 @@ bool at_dyn(const ParseInput& in) {
 
 Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   const Token* t = in.peek();
-  if (!t) return in.error_expected("type");
+  if (!t) return in.fail_expected("type");
   if (t->is_group(Delimiter::Parenthesis)) return parse_paren_type(in, plus);
   if (t->is_group(Delimiter::Bracket)) return parse_bracket_type(in);
   if (t->is_group(Delimiter::None)) {
@@ -468,7 +468,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   if (t->is_punct('*')) {
     in.bump();
     auto look = in.lookahead();
-    if (!look.keyword("const") && !look.keyword("mut")) return look.error();
+    if (!look.keyword("const") && !look.keyword("mut")) return look.fail();
     in.bump();
     TFW_CHECK(skip_type(in, AllowPlus::No));
     return TypeKind::Pointer;
@@ -510,7 +510,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     TFW_TAKE(path, skip_path(in, PathStyle::Type));
     return finish_path_type(in, plus, path);
   }
-  return in.error_expected("type");
+  return in.fail_expected("type");
 }
 
 }  // namespace
@@ -691,7 +691,7 @@ Status parse_generic_param(ParseInput& in, std::vector<GenericParam>& params) {
     p.attrs = std::move(attrs);
     return parse_const_param(in, p);
   }
-  return look.error();
+  return look.fail();
 }
 
 Status parse_where_predicate(ParseInput& in) {
@@ -702,7 +702,7 @@ Status parse_where_predicate(ParseInput& in) {
   }
   if (in.at_keyword("for") && in.at_punct('<', 1)) TFW_CHECK(parse_binder(in));
   TFW_CHECK(skip_type(in, AllowPlus::Yes));
-  if (!at_single_colon(in)) return in.error_expected("`:`");
+  if (!at_single_colon(in)) return in.fail_expected("`:`");
   in.bump();
   return parse_bounds(in, AllowPlus::Yes);
 }
@@ -721,7 +721,7 @@ Status parse_generics(ParseInput& in, Generics& g) {
     auto look = in.lookahead();
     const bool comma = look.punct(",");
     if (comma) g.params.back().comma.emplace(*in.bump());
-    if (!comma && !look.punct(">")) return look.error();
+    if (!comma && !look.punct(">")) return look.fail();
   }
   g.gt.emplace(*in.bump());
   return ok_status();
