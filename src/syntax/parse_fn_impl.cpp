@@ -57,7 +57,7 @@ Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
   attr.pound = *pound;
   if (style == AttrStyle::Inner) {
     TFW_TAKE(bang, in.expect_punct('!'));
-    attr.bang.emplace(*bang);
+    keep(attr.bang, bang);
   }
   const std::uint32_t start = in.position();
   TFW_TAKE(brackets, in.expect_group(Delimiter::Bracket));
@@ -121,12 +121,6 @@ using namespace parse_detail;
 
 namespace {
 
-// Keywords that are paths or literals in a pattern, never a binding.
-bool names_no_binding(const Token& t) {
-  return t.is_keyword("true") || t.is_keyword("false") || t.is_keyword("self") ||
-         t.is_keyword("Self") || t.is_keyword("crate") || t.is_keyword("super");
-}
-
 // All of `tokens` is one invisible group (a `$p:pat` fragment).
 bool is_one_fragment(const TokenStream& tokens) {
   return !tokens.empty() && tokens.flat().front().is_group(Delimiter::None) &&
@@ -143,7 +137,7 @@ TokenStream fragment_content(TokenStream tokens) {
 // Fills the modelled parts of an identifier pattern, or leaves `Other`.
 void classify(Pattern& pat, SpanId scope) {
   const TokenStream core = fragment_content(pat.tokens);
-  if (is_one_fragment(pat.tokens)) pat.group = pat.tokens.flat().front();
+  if (is_one_fragment(pat.tokens)) keep(pat.group, pat.tokens.flat().data());
   ParseInput p(core, scope);
   const Token* first = p.peek();
   if (is_underscore(first) && p.peek(1) == nullptr) {
@@ -151,13 +145,14 @@ void classify(Pattern& pat, SpanId scope) {
     pat.ident = *first;
     return;
   }
-  std::optional<Token> ref_kw;
-  std::optional<Token> mut_kw;
-  if (const Token* t = p.eat_keyword("ref")) ref_kw = *t;
-  if (const Token* t = p.eat_keyword("mut")) mut_kw = *t;
+  const Token* ref_kw = p.eat_keyword("ref");
+  const Token* mut_kw = p.eat_keyword("mut");
   const Token* name = p.peek();
-  if (!name || !name->is_ident() || is_underscore(name) || names_no_binding(*name)) return;
-  if (name->is_keyword("ref") || name->is_keyword("mut") || name->is_keyword("box")) return;
+  if (!name || !name->is_ident() || is_underscore(name)) return;
+  // Paths and literals, never a binding, and the pattern keywords.
+  if (is_keyword_in(name, {"true", "false", "self", "Self", "crate", "super", "ref", "mut", "box"})) {
+    return;
+  }
   p.bump();
   const std::uint32_t sub_start = p.position();
   if (p.at_punct('@') && p.peek(1) != nullptr) {
@@ -166,8 +161,8 @@ void classify(Pattern& pat, SpanId scope) {
     return;
   }
   pat.kind = Pattern::Kind::Ident;
-  pat.ref_kw = ref_kw;
-  pat.mut_kw = mut_kw;
+  keep(pat.ref_kw, ref_kw);
+  keep(pat.mut_kw, mut_kw);
   pat.ident = *name;
   pat.subpattern = p.since(sub_start);
 }
@@ -218,16 +213,16 @@ bool at_receiver(const ParseInput& in) {
 // Into `r`, which holds the receiver's attributes.
 Status parse_receiver(ParseInput& in, Receiver& r, std::uint32_t start) {
   if (const Token* amp = in.eat_punct('&')) {
-    r.ampersand.emplace(*amp);
+    keep(r.ampersand, amp);
     const std::uint32_t lifetime_start = in.position();
     if (in.at_lifetime()) TFW_CHECK(parse_lifetime(in));
     r.lifetime = in.since(lifetime_start);
   }
-  if (const Token* m = in.eat_keyword("mut")) r.mut_kw.emplace(*m);
+  keep(r.mut_kw, in.eat_keyword("mut"));
   TFW_TAKE(self_kw, in.expect_keyword("self"));
   r.self_kw = *self_kw;
   if (at_single_colon(in)) {
-    r.colon.emplace(*in.bump());
+    keep(r.colon, in.bump());
     TFW_CHECK(parse_type_into(in, AllowPlus::Yes, r.ty.emplace()));
   }
   r.tokens = in.since(start);
@@ -242,7 +237,7 @@ Status parse_variadic(ParseInput& in, Attributes& attrs, std::uint32_t start,
   v.pattern = in.since(pattern_start);
   v.dots = *in.eat_puncts("...");
   v.tokens = in.since(start);
-  if (const Token* comma = in.eat_punct(',')) v.comma.emplace(*comma);
+  keep(v.comma, in.eat_punct(','));
   if (!in.at_end()) return in.fail_unexpected();
   return ok_status();
 }
@@ -280,7 +275,7 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
     p.tokens = in.since(start);
   }
   FnParam& param = sig.params.back();
-  if (const Token* comma = in.eat_punct(',')) param.comma.emplace(*comma);
+  keep(param.comma, in.eat_punct(','));
   const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
   if (left == ParamsLeft::None && !in.at_end()) return in.fail_expected("`,`");
   return left;
@@ -311,14 +306,14 @@ Result<bool> parse_fn_body(ParseInput& in, Attributes& attrs, Block& body) {
 }
 
 Status parse_signature(ParseInput& in, Signature& sig) {
-  if (const Token* t = in.eat_keyword("const")) sig.const_kw.emplace(*t);
-  if (const Token* t = in.eat_keyword("async")) sig.async_kw.emplace(*t);
-  if (const Token* t = in.eat_keyword("unsafe")) sig.unsafe_kw.emplace(*t);
+  keep(sig.const_kw, in.eat_keyword("const"));
+  keep(sig.async_kw, in.eat_keyword("async"));
+  keep(sig.unsafe_kw, in.eat_keyword("unsafe"));
   if (const Token* t = in.eat_keyword("extern")) {
     Abi& abi = sig.abi.emplace(Abi{.extern_kw = *t, .name = std::nullopt});
     if (const Token* lit = in.peek(); lit && lit->is_literal()) {
       TFW_TAKE(name, in.expect_string_literal());
-      abi.name.emplace(*name);
+      keep(abi.name, name);
     }
   }
   TFW_TAKE(fn_kw, in.expect_keyword("fn"));
@@ -410,13 +405,13 @@ bool at_impl_generics(const ParseInput& in) {
 
 bool at_member_default(const ParseInput& in) {
   return in.at_keyword("default") &&
-         (in.at_keyword("fn", 1) || in.at_keyword("const", 1) || in.at_keyword("type", 1) ||
-          in.at_keyword("unsafe", 1) || in.at_keyword("async", 1) || in.at_keyword("extern", 1));
+         is_keyword_in(in.peek(1), {"fn", "const", "type", "unsafe", "async", "extern"});
 }
 
 // An associated item forwarded whole (`$i:item`, at_forwarded): the group,
 // its content parsed into the fragment.
-Status append_forwarded_member(ParseInput& in, std::vector<ImplMember>& members) {
+[[gnu::noinline]] Status append_forwarded_member(ParseInput& in,
+                                                 std::vector<ImplMember>& members) {
   const std::uint32_t start = in.position();
   ImplRaw& raw = *members.emplace_back(ImplMember::Kind::Raw).as_raw();
   ParseInput inner = in.nested(in.bump());
@@ -438,7 +433,7 @@ Status append_member(ParseInput& in, std::vector<ImplMember>& members) {
     ImplFn& fn = *members.emplace_back(ImplMember::Kind::Fn).as_fn();
     fn.attrs = std::move(head.attrs);
     fn.vis = std::move(head.vis);
-    if (default_kw) fn.default_kw.emplace(*default_kw);
+    keep(fn.default_kw, default_kw);
     TFW_CHECK(parse_signature(in, fn.sig));
     TFW_TAKE(has_body, parse_fn_body(in, fn.attrs, fn.body));
     // A method without a body has no structured kind.
@@ -491,7 +486,7 @@ Status parse_trait_part(ParseInput& in, std::optional<ImplTraitPart>& part) {
   // A trait is a plain path: `impl <T as Tr>::A for S` names a type there.
   if (in.at_punct('<')) return in.fail_expected("trait path");
   ImplTraitPart& p = part.emplace();
-  if (bang) p.bang.emplace(*bang);
+  keep(p.bang, bang);
   const ParseInput::ElisionRecord record(in, &p.elided);
   TFW_CHECK(parse_path_into(in, PathStyle::Type, p.path));
   TFW_TAKE(for_kw, in.expect_keyword("for"));
@@ -514,8 +509,8 @@ Status append_impl(ParseInput& in, Attributes& attrs, std::uint32_t item_start,
   // `const impl` and `impl const Trait` (const trait impls) are kept as raw
   // tokens: their methods are const and must not be rewritten.
   bool const_impl = in.eat_keyword("const") != nullptr;
-  if (const Token* t = in.eat_keyword("default")) impl.default_kw.emplace(*t);
-  if (const Token* t = in.eat_keyword("unsafe")) impl.unsafe_kw.emplace(*t);
+  keep(impl.default_kw, in.eat_keyword("default"));
+  keep(impl.unsafe_kw, in.eat_keyword("unsafe"));
   TFW_TAKE(impl_kw, in.expect_keyword("impl"));
   impl.impl_kw = *impl_kw;
   if (at_impl_generics(in)) TFW_CHECK(parse_generics(in, impl.generics));

@@ -24,6 +24,12 @@ const Token* ParseInput::peek(std::size_t n) const {
   return p < end_ ? p : nullptr;
 }
 
+const Token* ParseInput::bump() {
+  const Token* t = pos_;
+  pos_ += pos_->tree_size();
+  return t;
+}
+
 bool ParseInput::at_keyword(std::string_view word, std::size_t n) const {
   const Token* t = peek(n);
   return t && t->is_keyword(word);

@@ -34,18 +34,14 @@ class ParseInput {
   [[nodiscard]] SpanId scope() const { return scope_; }
   [[nodiscard]] const TokenStream& stream() const { return stream_; }
 
-  // The looks below are inline: the grammar asks dozens of them per item,
-  // nearly always with a literal word or character.
+  // The looks and `bump` are out of line: the grammar asks them hundreds
+  // of times, and inline each was compiled again at every one (code size).
 
   [[nodiscard]] bool at_end() const { return pos_ >= end_; }
   /// The head of the `n`th tree ahead, or nullptr past the end.
   [[nodiscard]] const Token* peek(std::size_t n = 0) const;
   /// Consumes and returns the current tree head. Must not be at the end.
-  const Token* bump() {
-    const Token* t = pos_;
-    pos_ += pos_->tree_size();
-    return t;
-  }
+  const Token* bump();
 
   [[nodiscard]] bool at_keyword(std::string_view word, std::size_t n = 0) const;
   [[nodiscard]] bool at_punct(char c, std::size_t n = 0) const;

@@ -27,6 +27,11 @@ namespace tfwrap::parse_detail {
 [[nodiscard]] std::size_t after_qualifiers(const ParseInput& in,
                                            std::initializer_list<std::string_view> qualifiers,
                                            std::size_t n = 0);
+/// `*tok` into `slot` when there is a token: a node's optional keyword or
+/// punctuation (out of line, as every node has a few).
+void keep(std::optional<Token>& slot, const Token* tok);
+/// True when `tok` is one of the keywords `words` (see Token::is_keyword).
+[[nodiscard]] bool is_keyword_in(const Token* tok, std::initializer_list<std::string_view> words);
 /// `_`, which the compiler hands over as an identifier.
 [[nodiscard]] bool is_underscore(const Token* tok);
 /// A `:` that does not begin a `::`.

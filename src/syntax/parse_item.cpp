@@ -170,20 +170,20 @@ Status parse_macro_2_0_rest(ParseInput& in) {
 }
 
 // Into `m`, which holds the module's outer attributes and visibility.
-Status parse_mod_rest(ParseInput& in, ModItem& m) {
-  if (const Token* t = in.eat_keyword("unsafe")) m.unsafe_kw.emplace(*t);
+[[gnu::noinline]] Status parse_mod_rest(ParseInput& in, ModItem& m) {
+  keep(m.unsafe_kw, in.eat_keyword("unsafe"));
   TFW_TAKE(mod_kw, in.expect_keyword("mod"));
   m.mod_kw = *mod_kw;
   TFW_TAKE(name, in.expect_ident());
   m.name = *name;
   auto look = in.lookahead();
   if (look.punct(";")) {
-    m.semi.emplace(*in.bump());
+    keep(m.semi, in.bump());
     return ok_status();
   }
   if (!look.group(Delimiter::Brace)) return look.fail();
   const Token* brace = in.bump();
-  m.brace.emplace(*brace);
+  keep(m.brace, brace);
   ParseInput body = in.nested(brace);
   TFW_CHECK(append_inner_attributes(body, m.attrs));
   return append_items_to_end(body, m.items);
@@ -202,7 +202,9 @@ Result<OtherKind> parsed_as(OtherKind kind, Status parsed) {
 // Everything after the attributes and visibility of a non-rewritable item,
 // peeked with `look` (which names them all when none fits). `const` comes
 // after `trait` (`const trait`); `const fn` and `const impl` were tried before.
-Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
+// Out of line, with the rests it calls once: the items the macros rewrite
+// are functions, and this keeps the others' code out of their path.
+[[gnu::noinline]] Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
   if (look.keyword("struct")) return parsed_as(OtherKind::Struct, parse_struct_rest(in));
   if (look.keyword("enum")) return parsed_as(OtherKind::Enum, parse_braced_rest(in));
   if (look.check(in.at_keyword("union") && in.at_ident(1), "`union`")) {
@@ -352,7 +354,7 @@ namespace {
 
 // An item forwarded whole (`$i:item`, at_forwarded): the group, its
 // content parsed into the fragment.
-Status append_forwarded_item(ParseInput& in, std::vector<Item>& items) {
+[[gnu::noinline]] Status append_forwarded_item(ParseInput& in, std::vector<Item>& items) {
   const std::uint32_t start = in.position();
   RawItem& raw = *items.emplace_back(Item::Kind::Raw).as_raw();
   ParseInput inner = in.nested(in.bump());

@@ -17,6 +17,18 @@ std::size_t after_qualifiers(const ParseInput& in,
   return n;
 }
 
+void keep(std::optional<Token>& slot, const Token* tok) {
+  if (tok) slot.emplace(*tok);
+}
+
+bool is_keyword_in(const Token* tok, std::initializer_list<std::string_view> words) {
+  if (!tok) return false;
+  for (std::string_view word : words) {
+    if (tok->is_keyword(word)) return true;
+  }
+  return false;
+}
+
 bool is_underscore(const Token* tok) {
   return tok && ((tok->is_ident() && !tok->raw && tok->text == "_") || tok->is_punct('_'));
 }
@@ -152,9 +164,7 @@ Status parse_ident_led_arg(ParseInput& in) {
 }
 
 bool starts_other_type(const Token* t) {
-  return t->is_keyword("dyn") || t->is_keyword("impl") || t->is_keyword("fn") ||
-         t->is_keyword("unsafe") || t->is_keyword("extern") || t->is_keyword("for") ||
-         is_underscore(t);
+  return is_keyword_in(t, {"dyn", "impl", "fn", "unsafe", "extern", "for"}) || is_underscore(t);
 }
 
 Status parse_generic_arg(ParseInput& in) {
@@ -715,15 +725,15 @@ bool at_where_end(const ParseInput& in) {
 
 Status parse_generics(ParseInput& in, Generics& g) {
   if (!in.at_punct('<')) return ok_status();
-  g.lt.emplace(*in.bump());
+  keep(g.lt, in.bump());
   while (!in.at_punct('>')) {
     TFW_CHECK(parse_generic_param(in, g.params));
     auto look = in.lookahead();
     const bool comma = look.punct(",");
-    if (comma) g.params.back().comma.emplace(*in.bump());
+    if (comma) keep(g.params.back().comma, in.bump());
     if (!comma && !look.punct(">")) return look.fail();
   }
-  g.gt.emplace(*in.bump());
+  keep(g.gt, in.bump());
   return ok_status();
 }
 
