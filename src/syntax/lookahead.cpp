@@ -25,12 +25,15 @@ bool Lookahead::check(bool present, std::string_view what) {
   return record(present, what, false);
 }
 
+bool Lookahead::Alternative::operator==(const Alternative& other) const {
+  return std::string_view(text, size) == std::string_view(other.text, other.size) &&
+         quoted == other.quoted;
+}
+
 bool Lookahead::record(bool present, std::string_view text, bool quoted) {
   assert(in_.position() == position_);
-  for (std::size_t i = 0; i < count_; ++i) {
-    const Alternative& seen = seen_[i];
-    if (std::string_view(seen.text, seen.size) == text && seen.quoted == quoted) return present;
-  }
+  // Kept as peeked, twice if so; error() lists each once. The most peeks
+  // a rule makes (an item's kinds, `extern` twice among them) fit.
   assert(count_ < seen_.size());
   if (count_ < seen_.size()) {
     seen_[count_++] = {.text = text.data(), .size = static_cast<std::uint32_t>(text.size()),
@@ -41,12 +44,19 @@ bool Lookahead::record(bool present, std::string_view text, bool quoted) {
 
 Error Lookahead::error() const {
   assert(in_.position() == position_);
-  std::string list = count_ == 1 ? "" : "one of: ";
+  std::array<Alternative, 16> once;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < count_; ++i) {
+    bool seen = false;
+    for (std::size_t j = 0; j < count && !seen; ++j) seen = once[j] == seen_[i];
+    if (!seen) once[count++] = seen_[i];
+  }
+  std::string list = count == 1 ? "" : "one of: ";
+  for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) list += ", ";
-    if (seen_[i].quoted) list += '`';
-    list += std::string_view(seen_[i].text, seen_[i].size);
-    if (seen_[i].quoted) list += '`';
+    if (once[i].quoted) list += '`';
+    list += std::string_view(once[i].text, once[i].size);
+    if (once[i].quoted) list += '`';
   }
   return in_.error_expected(list);
 }

@@ -56,6 +56,7 @@ class Lookahead {
     const char* text;
     std::uint32_t size;
     bool quoted;
+    bool operator==(const Alternative& other) const;
   };
   bool record(bool present, std::string_view text, bool quoted);
 

@@ -30,9 +30,24 @@ const Token* ParseInput::bump() {
   return t;
 }
 
+namespace {
+
+// `text == word` for the short words the grammar looks for, which mostly
+// differ from the text in length or in the first character: a loop sees
+// that before a call to memcmp would have started.
+bool same_word(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (text[i] != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseInput::at_keyword(std::string_view word, std::size_t n) const {
   const Token* t = peek(n);
-  return t && t->is_keyword(word);
+  return t && t->is_ident() && !t->raw && same_word(t->text, word);
 }
 
 bool ParseInput::at_punct(char c, std::size_t n) const {
