@@ -53,8 +53,7 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
 // Into `attr`, a new entry of the caller's list (an error discards the list).
 Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
   attr.style = style;
-  TFW_TAKE(pound, in.expect_punct('#'));
-  attr.pound = *pound;
+  TFW_CHECK(in.expect_punct('#', attr.pound));
   if (style == AttrStyle::Inner) {
     TFW_TAKE(bang, in.expect_punct('!'));
     keep(attr.bang, bang);
@@ -219,8 +218,7 @@ Status parse_receiver(ParseInput& in, Receiver& r, std::uint32_t start) {
     r.lifetime = in.since(lifetime_start);
   }
   keep(r.mut_kw, in.eat_keyword("mut"));
-  TFW_TAKE(self_kw, in.expect_keyword("self"));
-  r.self_kw = *self_kw;
+  TFW_CHECK(in.expect_keyword("self", r.self_kw));
   if (at_single_colon(in)) {
     keep(r.colon, in.bump());
     TFW_CHECK(parse_type_into(in, AllowPlus::Yes, r.ty.emplace()));
@@ -257,15 +255,14 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
   }
   // Built in its place in the list, which an error discards as a whole.
   if (at_receiver(in)) {
-    Receiver& r = *sig.params.emplace_back(FnParam::Kind::Receiver).as_receiver();
+    Receiver& r = *add_node(sig.params, FnParam::Kind::Receiver).as_receiver();
     r.attrs = std::move(attrs);
     TFW_CHECK(parse_receiver(in, r, start));
   } else {
-    TypedParam& p = *sig.params.emplace_back(FnParam::Kind::Typed).as_typed();
+    TypedParam& p = *add_node(sig.params, FnParam::Kind::Typed).as_typed();
     p.attrs = std::move(attrs);
     TFW_CHECK(parse_param_pattern(in, p.pat));
-    TFW_TAKE(colon, in.expect_punct(':'));
-    p.colon = *colon;
+    TFW_CHECK(in.expect_punct(':', p.colon));
     if (in.at_puncts("...")) {
       TFW_CHECK(parse_variadic(in, p.attrs, start, pattern_start, sig.variadic.emplace()));
       sig.params.pop_back();
@@ -310,16 +307,15 @@ Status parse_signature(ParseInput& in, Signature& sig) {
   keep(sig.async_kw, in.eat_keyword("async"));
   keep(sig.unsafe_kw, in.eat_keyword("unsafe"));
   if (const Token* t = in.eat_keyword("extern")) {
-    Abi& abi = sig.abi.emplace(Abi{.extern_kw = *t, .name = std::nullopt});
+    Abi& abi = sig.abi.emplace();
+    abi.extern_kw = *t;
     if (const Token* lit = in.peek(); lit && lit->is_literal()) {
       TFW_TAKE(name, in.expect_string_literal());
       keep(abi.name, name);
     }
   }
-  TFW_TAKE(fn_kw, in.expect_keyword("fn"));
-  sig.fn_kw = *fn_kw;
-  TFW_TAKE(name, in.expect_ident());
-  sig.name = *name;
+  TFW_CHECK(in.expect_keyword("fn", sig.fn_kw));
+  TFW_CHECK(in.expect_ident(sig.name));
   TFW_CHECK(parse_generics(in, sig.generics));
   TFW_TAKE(parens, in.expect_group(Delimiter::Parenthesis));
   sig.parens = *parens;
@@ -413,7 +409,7 @@ bool at_member_default(const ParseInput& in) {
 [[gnu::noinline]] Status append_forwarded_member(ParseInput& in,
                                                  std::vector<ImplMember>& members) {
   const std::uint32_t start = in.position();
-  ImplRaw& raw = *members.emplace_back(ImplMember::Kind::Raw).as_raw();
+  ImplRaw& raw = *add_node(members, ImplMember::Kind::Raw).as_raw();
   ParseInput inner = in.nested(in.bump());
   TFW_CHECK(append_members_to_end(inner, raw.fragment));
   raw.tokens = in.since(start);
@@ -430,7 +426,7 @@ Status append_member(ParseInput& in, std::vector<ImplMember>& members) {
   const Token* default_kw = at_member_default(in) ? in.bump() : nullptr;
   auto look = in.lookahead();
   if (look.check(at_fn_start(in), "`fn`")) {
-    ImplFn& fn = *members.emplace_back(ImplMember::Kind::Fn).as_fn();
+    ImplFn& fn = *add_node(members, ImplMember::Kind::Fn).as_fn();
     fn.attrs = std::move(head.attrs);
     fn.vis = std::move(head.vis);
     keep(fn.default_kw, default_kw);
@@ -453,7 +449,7 @@ Status append_member(ParseInput& in, std::vector<ImplMember>& members) {
   } else {
     return look.fail();
   }
-  ImplOther& other = *members.emplace_back(ImplMember::Kind::Other).as_other();
+  ImplOther& other = *add_node(members, ImplMember::Kind::Other).as_other();
   other.kind = kind;
   other.attrs = std::move(head.attrs);
   other.rest = in.since(head.after_attrs);
@@ -489,8 +485,7 @@ Status parse_trait_part(ParseInput& in, std::optional<ImplTraitPart>& part) {
   keep(p.bang, bang);
   const ParseInput::ElisionRecord record(in, &p.elided);
   TFW_CHECK(parse_path_into(in, PathStyle::Type, p.path));
-  TFW_TAKE(for_kw, in.expect_keyword("for"));
-  p.for_kw = *for_kw;
+  TFW_CHECK(in.expect_keyword("for", p.for_kw));
   return ok_status();
 }
 
@@ -504,15 +499,14 @@ bool at_impl_start(const ParseInput& in) {
 
 Status append_impl(ParseInput& in, Attributes& attrs, std::uint32_t item_start,
                    std::vector<Item>& items) {
-  ImplItem& impl = *items.emplace_back(Item::Kind::Impl).as_impl();
+  ImplItem& impl = *add_node(items, Item::Kind::Impl).as_impl();
   impl.attrs = std::move(attrs);
   // `const impl` and `impl const Trait` (const trait impls) are kept as raw
   // tokens: their methods are const and must not be rewritten.
   bool const_impl = in.eat_keyword("const") != nullptr;
   keep(impl.default_kw, in.eat_keyword("default"));
   keep(impl.unsafe_kw, in.eat_keyword("unsafe"));
-  TFW_TAKE(impl_kw, in.expect_keyword("impl"));
-  impl.impl_kw = *impl_kw;
+  TFW_CHECK(in.expect_keyword("impl", impl.impl_kw));
   if (at_impl_generics(in)) TFW_CHECK(parse_generics(in, impl.generics));
   if (in.at_keyword("const") && !in.at_group(Delimiter::Brace, 1)) {
     const_impl = true;

@@ -123,6 +123,26 @@ Result<const Token*> ParseInput::expect_ident() {
   return fail_expected("identifier");
 }
 
+Status ParseInput::expect_keyword(std::string_view word, Token& into) {
+  const Token* t = eat_keyword(word);
+  if (!t) return fail_expected_quoted(*this, word);
+  into = *t;
+  return ok_status();
+}
+
+Status ParseInput::expect_punct(char c, Token& into) {
+  const Token* t = eat_punct(c);
+  if (!t) return fail_expected_quoted(*this, std::string_view(&c, 1));
+  into = *t;
+  return ok_status();
+}
+
+Status ParseInput::expect_ident(Token& into) {
+  if (!at_ident()) return fail_expected("identifier");
+  into = *bump();
+  return ok_status();
+}
+
 Result<const Token*> ParseInput::expect_group(Delimiter d) {
   if (at_group(d)) return bump();
   return fail_expected(group_description(d));

@@ -63,6 +63,11 @@ class ParseInput {
   Result<const Token*> expect_puncts(std::string_view chars);
   /// Any identifier (keywords included); "expected identifier".
   Result<const Token*> expect_ident();
+  /// The three above, keeping the token in `into` (a node's): one call
+  /// where a Result was tested and its token copied at every use.
+  [[nodiscard]] Status expect_keyword(std::string_view word, Token& into);
+  [[nodiscard]] Status expect_punct(char c, Token& into);
+  [[nodiscard]] Status expect_ident(Token& into);
   Result<const Token*> expect_group(Delimiter d);
   /// A plain or raw string literal without suffix; "expected string literal".
   Result<const Token*> expect_string_literal();

@@ -167,6 +167,13 @@ namespace tfwrap::parse_detail {
 /// `path!(...);`, `path![...];`, `path!{...}`, `macro_rules! name {...}`.
 [[nodiscard]] Status parse_macro_invocation(ParseInput& in);
 
+/// A new empty node of `kind` at the end of `nodes`, to be filled in place
+/// (out of line: the grammar adds nodes at a dozen places).
+template <class Node>
+[[gnu::noinline]] Node& add_node(std::vector<Node>& nodes, typename Node::Kind kind) {
+  return nodes.emplace_back(kind);
+}
+
 /// True at an invisible group that is no visibility: items or associated
 /// items forwarded whole (`$i:item`).
 [[nodiscard]] inline bool at_forwarded(const ParseInput& in) {

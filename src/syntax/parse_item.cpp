@@ -172,10 +172,8 @@ Status parse_macro_2_0_rest(ParseInput& in) {
 // Into `m`, which holds the module's outer attributes and visibility.
 [[gnu::noinline]] Status parse_mod_rest(ParseInput& in, ModItem& m) {
   keep(m.unsafe_kw, in.eat_keyword("unsafe"));
-  TFW_TAKE(mod_kw, in.expect_keyword("mod"));
-  m.mod_kw = *mod_kw;
-  TFW_TAKE(name, in.expect_ident());
-  m.name = *name;
+  TFW_CHECK(in.expect_keyword("mod", m.mod_kw));
+  TFW_CHECK(in.expect_ident(m.name));
   auto look = in.lookahead();
   if (look.punct(";")) {
     keep(m.semi, in.bump());
@@ -356,7 +354,7 @@ namespace {
 // content parsed into the fragment.
 [[gnu::noinline]] Status append_forwarded_item(ParseInput& in, std::vector<Item>& items) {
   const std::uint32_t start = in.position();
-  RawItem& raw = *items.emplace_back(Item::Kind::Raw).as_raw();
+  RawItem& raw = *add_node(items, Item::Kind::Raw).as_raw();
   ParseInput inner = in.nested(in.bump());
   TFW_CHECK(append_items_to_end(inner, raw.fragment));
   raw.tokens = in.since(start);
@@ -377,7 +375,7 @@ Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
   // Each item is built in its place in the list, which an error discards.
   auto look = in.lookahead();
   if (look.check(at_fn_start(in), "`fn`")) {
-    FnItem& fn = *items.emplace_back(Item::Kind::Fn).as_fn();
+    FnItem& fn = *add_node(items, Item::Kind::Fn).as_fn();
     fn.attrs = std::move(head.attrs);
     fn.vis = std::move(head.vis);
     TFW_CHECK(parse_signature(in, fn.sig));
@@ -394,7 +392,7 @@ Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
     return append_impl(in, head.attrs, start, items);
   }
   if (look.check(at_mod_start(in), "`mod`")) {
-    ModItem& m = *items.emplace_back(Item::Kind::Mod).as_mod();
+    ModItem& m = *add_node(items, Item::Kind::Mod).as_mod();
     m.attrs = std::move(head.attrs);
     m.vis = std::move(head.vis);
     return parse_mod_rest(in, m);
@@ -402,11 +400,11 @@ Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
   // A nightly form, left out of the list of what was expected.
   if (at_macro_2_0(in)) {
     TFW_CHECK(parse_macro_2_0_rest(in));
-    items.emplace_back(Item::Kind::Raw).as_raw()->tokens = in.since(start);
+    add_node(items, Item::Kind::Raw).as_raw()->tokens = in.since(start);
     return ok_status();
   }
   TFW_TAKE(kind, parse_other_rest(in, look));
-  OtherItem& other = *items.emplace_back(Item::Kind::Other).as_other();
+  OtherItem& other = *add_node(items, Item::Kind::Other).as_other();
   other.kind = kind;
   other.attrs = std::move(head.attrs);
   other.rest = in.since(head.after_attrs);

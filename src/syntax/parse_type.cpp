@@ -30,7 +30,8 @@ bool is_keyword_in(const Token* tok, std::initializer_list<std::string_view> wor
 }
 
 bool is_underscore(const Token* tok) {
-  return tok && ((tok->is_ident() && !tok->raw && tok->text == "_") || tok->is_punct('_'));
+  return tok && ((tok->is_ident() && !tok->raw && tok->text.size() == 1 && tok->text[0] == '_') ||
+                 tok->is_punct('_'));
 }
 
 bool at_single_colon(const ParseInput& in, std::size_t n) {
@@ -55,7 +56,7 @@ Status parse_lifetime(ParseInput& in) {
   }
   if (!in.at_lifetime()) return in.fail_expected("lifetime");
   const Token* tick = in.bump();
-  if (in.bump()->is_keyword("_")) in.note_elision(tick);
+  if (is_underscore(in.bump())) in.note_elision(tick);
   return ok_status();
 }
 
@@ -224,8 +225,8 @@ Status parse_const_arg(ParseInput& in) {
 }
 
 Status not_dollar_crate(const ParseInput& in) {
-  if (const Token* t = in.peek(); t && t->is_keyword("$crate")) {
-    return fail_at(t->span, "`$crate` in paths can only be used in start position");
+  if (in.at_keyword("$crate")) {
+    return fail_at(in.peek()->span, "`$crate` in paths can only be used in start position");
   }
   return ok_status();
 }
@@ -318,7 +319,7 @@ bool can_start_bound(const ParseInput& in, std::size_t n = 0) {
   if (in.at_lifetime(n) || in.at_puncts("::", n)) return true;
   if (t->is_group()) return t->delimiter != Delimiter::Brace;
   if (t->is_punct('?') || t->is_punct('~') || t->is_punct('!')) return true;
-  return t->is_ident() && !t->is_keyword("where");
+  return t->is_ident() && !in.at_keyword("where", n);
 }
 
 // `use<'a, T>`: precise capturing, starting at `use`.
@@ -375,7 +376,7 @@ Status parse_bound(ParseInput& in) {
     in.bump();
     return ok_status();
   }
-  if (t->is_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
+  if (in.at_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
   TFW_CHECK(parse_bound_modifiers(in));
   if (!in.at_ident() && !in.at_puncts("::")) return in.fail_expected("trait bound");
   return status_of(skip_path(in, PathStyle::Type));
@@ -491,7 +492,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     in.bump();
     return TypeKind::Infer;
   }
-  if (t->is_keyword("for") && in.at_punct('<', 1)) {
+  if (in.at_keyword("for") && in.at_punct('<', 1)) {
     TFW_CHECK(parse_binder(in));
     if (at_fn_pointer(in)) {
       TFW_CHECK(parse_fn_pointer(in));
@@ -506,7 +507,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     TFW_CHECK(parse_fn_pointer(in));
     return TypeKind::BareFn;
   }
-  if (t->is_keyword("impl")) {
+  if (in.at_keyword("impl")) {
     in.bump();
     TFW_CHECK(parse_bounds(in, plus));
     return TypeKind::ImplTrait;
@@ -648,10 +649,8 @@ Status parse_lifetime_param_bounds(ParseInput& in, LifetimeParam& p) {
 
 Status parse_const_param(ParseInput& in, ConstParam& p) {
   p.const_kw = *in.bump();
-  TFW_TAKE(name, in.expect_ident());
-  p.name = *name;
-  TFW_TAKE(colon, in.expect_punct(':'));
-  p.colon = *colon;
+  TFW_CHECK(in.expect_ident(p.name));
+  TFW_CHECK(in.expect_punct(':', p.colon));
   TFW_CHECK(parse_type_into(in, AllowPlus::Yes, p.ty));
   const std::uint32_t start = in.position();
   if (at_single_eq(in)) {
@@ -663,8 +662,7 @@ Status parse_const_param(ParseInput& in, ConstParam& p) {
 }
 
 Status parse_type_param(ParseInput& in, TypeParam& p) {
-  TFW_TAKE(name, in.expect_ident());
-  p.name = *name;
+  TFW_CHECK(in.expect_ident(p.name));
   const std::uint32_t bounds_start = in.position();
   if (at_single_colon(in)) {
     in.bump();
@@ -686,18 +684,18 @@ Status parse_generic_param(ParseInput& in, std::vector<GenericParam>& params) {
   TFW_CHECK(append_outer_attributes(in, attrs));
   auto look = in.lookahead();
   if (look.check(in.at_lifetime() || at_lifetime_fragment(in), "lifetime")) {
-    LifetimeParam& p = *params.emplace_back(GenericParam::Kind::Lifetime).as_lifetime();
+    LifetimeParam& p = *add_node(params, GenericParam::Kind::Lifetime).as_lifetime();
     p.attrs = std::move(attrs);
     parse_lifetime_param(in, p);
     return parse_lifetime_param_bounds(in, p);
   }
   if (look.check(in.at_ident() && !in.at_keyword("const"), "identifier")) {
-    TypeParam& p = *params.emplace_back(GenericParam::Kind::Type).as_type();
+    TypeParam& p = *add_node(params, GenericParam::Kind::Type).as_type();
     p.attrs = std::move(attrs);
     return parse_type_param(in, p);
   }
   if (look.keyword("const")) {
-    ConstParam& p = *params.emplace_back(GenericParam::Kind::Const).as_const();
+    ConstParam& p = *add_node(params, GenericParam::Kind::Const).as_const();
     p.attrs = std::move(attrs);
     return parse_const_param(in, p);
   }
