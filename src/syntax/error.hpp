@@ -66,7 +66,10 @@ struct Failure {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)), ok_(true) {}   // NOLINT
+  // By reference, so that a value moved in is moved once, not into a
+  // parameter first.
+  Result(T&& value) : value_(std::move(value)), ok_(true) {}   // NOLINT
+  Result(const T& value) : value_(value), ok_(true) {}   // NOLINT
   Result(Error error) : error_(new_error(std::move(error))), ok_(false) {}  // NOLINT
   Result(Failure failure) : error_(failure.error), ok_(false) {}  // NOLINT
   Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
