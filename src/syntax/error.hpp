@@ -192,9 +192,11 @@ using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
 /// The success or error of `result` without its value, for a step that is
-/// taken only to check the input (a `;`, a name, a where clause).
+/// taken only to check the input (a `;`, a name, a where clause). Declared
+/// inline so that it is inlined: the caller then sees what became of the
+/// Result it passed, and its destruction folds away.
 template <class T>
-Status status_of(Result<T> result) {
+inline Status status_of(Result<T> result) {
   if (!result.ok()) return std::move(result).failure();
   return ok_status();
 }
