@@ -27,6 +27,10 @@ Failure fail_at(SpanId span, std::string_view message) {
 }
 
 std::string join_text(std::initializer_list<std::string_view> pieces) {
+  return join_text(std::span<const std::string_view>(pieces.begin(), pieces.size()));
+}
+
+std::string join_text(std::span<const std::string_view> pieces) {
   std::size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
   std::string text;

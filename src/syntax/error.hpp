@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <new>
@@ -39,6 +40,7 @@ struct Error {
 
 /// `pieces` joined into one string (out of line, for the same reason).
 [[nodiscard]] std::string join_text(std::initializer_list<std::string_view> pieces);
+[[nodiscard]] std::string join_text(std::span<const std::string_view> pieces);
 
 /// The error of a `Result`, kept on the heap: a failed step only passes a
 /// pointer on, so the error path of every `TFW_TRY` is a pointer move, not

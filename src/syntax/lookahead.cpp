@@ -44,21 +44,27 @@ bool Lookahead::record(bool present, std::string_view text, bool quoted) {
 
 Error Lookahead::error() const {
   assert(in_.position() == position_);
-  std::array<Alternative, 16> once;
+  // Each alternative once, in the order first peeked.
+  std::array<const Alternative*, 16> once;
   std::size_t count = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     bool seen = false;
-    for (std::size_t j = 0; j < count && !seen; ++j) seen = once[j] == seen_[i];
-    if (!seen) once[count++] = seen_[i];
+    for (std::size_t j = 0; j < count && !seen; ++j) seen = *once[j] == seen_[i];
+    if (!seen) once[count++] = &seen_[i];
   }
-  std::string list = count == 1 ? "" : "one of: ";
+  // The list as pieces, joined once: "one of: " and, for each, ", ", the
+  // backquotes if quoted, the text.
+  std::array<std::string_view, 1 + 4 * 16> pieces;
+  std::size_t n = 0;
+  if (count != 1) pieces[n++] = "one of: ";
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) list += ", ";
-    if (once[i].quoted) list += '`';
-    list += std::string_view(once[i].text, once[i].size);
-    if (once[i].quoted) list += '`';
+    const Alternative& alt = *once[i];
+    if (i > 0) pieces[n++] = ", ";
+    if (alt.quoted) pieces[n++] = "`";
+    pieces[n++] = std::string_view(alt.text, alt.size);
+    if (alt.quoted) pieces[n++] = "`";
   }
-  return in_.error_expected(list);
+  return in_.error_expected(join_text(std::span<const std::string_view>(pieces.data(), n)));
 }
 
 Failure Lookahead::fail() const { return Failure{new_error(error())}; }
