@@ -149,9 +149,9 @@ void classify(Pattern& pat, SpanId scope) {
   const Token* name = p.peek();
   if (!name || !name->is_ident() || is_underscore(name)) return;
   // Paths and literals, never a binding, and the pattern keywords.
-  if (is_keyword_in(name, {"true", "false", "self", "Self", "crate", "super", "ref", "mut", "box"})) {
-    return;
-  }
+  static constexpr std::string_view kNoBinding[] = {"true",  "false", "self", "Self", "crate",
+                                                    "super", "ref",   "mut",  "box"};
+  if (is_keyword_in(name, kNoBinding)) return;
   p.bump();
   const std::uint32_t sub_start = p.position();
   if (p.at_punct('@') && p.peek(1) != nullptr) {
@@ -283,7 +283,8 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
 namespace parse_detail {
 
 bool at_fn_start(const ParseInput& in) {
-  std::size_t n = after_qualifiers(in, {"const", "async", "unsafe"});
+  static constexpr std::string_view kQualifiers[] = {"const", "async", "unsafe"};
+  std::size_t n = after_qualifiers(in, kQualifiers);
   if (in.at_keyword("extern", n)) {
     ++n;
     if (const Token* abi = in.peek(n); abi && abi->is_literal()) ++n;
@@ -400,8 +401,8 @@ bool at_impl_generics(const ParseInput& in) {
 }
 
 bool at_member_default(const ParseInput& in) {
-  return in.at_keyword("default") &&
-         is_keyword_in(in.peek(1), {"fn", "const", "type", "unsafe", "async", "extern"});
+  static constexpr std::string_view kNext[] = {"fn", "const", "type", "unsafe", "async", "extern"};
+  return in.at_keyword("default") && is_keyword_in(in.peek(1), kNext);
 }
 
 // An associated item forwarded whole (`$i:item`, at_forwarded): the group,
@@ -494,7 +495,8 @@ Status parse_trait_part(ParseInput& in, std::optional<ImplTraitPart>& part) {
 namespace parse_detail {
 
 bool at_impl_start(const ParseInput& in) {
-  return in.at_keyword("impl", after_qualifiers(in, {"const", "default", "unsafe"}));
+  static constexpr std::string_view kQualifiers[] = {"const", "default", "unsafe"};
+  return in.at_keyword("impl", after_qualifiers(in, kQualifiers));
 }
 
 Status append_impl(ParseInput& in, Attributes& attrs, std::uint32_t item_start,

@@ -12,7 +12,7 @@
 // goes.
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "syntax/lookahead.hpp"
@@ -24,14 +24,16 @@ namespace tfwrap::parse_detail {
 
 /// The position after those of the optional `qualifiers` that stand, in
 /// this order, from `n` trees ahead (`const`, `async`, `unsafe` before `fn`).
+/// (Word lists are static arrays, which a braced list at each call would
+/// have built on the stack every time.)
 [[nodiscard]] std::size_t after_qualifiers(const ParseInput& in,
-                                           std::initializer_list<std::string_view> qualifiers,
+                                           std::span<const std::string_view> qualifiers,
                                            std::size_t n = 0);
 /// `*tok` into `slot` when there is a token: a node's optional keyword or
 /// punctuation (out of line, as every node has a few).
 void keep(std::optional<Token>& slot, const Token* tok);
 /// True when `tok` is one of the keywords `words` (see Token::is_keyword).
-[[nodiscard]] bool is_keyword_in(const Token* tok, std::initializer_list<std::string_view> words);
+[[nodiscard]] bool is_keyword_in(const Token* tok, std::span<const std::string_view> words);
 /// `_`, which the compiler hands over as an identifier.
 [[nodiscard]] bool is_underscore(const Token* tok);
 /// A `:` that does not begin a `::`.

@@ -78,7 +78,8 @@ Status parse_braced_rest(ParseInput& in) {
 }
 
 bool at_trait_start(const ParseInput& in) {
-  return in.at_keyword("trait", after_qualifiers(in, {"const", "unsafe", "auto"}));
+  static constexpr std::string_view kQualifiers[] = {"const", "unsafe", "auto"};
+  return in.at_keyword("trait", after_qualifiers(in, kQualifiers));
 }
 
 // `const unsafe auto trait T<G>: Bounds where ... {...}` or the alias

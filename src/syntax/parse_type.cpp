@@ -9,8 +9,8 @@
 
 namespace tfwrap::parse_detail {
 
-std::size_t after_qualifiers(const ParseInput& in,
-                             std::initializer_list<std::string_view> qualifiers, std::size_t n) {
+std::size_t after_qualifiers(const ParseInput& in, std::span<const std::string_view> qualifiers,
+                             std::size_t n) {
   for (std::string_view word : qualifiers) {
     if (in.at_keyword(word, n)) ++n;
   }
@@ -21,7 +21,7 @@ void keep(std::optional<Token>& slot, const Token* tok) {
   if (tok) slot.emplace(*tok);
 }
 
-bool is_keyword_in(const Token* tok, std::initializer_list<std::string_view> words) {
+bool is_keyword_in(const Token* tok, std::span<const std::string_view> words) {
   if (!tok) return false;
   for (std::string_view word : words) {
     if (tok->is_keyword(word)) return true;
@@ -165,7 +165,8 @@ Status parse_ident_led_arg(ParseInput& in) {
 }
 
 bool starts_other_type(const Token* t) {
-  return is_keyword_in(t, {"dyn", "impl", "fn", "unsafe", "extern", "for"}) || is_underscore(t);
+  static constexpr std::string_view kKeywords[] = {"dyn", "impl", "fn", "unsafe", "extern", "for"};
+  return is_keyword_in(t, kKeywords) || is_underscore(t);
 }
 
 Status parse_generic_arg(ParseInput& in) {
