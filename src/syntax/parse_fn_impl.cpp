@@ -135,9 +135,8 @@ TokenStream fragment_content(TokenStream tokens) {
 
 // Fills the modelled parts of an identifier pattern, or leaves `Other`.
 void classify(Pattern& pat, SpanId scope) {
-  const TokenStream core = fragment_content(pat.tokens);
   if (is_one_fragment(pat.tokens)) keep(pat.group, pat.tokens.flat().data());
-  ParseInput p(core, scope);
+  ParseInput p(fragment_content(pat.tokens), scope);
   const Token* first = p.peek();
   if (is_underscore(first) && p.peek(1) == nullptr) {
     pat.kind = Pattern::Kind::Wild;

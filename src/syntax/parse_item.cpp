@@ -388,7 +388,7 @@ Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
   if (look.check(at_impl_start(in), "`impl`")) {
     if (head.vis.kind != Visibility::Kind::Inherited) {
       return fail_at(head.vis.tokens.flat().front().span,
-                       "visibility is not permitted on an `impl`");
+                     "visibility is not permitted on an `impl`");
     }
     return append_impl(in, head.attrs, start, items);
   }

@@ -188,7 +188,9 @@ class GenericParam {
   [[nodiscard]] const ConstParam* as_const() const {
     return kind_ == Kind::Const ? &const_ : nullptr;
   }
-  [[nodiscard]] LifetimeParam* as_lifetime() { return kind_ == Kind::Lifetime ? &lifetime_ : nullptr; }
+  [[nodiscard]] LifetimeParam* as_lifetime() {
+    return kind_ == Kind::Lifetime ? &lifetime_ : nullptr;
+  }
   [[nodiscard]] TypeParam* as_type() { return kind_ == Kind::Type ? &type_ : nullptr; }
   [[nodiscard]] ConstParam* as_const() { return kind_ == Kind::Const ? &const_ : nullptr; }
 
