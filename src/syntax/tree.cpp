@@ -155,7 +155,6 @@ GenericParam::~GenericParam() {
 
 GenericParam& GenericParam::operator=(GenericParam&& other) noexcept { return replace(*this, std::move(other)); }
 
-FnParam::FnParam() : kind_(Kind::Typed), typed_() {}
 FnParam::FnParam(Receiver&& receiver) : kind_(Kind::Receiver), receiver_(std::move(receiver)) {}
 
 FnParam::FnParam(Kind kind) : kind_(kind) {

@@ -282,8 +282,6 @@ class FnParam {
  public:
   enum class Kind : unsigned char { Receiver, Typed };
 
-  /// An empty typed parameter, for the parser to fill in place.
-  FnParam();
   FnParam(Receiver&& receiver);  // NOLINT: a parameter of each kind
   /// An empty parameter of `kind`, for the parser to fill in place.
   explicit FnParam(Kind kind);
