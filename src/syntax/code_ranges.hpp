@@ -1,7 +1,7 @@
 // Sorted tables of code point ranges, as the generated Unicode tables use.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <span>
 
 namespace tfwrap {
@@ -14,10 +14,20 @@ struct CodeRange {
 
 /// True when `c` lies in one of the ranges of `table` (sorted, disjoint).
 [[nodiscard]] inline bool in_ranges(std::span<const CodeRange> table, char32_t c) {
-  // First range whose upper end is not below c.
-  auto it = std::lower_bound(table.begin(), table.end(), c,
-                             [](const CodeRange& r, char32_t v) { return r.hi < v; });
-  return it != table.end() && it->lo <= c;
+  // A binary search for the first range whose upper end is not below c.
+  const CodeRange* first = table.data();
+  const CodeRange* const end = first + table.size();
+  std::size_t count = table.size();
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    if (first[half].hi < c) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first != end && first->lo <= c;
 }
 
 }  // namespace tfwrap

@@ -22,7 +22,15 @@ Error Error::at(SpanId span, std::initializer_list<std::string_view> pieces) {
   return Error(join_text(pieces), span, span);
 }
 
+Failure fail_at(SpanId span, std::string_view message) {
+  return Failure{new_error(Error::at(span, message))};
+}
+
 std::string join_text(std::initializer_list<std::string_view> pieces) {
+  return join_text(std::span<const std::string_view>(pieces.begin(), pieces.size()));
+}
+
+std::string join_text(std::span<const std::string_view> pieces) {
   std::size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
   std::string text;

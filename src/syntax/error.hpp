@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <new>
@@ -39,6 +40,7 @@ struct Error {
 
 /// `pieces` joined into one string (out of line, for the same reason).
 [[nodiscard]] std::string join_text(std::initializer_list<std::string_view> pieces);
+[[nodiscard]] std::string join_text(std::span<const std::string_view> pieces);
 
 /// The error of a `Result`, kept on the heap: a failed step only passes a
 /// pointer on, so the error path of every `TFW_TRY` is a pointer move, not
@@ -53,6 +55,11 @@ struct Failure {
   Error* error;
 };
 
+/// `Error::at(span, message)`, ready to fail a Result with: an error path
+/// is then one call that returns a pointer, where an `Error` made there
+/// took its move to the heap and its destruction, each inline (code size).
+[[nodiscard, gnu::cold]] Failure fail_at(SpanId span, std::string_view message);
+
 /// A value or the error that prevented it. A small stand-in for
 /// std::expected, which the supported compilers do not all ship in C++20.
 /// Kept as a plain tagged union rather than a std::variant: the core has
@@ -61,7 +68,10 @@ struct Failure {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)), ok_(true) {}   // NOLINT
+  // By reference, so that a value moved in is moved once, not into a
+  // parameter first.
+  Result(T&& value) : value_(std::move(value)), ok_(true) {}   // NOLINT
+  Result(const T& value) : value_(value), ok_(true) {}   // NOLINT
   Result(Error error) : error_(new_error(std::move(error))), ok_(false) {}  // NOLINT
   Result(Failure failure) : error_(failure.error), ok_(false) {}  // NOLINT
   Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
@@ -134,13 +144,61 @@ class [[nodiscard]] Result {
 
 /// Result of a step that yields nothing but may fail.
 struct Unit {};
+
+/// A step's success, or its error: one pointer, null on success. The
+/// parser passes one on at every step, so it is kept to what a step needs:
+/// a test and a pointer move, without the general Result's flag.
+template <>
+class [[nodiscard]] Result<Unit> {
+ public:
+  Result(Unit /*value*/) {}  // NOLINT
+  Result(Error error) : error_(new_error(std::move(error))) {}  // NOLINT
+  Result(Failure failure) : error_(failure.error) {}  // NOLINT
+  Result(Result&& other) noexcept : error_(std::exchange(other.error_, nullptr)) {}
+  Result(const Result& other) : error_(other.error_ ? copy_error(*other.error_) : nullptr) {}
+  Result& operator=(Result&& other) noexcept {
+    if (this != &other) {
+      if (error_ != nullptr) delete_error(error_);
+      error_ = std::exchange(other.error_, nullptr);
+    }
+    return *this;
+  }
+  Result& operator=(const Result& other) {
+    if (this != &other) {
+      Result copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  ~Result() {
+    if (error_ != nullptr) delete_error(error_);
+  }
+
+  [[nodiscard]] bool ok() const { return error_ == nullptr; }
+  explicit operator bool() const { return ok(); }
+  [[nodiscard]] Unit value() const { assert(ok()); return {}; }
+  Unit operator*() const { return value(); }
+
+  const Error& error() const& { assert(!ok()); return *error_; }
+  Error&& error() && { assert(!ok()); return std::move(*error_); }
+  Failure failure() && {
+    assert(!ok());
+    return Failure{std::exchange(error_, nullptr)};
+  }
+
+ private:
+  Error* error_ = nullptr;
+};
+
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
 /// The success or error of `result` without its value, for a step that is
-/// taken only to check the input (a `;`, a name, a where clause).
+/// taken only to check the input (a `;`, a name, a where clause). Declared
+/// inline so that it is inlined: the caller then sees what became of the
+/// Result it passed, and its destruction folds away.
 template <class T>
-Status status_of(Result<T> result) {
+inline Status status_of(Result<T> result) {
   if (!result.ok()) return std::move(result).failure();
   return ok_status();
 }

@@ -27,6 +27,10 @@ class Lookahead {
   /// Peeks at the current position of `in`, which must not move before the
   /// last peek or `error()`.
   explicit Lookahead(const ParseInput& in);
+  // Not copied: the entries past `count_` are never written (a rule makes
+  // one per position, and clearing them all cost more than the peeks).
+  Lookahead(const Lookahead&) = delete;
+  Lookahead& operator=(const Lookahead&) = delete;
 
   /// The keyword (or identifier) `word`; recorded as `word` in backquotes.
   bool keyword(std::string_view word);
@@ -43,19 +47,24 @@ class Lookahead {
   /// "expected one of: A, B, C" (just "expected A" for one alternative) at
   /// the next token, or its end-of-input form; each alternative once.
   [[nodiscard]] Error error() const;
+  /// The same, ready to fail a Result with (see fail_at).
+  [[nodiscard, gnu::cold]] Failure fail() const;
 
  private:
+  // A view's parts, so that the array is left uninitialised.
   struct Alternative {
-    std::string_view text;
-    bool quoted = false;
+    const char* text;
+    std::uint32_t size;
+    bool quoted;
+    bool operator==(const Alternative& other) const;
   };
-  bool record(bool present, Alternative alt);
+  bool record(bool present, std::string_view text, bool quoted);
 
   const ParseInput& in_;
   std::uint32_t position_;
+  std::uint32_t count_ = 0;
   // The most alternatives a rule offers (an item's kinds) fit with room.
-  std::array<Alternative, 16> seen_{};
-  std::size_t count_ = 0;
+  std::array<Alternative, 16> seen_;
 };
 
 }  // namespace tfwrap

@@ -29,16 +29,17 @@ namespace tfwrap {
 // Grammar pieces, for callers that parse within a larger construct. Each
 // consumes what it parses from `in` and leaves the rest.
 [[nodiscard]] Result<Item> parse_item_at(ParseInput& in);
-[[nodiscard]] Result<ImplMember> parse_impl_member_at(ParseInput& in);
 [[nodiscard]] Result<Attributes> parse_outer_attributes(ParseInput& in);
 [[nodiscard]] Result<Attributes> parse_inner_attributes(ParseInput& in);
 [[nodiscard]] Result<Path> parse_path(ParseInput& in);
 [[nodiscard]] Result<Type> parse_type(ParseInput& in);
 [[nodiscard]] Result<Visibility> parse_visibility(ParseInput& in);
-/// The `<...>` parameter list, or empty generics when there is no `<`. The
-/// where clause comes later in every item, so it is parsed separately.
-[[nodiscard]] Result<Generics> parse_generics(ParseInput& in);
-/// `where ...` up to `{`, `;`, `=` or the end; nullopt without `where`.
-[[nodiscard]] Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in);
+/// The `<...>` parameter list into `generics`, a default one, which stays
+/// empty when there is no `<`. The where clause comes later in every item,
+/// so it is parsed separately.
+[[nodiscard]] Status parse_generics(ParseInput& in, Generics& generics);
+/// `where ...` up to `{`, `;`, `=` or the end, into `where`; left as it is
+/// without `where`.
+[[nodiscard]] Status parse_where_clause(ParseInput& in, std::optional<WhereClause>& where);
 
 }  // namespace tfwrap

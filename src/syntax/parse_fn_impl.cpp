@@ -25,12 +25,11 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
     TFW_CHECK(inner.check_depth());
     return parse_meta(inner, attr);
   }
-  TFW_TRY(path, parse_path_styled(in, PathStyle::Mod));
-  attr.path = std::move(path);
+  TFW_CHECK(parse_path_into(in, PathStyle::Mod, attr.path));
   auto look = in.lookahead();
   if (look.check(at_single_eq(in), "`=`")) {
     in.bump();
-    if (in.at_end()) return in.error_expected("expression");
+    if (in.at_end()) return in.fail_expected("expression");
     attr.form = AttrForm::NameValue;
     attr.value = in.take_rest();
     return ok_status();
@@ -48,20 +47,19 @@ Status parse_meta(ParseInput& in, Attribute& attr) {
     attr.form = AttrForm::Path;
     return ok_status();
   }
-  return look.error();
+  return look.fail();
 }
 
 // Into `attr`, a new entry of the caller's list (an error discards the list).
 Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
   attr.style = style;
-  TFW_TRY(pound, in.expect_punct('#'));
-  attr.pound = *pound;
+  TFW_CHECK(in.expect_punct('#', attr.pound));
   if (style == AttrStyle::Inner) {
-    TFW_TRY(bang, in.expect_punct('!'));
-    attr.bang = *bang;
+    TFW_TAKE(bang, in.expect_punct('!'));
+    keep(attr.bang, bang);
   }
   const std::uint32_t start = in.position();
-  TFW_TRY(brackets, in.expect_group(Delimiter::Bracket));
+  TFW_TAKE(brackets, in.expect_group(Delimiter::Bracket));
   attr.brackets = in.since(start);
   ParseInput meta = in.nested(brackets);
   return parse_meta(meta, attr);
@@ -69,25 +67,44 @@ Status parse_attribute(ParseInput& in, AttrStyle style, Attribute& attr) {
 
 }  // namespace
 
-Result<Attributes> parse_outer_attributes(ParseInput& in) {
-  Attributes attrs;
+namespace parse_detail {
+
+Status append_outer_attributes(ParseInput& in, Attributes& attrs) {
   // Room for the usual few (a doc comment, `#[inline]`, an `allow`) and the
   // body's inner attributes, which join them.
   if (in.at_punct('#')) attrs.reserve(4);
   while (in.at_punct('#')) {
     if (in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
-      return Error::at(in.peek()->span, "an inner attribute is not permitted in this context");
+      return fail_at(in.peek()->span, "an inner attribute is not permitted in this context");
     }
     TFW_CHECK(parse_attribute(in, AttrStyle::Outer, attrs.emplace_back()));
   }
+  return ok_status();
+}
+
+Status skip_outer_attributes(ParseInput& in) {
+  Attributes attrs;
+  return append_outer_attributes(in, attrs);
+}
+
+Status append_inner_attributes(ParseInput& in, Attributes& attrs) {
+  while (in.at_punct('#') && in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
+    TFW_CHECK(parse_attribute(in, AttrStyle::Inner, attrs.emplace_back()));
+  }
+  return ok_status();
+}
+
+}  // namespace parse_detail
+
+Result<Attributes> parse_outer_attributes(ParseInput& in) {
+  Attributes attrs;
+  TFW_CHECK(append_outer_attributes(in, attrs));
   return attrs;
 }
 
 Result<Attributes> parse_inner_attributes(ParseInput& in) {
   Attributes attrs;
-  while (in.at_punct('#') && in.at_punct('!', 1) && in.at_group(Delimiter::Bracket, 2)) {
-    TFW_CHECK(parse_attribute(in, AttrStyle::Inner, attrs.emplace_back()));
-  }
+  TFW_CHECK(append_inner_attributes(in, attrs));
   return attrs;
 }
 
@@ -102,12 +119,6 @@ namespace tfwrap {
 using namespace parse_detail;
 
 namespace {
-
-// Keywords that are paths or literals in a pattern, never a binding.
-bool names_no_binding(const Token& t) {
-  return t.is_keyword("true") || t.is_keyword("false") || t.is_keyword("self") ||
-         t.is_keyword("Self") || t.is_keyword("crate") || t.is_keyword("super");
-}
 
 // All of `tokens` is one invisible group (a `$p:pat` fragment).
 bool is_one_fragment(const TokenStream& tokens) {
@@ -124,22 +135,22 @@ TokenStream fragment_content(TokenStream tokens) {
 
 // Fills the modelled parts of an identifier pattern, or leaves `Other`.
 void classify(Pattern& pat, SpanId scope) {
-  const TokenStream core = fragment_content(pat.tokens);
-  if (is_one_fragment(pat.tokens)) pat.group = pat.tokens.flat().front();
-  ParseInput p(core, scope);
+  if (is_one_fragment(pat.tokens)) keep(pat.group, pat.tokens.flat().data());
+  ParseInput p(fragment_content(pat.tokens), scope);
   const Token* first = p.peek();
   if (is_underscore(first) && p.peek(1) == nullptr) {
     pat.kind = Pattern::Kind::Wild;
     pat.ident = *first;
     return;
   }
-  std::optional<Token> ref_kw;
-  std::optional<Token> mut_kw;
-  if (const Token* t = p.eat_keyword("ref")) ref_kw = *t;
-  if (const Token* t = p.eat_keyword("mut")) mut_kw = *t;
+  const Token* ref_kw = p.eat_keyword("ref");
+  const Token* mut_kw = p.eat_keyword("mut");
   const Token* name = p.peek();
-  if (!name || !name->is_ident() || is_underscore(name) || names_no_binding(*name)) return;
-  if (name->is_keyword("ref") || name->is_keyword("mut") || name->is_keyword("box")) return;
+  if (!name || !name->is_ident() || is_underscore(name)) return;
+  // Paths and literals, never a binding, and the pattern keywords.
+  static constexpr std::string_view kNoBinding[] = {"true",  "false", "self", "Self", "crate",
+                                                    "super", "ref",   "mut",  "box"};
+  if (is_keyword_in(name, kNoBinding)) return;
   p.bump();
   const std::uint32_t sub_start = p.position();
   if (p.at_punct('@') && p.peek(1) != nullptr) {
@@ -148,8 +159,8 @@ void classify(Pattern& pat, SpanId scope) {
     return;
   }
   pat.kind = Pattern::Kind::Ident;
-  pat.ref_kw = ref_kw;
-  pat.mut_kw = mut_kw;
+  keep(pat.ref_kw, ref_kw);
+  keep(pat.mut_kw, mut_kw);
   pat.ident = *name;
   pat.subpattern = p.since(sub_start);
 }
@@ -165,7 +176,7 @@ Status parse_param_pattern(ParseInput& in, Pattern& pat) {
     if (!in.eat_puncts("::")) in.bump();
   }
   pat.tokens = in.since(start);
-  if (pat.tokens.empty()) return in.error_expected("pattern");
+  if (pat.tokens.empty()) return in.fail_expected("pattern");
   classify(pat, in.scope());
   return ok_status();
 }
@@ -197,39 +208,35 @@ bool at_receiver(const ParseInput& in) {
   return in.at_keyword("self", n) && !in.at_puncts("::", n + 1);
 }
 
-Result<Receiver> parse_receiver(ParseInput& in, Attributes attrs, std::uint32_t start) {
-  Receiver r;
-  r.attrs = std::move(attrs);
+// Into `r`, which holds the receiver's attributes.
+Status parse_receiver(ParseInput& in, Receiver& r, std::uint32_t start) {
   if (const Token* amp = in.eat_punct('&')) {
-    r.ampersand = *amp;
+    keep(r.ampersand, amp);
     const std::uint32_t lifetime_start = in.position();
     if (in.at_lifetime()) TFW_CHECK(parse_lifetime(in));
     r.lifetime = in.since(lifetime_start);
   }
-  if (const Token* m = in.eat_keyword("mut")) r.mut_kw = *m;
-  TFW_TRY(self_kw, in.expect_keyword("self"));
-  r.self_kw = *self_kw;
+  keep(r.mut_kw, in.eat_keyword("mut"));
+  TFW_CHECK(in.expect_keyword("self", r.self_kw));
   if (at_single_colon(in)) {
-    r.colon = *in.bump();
-    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-    r.ty = std::move(ty);
+    keep(r.colon, in.bump());
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, r.ty.emplace()));
   }
   r.tokens = in.since(start);
-  return r;
+  return ok_status();
 }
 
-// `...` with its attributes and optional `name:` (already consumed from
-// `start`), which must close the list.
-Result<Variadic> parse_variadic(ParseInput& in, Attributes attrs, std::uint32_t start,
-                                std::uint32_t pattern_start) {
-  Variadic v;
+// `...` with its attributes (taken from `attrs`) and optional `name:`
+// (already consumed from `start`), into `v`; it must close the list.
+Status parse_variadic(ParseInput& in, Attributes& attrs, std::uint32_t start,
+                      std::uint32_t pattern_start, Variadic& v) {
   v.attrs = std::move(attrs);
   v.pattern = in.since(pattern_start);
   v.dots = *in.eat_puncts("...");
   v.tokens = in.since(start);
-  if (const Token* comma = in.eat_punct(',')) v.comma = *comma;
-  if (!in.at_end()) return in.error_unexpected();
-  return v;
+  keep(v.comma, in.eat_punct(','));
+  if (!in.at_end()) return in.fail_unexpected();
+  return ok_status();
 }
 
 /// Whether a parameter list goes on after the parameter just parsed.
@@ -238,37 +245,35 @@ enum class ParamsLeft : unsigned char { More, None };
 // One parameter, or the variadic tail (which ends the list).
 Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
   const std::uint32_t start = in.position();
-  TFW_TRY(attrs, parse_outer_attributes(in));
+  Attributes attrs;
+  TFW_CHECK(append_outer_attributes(in, attrs));
   const std::uint32_t pattern_start = in.position();
   if (in.at_puncts("...")) {
-    TFW_TRY(v, parse_variadic(in, std::move(attrs), start, pattern_start));
-    sig.variadic = std::move(v);
+    TFW_CHECK(parse_variadic(in, attrs, start, pattern_start, sig.variadic.emplace()));
     return ParamsLeft::None;
   }
   // Built in its place in the list, which an error discards as a whole.
   if (at_receiver(in)) {
-    TFW_TRY(r, parse_receiver(in, std::move(attrs), start));
-    sig.params.emplace_back(std::move(r));
+    Receiver& r = *add_node(sig.params, FnParam::Kind::Receiver).as_receiver();
+    r.attrs = std::move(attrs);
+    TFW_CHECK(parse_receiver(in, r, start));
   } else {
-    TypedParam& p = *sig.params.emplace_back().as_typed();
+    TypedParam& p = *add_node(sig.params, FnParam::Kind::Typed).as_typed();
     p.attrs = std::move(attrs);
     TFW_CHECK(parse_param_pattern(in, p.pat));
-    TFW_TRY(colon, in.expect_punct(':'));
-    p.colon = *colon;
+    TFW_CHECK(in.expect_punct(':', p.colon));
     if (in.at_puncts("...")) {
-      TFW_TRY(v, parse_variadic(in, std::move(p.attrs), start, pattern_start));
+      TFW_CHECK(parse_variadic(in, p.attrs, start, pattern_start, sig.variadic.emplace()));
       sig.params.pop_back();
-      sig.variadic = std::move(v);
       return ParamsLeft::None;
     }
-    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-    p.ty = std::move(ty);
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, p.ty));
     p.tokens = in.since(start);
   }
   FnParam& param = sig.params.back();
-  if (const Token* comma = in.eat_punct(',')) param.comma = *comma;
+  keep(param.comma, in.eat_punct(','));
   const ParamsLeft left = param.comma ? ParamsLeft::More : ParamsLeft::None;
-  if (left == ParamsLeft::None && !in.at_end()) return in.error_expected("`,`");
+  if (left == ParamsLeft::None && !in.at_end()) return in.fail_expected("`,`");
   return left;
 }
 
@@ -277,7 +282,8 @@ Result<ParamsLeft> parse_param(ParseInput& in, Signature& sig) {
 namespace parse_detail {
 
 bool at_fn_start(const ParseInput& in) {
-  std::size_t n = after_qualifiers(in, {"const", "async", "unsafe"});
+  static constexpr std::string_view kQualifiers[] = {"const", "async", "unsafe"};
+  std::size_t n = after_qualifiers(in, kQualifiers);
   if (in.at_keyword("extern", n)) {
     ++n;
     if (const Token* abi = in.peek(n); abi && abi->is_literal()) ++n;
@@ -285,51 +291,48 @@ bool at_fn_start(const ParseInput& in) {
   return in.at_keyword("fn", n);
 }
 
-Result<std::optional<Block>> parse_fn_body(ParseInput& in, Attributes& attrs) {
+Result<bool> parse_fn_body(ParseInput& in, Attributes& attrs, Block& body) {
   auto look = in.lookahead();
   if (look.check(at_block(in), "curly braces")) {
-    TFW_TRY(body, parse_block(in, attrs));
-    return std::optional<Block>{std::move(body)};
+    TFW_CHECK(parse_block(in, attrs, body));
+    return true;
   }
-  if (!look.punct(";")) return look.error();
+  if (!look.punct(";")) return look.fail();
   in.bump();
-  return std::optional<Block>{};
+  return false;
 }
 
 Status parse_signature(ParseInput& in, Signature& sig) {
-  if (const Token* t = in.eat_keyword("const")) sig.const_kw = *t;
-  if (const Token* t = in.eat_keyword("async")) sig.async_kw = *t;
-  if (const Token* t = in.eat_keyword("unsafe")) sig.unsafe_kw = *t;
+  keep(sig.const_kw, in.eat_keyword("const"));
+  keep(sig.async_kw, in.eat_keyword("async"));
+  keep(sig.unsafe_kw, in.eat_keyword("unsafe"));
   if (const Token* t = in.eat_keyword("extern")) {
-    Abi abi{.extern_kw = *t, .name = std::nullopt};
+    Abi& abi = sig.abi.emplace();
+    abi.extern_kw = *t;
     if (const Token* lit = in.peek(); lit && lit->is_literal()) {
-      TFW_TRY(name, in.expect_string_literal());
-      abi.name = *name;
+      TFW_TAKE(name, in.expect_string_literal());
+      keep(abi.name, name);
     }
-    sig.abi = abi;
   }
-  TFW_TRY(fn_kw, in.expect_keyword("fn"));
-  sig.fn_kw = *fn_kw;
-  TFW_TRY(name, in.expect_ident());
-  sig.name = *name;
-  TFW_TRY(generics, parse_generics(in));
-  sig.generics = std::move(generics);
-  TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
+  TFW_CHECK(in.expect_keyword("fn", sig.fn_kw));
+  TFW_CHECK(in.expect_ident(sig.name));
+  TFW_CHECK(parse_generics(in, sig.generics));
+  TFW_TAKE(parens, in.expect_group(Delimiter::Parenthesis));
   sig.parens = *parens;
   ParseInput params = in.nested(parens);
   if (!params.at_end()) sig.params.reserve(4);
   while (!params.at_end()) {
-    TFW_TRY(left, parse_param(params, sig));
+    TFW_TAKE(left, parse_param(params, sig));
     if (left == ParamsLeft::None) break;
   }
   const std::uint32_t output_start = in.position();
   if (const Token* arrow = in.eat_puncts("->")) {
-    TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-    sig.output = ReturnType{.arrow = *arrow, .ty = std::move(ty), .tokens = in.since(output_start)};
+    ReturnType& output = sig.output.emplace();
+    output.arrow = *arrow;
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, output.ty));
+    output.tokens = in.since(output_start);
   }
-  TFW_TRY(where, parse_where_clause(in));
-  sig.generics.where_clause = std::move(where);
-  return ok_status();
+  return parse_where_clause(in, sig.generics.where_clause);
 }
 
 bool at_block(const ParseInput& in) {
@@ -340,15 +343,17 @@ bool at_block(const ParseInput& in) {
   return inner.at_group(Delimiter::Brace) && !inner.peek(1);
 }
 
-Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
+Status parse_block(ParseInput& in, Attributes& attrs, Block& block) {
   const std::uint32_t start = in.position();
   if (in.at_group(Delimiter::None) && at_block(in)) {
     // `$body:block`: its inner attributes stay inside the fragment.
     const Token* group = in.bump();
-    const Token brace = *in.nested(group).peek();
-    return Block{.tree = in.since(start), .brace = brace, .inner_attrs_moved = false, .stmts = {}};
+    block.brace = *in.nested(group).peek();
+    block.tree = in.since(start);
+    return ok_status();
   }
-  TFW_TRY(brace, in.expect_group(Delimiter::Brace));
+  TFW_TAKE(brace, in.expect_group(Delimiter::Brace));
+  block.brace = *brace;
   // Only an inner attribute (`#`, `!`, brackets: the three trees that
   // parse_inner_attributes looks for) at the top needs the statements:
   // without one, the body is copied as it came, unseen.
@@ -356,15 +361,15 @@ Result<Block> parse_block(ParseInput& in, Attributes& attrs) {
   const auto t = top.flat();
   if (!(t.size() >= 3 && t[0].is_punct('#') && t[1].is_punct('!') &&
         t[2].is_group(Delimiter::Bracket))) {
-    return Block{.tree = in.since(start), .brace = *brace, .inner_attrs_moved = false, .stmts = {}};
+    block.tree = in.since(start);
+    return ok_status();
   }
   ParseInput body = in.nested(brace);
-  TFW_TRY(inner, parse_inner_attributes(body));
-  for (Attribute& a : inner) attrs.push_back(std::move(a));
-  return Block{.tree = in.since(start),
-               .brace = *brace,
-               .inner_attrs_moved = true,
-               .stmts = body.take_rest()};
+  TFW_CHECK(append_inner_attributes(body, attrs));
+  block.tree = in.since(start);
+  block.inner_attrs_moved = true;
+  block.stmts = body.take_rest();
+  return ok_status();
 }
 
 }  // namespace parse_detail
@@ -395,79 +400,93 @@ bool at_impl_generics(const ParseInput& in) {
 }
 
 bool at_member_default(const ParseInput& in) {
-  return in.at_keyword("default") &&
-         (in.at_keyword("fn", 1) || in.at_keyword("const", 1) || in.at_keyword("type", 1) ||
-          in.at_keyword("unsafe", 1) || in.at_keyword("async", 1) || in.at_keyword("extern", 1));
+  static constexpr std::string_view kNext[] = {"fn", "const", "type", "unsafe", "async", "extern"};
+  return in.at_keyword("default") && is_keyword_in(in.peek(1), kNext);
+}
+
+// An associated item forwarded whole (`$i:item`, at_forwarded): the group,
+// its content parsed into the fragment.
+[[gnu::noinline]] Status append_forwarded_member(ParseInput& in,
+                                                 std::vector<ImplMember>& members) {
+  const std::uint32_t start = in.position();
+  ImplRaw& raw = *add_node(members, ImplMember::Kind::Raw).as_raw();
+  ParseInput inner = in.nested(in.bump());
+  TFW_CHECK(append_members_to_end(inner, raw.fragment));
+  raw.tokens = in.since(start);
+  return ok_status();
+}
+
+// One associated item, appended to `members`.
+Status append_member(ParseInput& in, std::vector<ImplMember>& members) {
+  TFW_CHECK(in.check_depth());
+  const std::uint32_t start = in.position();
+  if (at_forwarded(in)) return append_forwarded_member(in, members);
+  ItemHead head;
+  TFW_CHECK(parse_item_head(in, head));
+  const Token* default_kw = at_member_default(in) ? in.bump() : nullptr;
+  auto look = in.lookahead();
+  if (look.check(at_fn_start(in), "`fn`")) {
+    ImplFn& fn = *add_node(members, ImplMember::Kind::Fn).as_fn();
+    fn.attrs = std::move(head.attrs);
+    fn.vis = std::move(head.vis);
+    keep(fn.default_kw, default_kw);
+    TFW_CHECK(parse_signature(in, fn.sig));
+    TFW_TAKE(has_body, parse_fn_body(in, fn.attrs, fn.body));
+    // A method without a body has no structured kind.
+    if (!has_body) members.back() = ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
+    return ok_status();
+  }
+  ImplOther::Kind kind = ImplOther::Kind::Const;
+  if (look.keyword("const")) {
+    TFW_CHECK(parse_const_rest(in));
+  } else if (look.keyword("type")) {
+    kind = ImplOther::Kind::Type;
+    TFW_CHECK(parse_type_alias_rest(in));
+  } else if (look.check(at_macro_invocation(in), "macro invocation") && !default_kw) {
+    // `default` never goes with a macro; the error still offers one.
+    kind = ImplOther::Kind::Macro;
+    TFW_CHECK(parse_macro_invocation(in));
+  } else {
+    return look.fail();
+  }
+  ImplOther& other = *add_node(members, ImplMember::Kind::Other).as_other();
+  other.kind = kind;
+  other.attrs = std::move(head.attrs);
+  other.rest = in.since(head.after_attrs);
+  return ok_status();
 }
 
 }  // namespace
 
-Result<ImplMember> parse_impl_member_at(ParseInput& in) {
-  TFW_CHECK(in.check_depth());
-  const std::uint32_t start = in.position();
-  // An associated item forwarded whole (`$i:item`).
-  TFW_TRY(raw, parse_forwarded<ImplRaw>(in, parse_members_to_end));
-  if (raw) return ImplMember{std::move(*raw)};
-  TFW_TRY(head, parse_item_head(in));
-  std::optional<Token> default_kw;
-  if (at_member_default(in)) default_kw = *in.bump();
-  auto look = in.lookahead();
-  if (look.check(at_fn_start(in), "`fn`")) {
-    ImplFn fn{.attrs = std::move(head.attrs), .vis = std::move(head.vis),
-              .default_kw = default_kw, .sig = {}, .body = {}};
-    TFW_CHECK(parse_signature(in, fn.sig));
-    TFW_TRY(body, parse_fn_body(in, fn.attrs));
-    // A method without a body has no structured kind.
-    if (!body) return ImplMember{ImplRaw{.tokens = in.since(start), .fragment = {}}};
-    fn.body = std::move(*body);
-    return ImplMember{std::move(fn)};
-  }
-  ImplOther other{.kind = ImplOther::Kind::Const, .attrs = std::move(head.attrs), .rest = {}};
-  if (look.keyword("const")) {
-    TFW_CHECK(parse_const_rest(in));
-  } else if (look.keyword("type")) {
-    other.kind = ImplOther::Kind::Type;
-    TFW_CHECK(parse_type_alias_rest(in));
-  } else if (look.check(at_macro_invocation(in), "macro invocation") && !default_kw) {
-    // `default` never goes with a macro; the error still offers one.
-    other.kind = ImplOther::Kind::Macro;
-    TFW_CHECK(parse_macro_invocation(in));
-  } else {
-    return look.error();
-  }
-  other.rest = in.since(head.after_attrs);
-  return ImplMember{std::move(other)};
-}
-
-Result<std::vector<ImplMember>> parse_detail::parse_members_to_end(ParseInput& in) {
-  return parse_all<ImplMember>(in, parse_impl_member_at);
+Status parse_detail::append_members_to_end(ParseInput& in, std::vector<ImplMember>& members) {
+  while (!in.at_end()) TFW_CHECK(append_member(in, members));
+  return ok_status();
 }
 
 namespace {
 
-// The trait part `!Trait for` / `Trait for`, if the block has one. The
-// trait path is told from the self type only by the `for` after it.
-Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in) {
-  ImplTraitPart part;
+// The trait part `!Trait for` / `Trait for`, if the block has one, into
+// `part`. The trait path is told from the self type only by the `for`
+// after it.
+Status parse_trait_part(ParseInput& in, std::optional<ImplTraitPart>& part) {
+  const Token* bang = nullptr;
   if (in.at_punct('!') && !in.at_group(Delimiter::Brace, 1)) {
-    part.bang = *in.bump();
+    bang = in.bump();
   } else {
     const std::uint32_t start = in.position();
-    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-    if (!in.at_keyword("for")) {
-      in.reset(start);
-      return std::optional<ImplTraitPart>{};
-    }
+    TFW_CHECK(skip_type(in, AllowPlus::Yes));
+    const bool trait = in.at_keyword("for");
     in.reset(start);
+    if (!trait) return ok_status();
   }
   // A trait is a plain path: `impl <T as Tr>::A for S` names a type there.
-  if (in.at_punct('<')) return in.error_expected("trait path");
-  const ParseInput::ElisionRecord record(in, &part.elided);
-  TFW_TRY(path, parse_path(in));
-  part.path = std::move(path);
-  TFW_TRY(for_kw, in.expect_keyword("for"));
-  part.for_kw = *for_kw;
-  return std::optional<ImplTraitPart>{std::move(part)};
+  if (in.at_punct('<')) return in.fail_expected("trait path");
+  ImplTraitPart& p = part.emplace();
+  keep(p.bang, bang);
+  const ParseInput::ElisionRecord record(in, &p.elided);
+  TFW_CHECK(parse_path_into(in, PathStyle::Type, p.path));
+  TFW_CHECK(in.expect_keyword("for", p.for_kw));
+  return ok_status();
 }
 
 }  // namespace
@@ -475,45 +494,38 @@ Result<std::optional<ImplTraitPart>> parse_trait_part(ParseInput& in) {
 namespace parse_detail {
 
 bool at_impl_start(const ParseInput& in) {
-  return in.at_keyword("impl", after_qualifiers(in, {"const", "default", "unsafe"}));
+  static constexpr std::string_view kQualifiers[] = {"const", "default", "unsafe"};
+  return in.at_keyword("impl", after_qualifiers(in, kQualifiers));
 }
 
-Result<Item> parse_impl(ParseInput& in, Attributes attrs, std::uint32_t item_start) {
-  ImplItem impl;
+Status append_impl(ParseInput& in, Attributes& attrs, std::uint32_t item_start,
+                   std::vector<Item>& items) {
+  ImplItem& impl = *add_node(items, Item::Kind::Impl).as_impl();
   impl.attrs = std::move(attrs);
   // `const impl` and `impl const Trait` (const trait impls) are kept as raw
   // tokens: their methods are const and must not be rewritten.
   bool const_impl = in.eat_keyword("const") != nullptr;
-  if (const Token* t = in.eat_keyword("default")) impl.default_kw = *t;
-  if (const Token* t = in.eat_keyword("unsafe")) impl.unsafe_kw = *t;
-  TFW_TRY(impl_kw, in.expect_keyword("impl"));
-  impl.impl_kw = *impl_kw;
-  if (at_impl_generics(in)) {
-    TFW_TRY(generics, parse_generics(in));
-    impl.generics = std::move(generics);
-  }
+  keep(impl.default_kw, in.eat_keyword("default"));
+  keep(impl.unsafe_kw, in.eat_keyword("unsafe"));
+  TFW_CHECK(in.expect_keyword("impl", impl.impl_kw));
+  if (at_impl_generics(in)) TFW_CHECK(parse_generics(in, impl.generics));
   if (in.at_keyword("const") && !in.at_group(Delimiter::Brace, 1)) {
     const_impl = true;
     in.bump();
   }
-  TFW_TRY(trait_part, parse_trait_part(in));
-  impl.trait_part = std::move(trait_part);
+  TFW_CHECK(parse_trait_part(in, impl.trait_part));
   {
     const ParseInput::ElisionRecord record(in, &impl.self_ty_elided);
-    TFW_TRY(self_ty, parse_type_with(in, AllowPlus::Yes));
-    impl.self_ty = std::move(self_ty);
+    TFW_CHECK(parse_type_into(in, AllowPlus::Yes, impl.self_ty));
   }
-  TFW_TRY(where, parse_where_clause(in));
-  impl.generics.where_clause = std::move(where);
-  TFW_TRY(brace, in.expect_group(Delimiter::Brace));
+  TFW_CHECK(parse_where_clause(in, impl.generics.where_clause));
+  TFW_TAKE(brace, in.expect_group(Delimiter::Brace));
   impl.brace = *brace;
   ParseInput body = in.nested(brace);
-  TFW_TRY(inner, parse_inner_attributes(body));
-  for (Attribute& a : inner) impl.attrs.push_back(std::move(a));
-  TFW_TRY(members, parse_members_to_end(body));
-  impl.items = std::move(members);
-  if (const_impl) return Item{RawItem{.tokens = in.since(item_start), .fragment = {}}};
-  return Item{std::move(impl)};
+  TFW_CHECK(append_inner_attributes(body, impl.attrs));
+  TFW_CHECK(append_members_to_end(body, impl.items));
+  if (const_impl) items.back() = Item{RawItem{.tokens = in.since(item_start), .fragment = {}}};
+  return ok_status();
 }
 
 }  // namespace parse_detail

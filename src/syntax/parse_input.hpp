@@ -34,51 +34,22 @@ class ParseInput {
   [[nodiscard]] SpanId scope() const { return scope_; }
   [[nodiscard]] const TokenStream& stream() const { return stream_; }
 
-  // The looks below are inline: the grammar asks dozens of them per item,
-  // nearly always with a literal word or character.
+  // The looks and `bump` are out of line: the grammar asks them hundreds
+  // of times, and inline each was compiled again at every one (code size).
 
   [[nodiscard]] bool at_end() const { return pos_ >= end_; }
   /// The head of the `n`th tree ahead, or nullptr past the end.
-  [[nodiscard]] const Token* peek(std::size_t n = 0) const {
-    const Token* p = pos_;
-    for (; p < end_ && n > 0; --n) p += p->tree_size();
-    return p < end_ ? p : nullptr;
-  }
+  [[nodiscard]] const Token* peek(std::size_t n = 0) const;
   /// Consumes and returns the current tree head. Must not be at the end.
-  const Token* bump() {
-    const Token* t = pos_;
-    pos_ += pos_->tree_size();
-    return t;
-  }
+  const Token* bump();
 
-  [[nodiscard]] bool at_keyword(std::string_view word, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_keyword(word);
-  }
-  [[nodiscard]] bool at_punct(char c, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_punct(c);
-  }
+  [[nodiscard]] bool at_keyword(std::string_view word, std::size_t n = 0) const;
+  [[nodiscard]] bool at_punct(char c, std::size_t n = 0) const;
   /// A run of punctuation written together: every character but the last
   /// joint, as `::`, `->`, `=>` and `...` come from the lexer.
-  [[nodiscard]] bool at_puncts(std::string_view chars, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    // A punctuation token is one tree, so the next character's is the next
-    // entry.
-    for (std::size_t i = 0; i < chars.size(); ++i, ++t) {
-      if (t == nullptr || t >= end_ || !t->is_punct(chars[i])) return false;
-      if (i + 1 < chars.size() && t->spacing != Spacing::Joint) return false;
-    }
-    return !chars.empty();
-  }
-  [[nodiscard]] bool at_group(Delimiter d, std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_group(d);
-  }
-  [[nodiscard]] bool at_ident(std::size_t n = 0) const {
-    const Token* t = peek(n);
-    return t && t->is_ident();
-  }
+  [[nodiscard]] bool at_puncts(std::string_view chars, std::size_t n = 0) const;
+  [[nodiscard]] bool at_group(Delimiter d, std::size_t n = 0) const;
+  [[nodiscard]] bool at_ident(std::size_t n = 0) const;
   /// A lifetime: a joint `'` followed by an identifier.
   [[nodiscard]] bool at_lifetime(std::size_t n = 0) const;
 
@@ -92,6 +63,11 @@ class ParseInput {
   Result<const Token*> expect_puncts(std::string_view chars);
   /// Any identifier (keywords included); "expected identifier".
   Result<const Token*> expect_ident();
+  /// The three above, keeping the token in `into` (a node's): one call
+  /// where a Result was tested and its token copied at every use.
+  [[nodiscard]] Status expect_keyword(std::string_view word, Token& into);
+  [[nodiscard]] Status expect_punct(char c, Token& into);
+  [[nodiscard]] Status expect_ident(Token& into);
   Result<const Token*> expect_group(Delimiter d);
   /// A plain or raw string literal without suffix; "expected string literal".
   Result<const Token*> expect_string_literal();
@@ -111,6 +87,10 @@ class ParseInput {
   [[nodiscard]] Error error_unexpected() const;
   /// Fails with "unexpected token" unless every tree was consumed.
   [[nodiscard]] Status expect_end() const;
+  /// error_expected and error_unexpected, ready to fail a Result with (see
+  /// fail_at).
+  [[nodiscard, gnu::cold]] Failure fail_expected(std::string_view what) const;
+  [[nodiscard, gnu::cold]] Failure fail_unexpected() const;
 
   /// A parser over the content of the group `head` (a tree of this input).
   /// Its end is the closing delimiter, so its scope is the close span. It is

@@ -20,7 +20,7 @@ namespace {
 Status parse_named_head(ParseInput& in) {
   in.bump();
   TFW_CHECK(in.expect_ident());
-  return status_of(parse_generics(in));
+  return skip_generics(in);
 }
 
 // `: Bounds`, when present (supertraits, an associated type's bounds).
@@ -45,7 +45,7 @@ Status parse_static_rest(ParseInput& in) {
   in.eat_keyword("mut");
   TFW_CHECK(in.expect_ident());
   TFW_CHECK(in.expect_punct(':'));
-  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+  TFW_CHECK(skip_type(in, AllowPlus::Yes));
   TFW_CHECK(eat_value(in));
   return status_of(in.expect_punct(';'));
 }
@@ -56,7 +56,7 @@ Status parse_struct_rest(ParseInput& in) {
   // A tuple struct's fields come before its where clause: after a where
   // clause they are refused, though the error still names them.
   const bool where_first = in.at_keyword("where");
-  TFW_CHECK(parse_where_clause(in));
+  TFW_CHECK(skip_where_clause(in));
   auto look = in.lookahead();
   if (look.punct(";") || look.group(Delimiter::Brace)) {
     in.bump();
@@ -64,21 +64,22 @@ Status parse_struct_rest(ParseInput& in) {
   }
   if (look.group(Delimiter::Parenthesis) && !where_first) {
     in.bump();
-    TFW_CHECK(parse_where_clause(in));
+    TFW_CHECK(skip_where_clause(in));
     return status_of(in.expect_punct(';'));
   }
-  return look.error();
+  return look.fail();
 }
 
 // `enum E<G> where ... {...}` and `union U<G> where ... {...}`
 Status parse_braced_rest(ParseInput& in) {
   TFW_CHECK(parse_named_head(in));
-  TFW_CHECK(parse_where_clause(in));
+  TFW_CHECK(skip_where_clause(in));
   return status_of(in.expect_group(Delimiter::Brace));
 }
 
 bool at_trait_start(const ParseInput& in) {
-  return in.at_keyword("trait", after_qualifiers(in, {"const", "unsafe", "auto"}));
+  static constexpr std::string_view kQualifiers[] = {"const", "unsafe", "auto"};
+  return in.at_keyword("trait", after_qualifiers(in, kQualifiers));
 }
 
 // `const unsafe auto trait T<G>: Bounds where ... {...}` or the alias
@@ -91,12 +92,12 @@ Result<OtherKind> parse_trait_rest(ParseInput& in) {
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_bounds(in, AllowPlus::Yes));
-    TFW_CHECK(parse_where_clause(in));
+    TFW_CHECK(skip_where_clause(in));
     TFW_CHECK(in.expect_punct(';'));
     return OtherKind::TraitAlias;
   }
   TFW_CHECK(parse_colon_bounds(in));
-  TFW_CHECK(parse_where_clause(in));
+  TFW_CHECK(skip_where_clause(in));
   TFW_CHECK(in.expect_group(Delimiter::Brace));
   return OtherKind::Trait;
 }
@@ -169,29 +170,22 @@ Status parse_macro_2_0_rest(ParseInput& in) {
   return status_of(in.expect_group(Delimiter::Brace));
 }
 
-Result<ModItem> parse_mod_rest(ParseInput& in, Attributes attrs, Visibility vis) {
-  ModItem m;
-  m.attrs = std::move(attrs);
-  m.vis = std::move(vis);
-  if (const Token* t = in.eat_keyword("unsafe")) m.unsafe_kw = *t;
-  TFW_TRY(mod_kw, in.expect_keyword("mod"));
-  m.mod_kw = *mod_kw;
-  TFW_TRY(name, in.expect_ident());
-  m.name = *name;
+// Into `m`, which holds the module's outer attributes and visibility.
+[[gnu::noinline]] Status parse_mod_rest(ParseInput& in, ModItem& m) {
+  keep(m.unsafe_kw, in.eat_keyword("unsafe"));
+  TFW_CHECK(in.expect_keyword("mod", m.mod_kw));
+  TFW_CHECK(in.expect_ident(m.name));
   auto look = in.lookahead();
   if (look.punct(";")) {
-    m.semi = *in.bump();
-    return m;
+    keep(m.semi, in.bump());
+    return ok_status();
   }
-  if (!look.group(Delimiter::Brace)) return look.error();
+  if (!look.group(Delimiter::Brace)) return look.fail();
   const Token* brace = in.bump();
-  m.brace = *brace;
+  keep(m.brace, brace);
   ParseInput body = in.nested(brace);
-  TFW_TRY(inner, parse_inner_attributes(body));
-  for (Attribute& a : inner) m.attrs.push_back(std::move(a));
-  TFW_TRY(items, parse_items_to_end(body));
-  m.items = std::move(items);
-  return m;
+  TFW_CHECK(append_inner_attributes(body, m.attrs));
+  return append_items_to_end(body, m.items);
 }
 
 bool at_mod_start(const ParseInput& in) {
@@ -199,15 +193,17 @@ bool at_mod_start(const ParseInput& in) {
 }
 
 // `kind`, once the item's rest is `parsed`.
-Result<OtherKind> parsed_as(OtherKind kind, const Status& parsed) {
-  if (!parsed.ok()) return parsed.error();
+Result<OtherKind> parsed_as(OtherKind kind, Status parsed) {
+  if (!parsed.ok()) return std::move(parsed).failure();
   return kind;
 }
 
 // Everything after the attributes and visibility of a non-rewritable item,
 // peeked with `look` (which names them all when none fits). `const` comes
 // after `trait` (`const trait`); `const fn` and `const impl` were tried before.
-Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
+// Out of line, with the rests it calls once: the items the macros rewrite
+// are functions, and this keeps the others' code out of their path.
+[[gnu::noinline]] Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
   if (look.keyword("struct")) return parsed_as(OtherKind::Struct, parse_struct_rest(in));
   if (look.keyword("enum")) return parsed_as(OtherKind::Enum, parse_braced_rest(in));
   if (look.check(in.at_keyword("union") && in.at_ident(1), "`union`")) {
@@ -227,7 +223,7 @@ Result<OtherKind> parse_other_rest(ParseInput& in, Lookahead& look) {
   if (look.check(at_macro_invocation(in), "macro invocation")) {
     return parsed_as(OtherKind::Macro, parse_macro_invocation(in));
   }
-  return look.error();
+  return look.fail();
 }
 
 }  // namespace
@@ -241,23 +237,23 @@ Status parse_const_rest(ParseInput& in) {
   } else {
     TFW_CHECK(in.expect_ident());
   }
-  TFW_CHECK(parse_generics(in));
+  TFW_CHECK(skip_generics(in));
   TFW_CHECK(in.expect_punct(':'));
-  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+  TFW_CHECK(skip_type(in, AllowPlus::Yes));
   // A value's expression takes in a trailing where clause.
-  TFW_TRY(has_value, eat_value(in));
-  if (!has_value) TFW_CHECK(parse_where_clause(in));
+  TFW_TAKE(has_value, eat_value(in));
+  if (!has_value) TFW_CHECK(skip_where_clause(in));
   return status_of(in.expect_punct(';'));
 }
 
 Status parse_type_alias_rest(ParseInput& in) {
   TFW_CHECK(parse_named_head(in));
   TFW_CHECK(parse_colon_bounds(in));
-  TFW_CHECK(parse_where_clause(in));
+  TFW_CHECK(skip_where_clause(in));
   if (at_single_eq(in)) {
     in.bump();
-    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-    TFW_CHECK(parse_where_clause(in));
+    TFW_CHECK(skip_type(in, AllowPlus::Yes));
+    TFW_CHECK(skip_where_clause(in));
   }
   return status_of(in.expect_punct(';'));
 }
@@ -278,7 +274,8 @@ bool at_macro_invocation(const ParseInput& in) {
 }
 
 Status parse_macro_invocation(ParseInput& in) {
-  TFW_TRY(path, parse_path_styled(in, PathStyle::Mod));
+  Path path;
+  TFW_CHECK(parse_path_into(in, PathStyle::Mod, path));
   TFW_CHECK(in.expect_punct('!'));
   const bool macro_rules = path.segments.size() == 1 && !path.leading_colon &&
                            path.segments[0].ident.is_keyword("macro_rules");
@@ -288,7 +285,7 @@ Status parse_macro_invocation(ParseInput& in) {
     in.bump();
     return status_of(in.expect_punct(';'));
   }
-  if (!look.group(Delimiter::Brace)) return look.error();
+  if (!look.group(Delimiter::Brace)) return look.fail();
   in.bump();
   return ok_status();
 }
@@ -307,19 +304,19 @@ bool at_visibility_fragment(const ParseInput& in) {
 
 }  // namespace parse_detail
 
-Result<Visibility> parse_visibility(ParseInput& in) {
-  Visibility vis;
+Status parse_detail::parse_visibility_into(ParseInput& in, Visibility& vis) {
   const std::uint32_t start = in.position();
   if (at_visibility_fragment(in)) {
     ParseInput inner = in.nested(in.bump());
     TFW_CHECK(inner.check_depth());
-    TFW_TRY(inside, parse_visibility(inner));
+    Visibility inside;
+    TFW_CHECK(parse_visibility_into(inner, inside));
     TFW_CHECK(inner.expect_end());
     vis.kind = inside.kind;
     vis.tokens = in.since(start);
-    return vis;
+    return ok_status();
   }
-  if (!in.eat_keyword("pub")) return vis;
+  if (!in.eat_keyword("pub")) return ok_status();
   vis.kind = Visibility::Kind::Public;
   if (const Token* group = in.peek(); group && group->is_group(Delimiter::Parenthesis)) {
     ParseInput inner = in.nested(group);
@@ -337,78 +334,113 @@ Result<Visibility> parse_visibility(ParseInput& in) {
     }
   }
   vis.tokens = in.since(start);
+  return ok_status();
+}
+
+Result<Visibility> parse_visibility(ParseInput& in) {
+  Visibility vis;
+  TFW_CHECK(parse_visibility_into(in, vis));
   return vis;
 }
 
-Result<ItemHead> parse_detail::parse_item_head(ParseInput& in) {
-  ItemHead head;
-  TFW_TRY(attrs, parse_outer_attributes(in));
-  head.attrs = std::move(attrs);
+Status parse_detail::parse_item_head(ParseInput& in, ItemHead& head) {
+  TFW_CHECK(append_outer_attributes(in, head.attrs));
   head.after_attrs = in.position();
-  TFW_TRY(vis, parse_visibility(in));
-  head.vis = std::move(vis);
-  return head;
+  return parse_visibility_into(in, head.vis);
 }
 
-Result<Item> parse_item_at(ParseInput& in) {
+namespace {
+
+// An item forwarded whole (`$i:item`, at_forwarded): the group, its
+// content parsed into the fragment.
+[[gnu::noinline]] Status append_forwarded_item(ParseInput& in, std::vector<Item>& items) {
+  const std::uint32_t start = in.position();
+  RawItem& raw = *add_node(items, Item::Kind::Raw).as_raw();
+  ParseInput inner = in.nested(in.bump());
+  TFW_CHECK(append_items_to_end(inner, raw.fragment));
+  raw.tokens = in.since(start);
+  return ok_status();
+}
+
+}  // namespace
+
+Status parse_detail::append_item(ParseInput& in, std::vector<Item>& items) {
   TFW_CHECK(in.check_depth());
   const std::uint32_t start = in.position();
   // An item handed over inside an invisible group (from a macro's `$i:item`).
-  TFW_TRY(raw, parse_forwarded<RawItem>(in, parse_items_to_end));
-  if (raw) return Item{std::move(*raw)};
-  TFW_TRY(head, parse_item_head(in));
-  auto& [attrs, after_attrs, vis] = head;
+  if (at_forwarded(in)) return append_forwarded_item(in, items);
+  ItemHead head;
+  TFW_CHECK(parse_item_head(in, head));
   // The peeks are in the order the error lists them; the forms they tell
   // apart are disjoint but for `const`, which parse_other_rest tries last.
+  // Each item is built in its place in the list, which an error discards.
   auto look = in.lookahead();
   if (look.check(at_fn_start(in), "`fn`")) {
-    FnItem fn{.attrs = std::move(attrs), .vis = std::move(vis), .sig = {}, .body = {}};
+    FnItem& fn = *add_node(items, Item::Kind::Fn).as_fn();
+    fn.attrs = std::move(head.attrs);
+    fn.vis = std::move(head.vis);
     TFW_CHECK(parse_signature(in, fn.sig));
-    TFW_TRY(body, parse_fn_body(in, fn.attrs));
+    TFW_TAKE(has_body, parse_fn_body(in, fn.attrs, fn.body));
     // A free function without a body has no structured kind.
-    if (!body) return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
-    fn.body = std::move(*body);
-    return Item{std::move(fn)};
+    if (!has_body) items.back() = Item{RawItem{.tokens = in.since(start), .fragment = {}}};
+    return ok_status();
   }
   if (look.check(at_impl_start(in), "`impl`")) {
-    if (vis.kind != Visibility::Kind::Inherited) {
-      return Error::at(vis.tokens.flat().front().span, "visibility is not permitted on an `impl`");
+    if (head.vis.kind != Visibility::Kind::Inherited) {
+      return fail_at(head.vis.tokens.flat().front().span,
+                     "visibility is not permitted on an `impl`");
     }
-    return parse_impl(in, std::move(attrs), start);
+    return append_impl(in, head.attrs, start, items);
   }
   if (look.check(at_mod_start(in), "`mod`")) {
-    TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
-    return Item{std::move(m)};
+    ModItem& m = *add_node(items, Item::Kind::Mod).as_mod();
+    m.attrs = std::move(head.attrs);
+    m.vis = std::move(head.vis);
+    return parse_mod_rest(in, m);
   }
   // A nightly form, left out of the list of what was expected.
   if (at_macro_2_0(in)) {
     TFW_CHECK(parse_macro_2_0_rest(in));
-    return Item{RawItem{.tokens = in.since(start), .fragment = {}}};
+    add_node(items, Item::Kind::Raw).as_raw()->tokens = in.since(start);
+    return ok_status();
   }
-  TFW_TRY(kind, parse_other_rest(in, look));
-  return Item{OtherItem{.kind = kind, .attrs = std::move(attrs), .rest = in.since(after_attrs)}};
+  TFW_TAKE(kind, parse_other_rest(in, look));
+  OtherItem& other = *add_node(items, Item::Kind::Other).as_other();
+  other.kind = kind;
+  other.attrs = std::move(head.attrs);
+  other.rest = in.since(head.after_attrs);
+  return ok_status();
 }
 
-Result<std::vector<Item>> parse_detail::parse_items_to_end(ParseInput& in) {
-  return parse_all<Item>(in, parse_item_at);
+Status parse_detail::append_items_to_end(ParseInput& in, std::vector<Item>& items) {
+  while (!in.at_end()) TFW_CHECK(append_item(in, items));
+  return ok_status();
+}
+
+Result<Item> parse_item_at(ParseInput& in) {
+  std::vector<Item> items;
+  TFW_CHECK(append_item(in, items));
+  return std::move(items.front());
 }
 
 Result<Item> parse_item(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  TFW_TRY(item, parse_item_at(in));
+  std::vector<Item> items;
+  TFW_CHECK(append_item(in, items));
   TFW_CHECK(in.expect_end());
-  return item;
+  return std::move(items.front());
 }
 
 Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  TFW_TRY(attrs, parse_outer_attributes(in));
-  TFW_TRY(vis, parse_visibility(in));
+  ModItem m;
+  TFW_CHECK(append_outer_attributes(in, m.attrs));
+  TFW_CHECK(parse_visibility_into(in, m.vis));
   const std::uint32_t keyword = in.position();
   in.eat_keyword("unsafe");
-  if (!in.at_keyword("mod")) return in.error_expected("`mod`");
+  if (!in.at_keyword("mod")) return in.fail_expected("`mod`");
   in.reset(keyword);
-  TFW_TRY(m, parse_mod_rest(in, std::move(attrs), std::move(vis)));
+  TFW_CHECK(parse_mod_rest(in, m));
   TFW_CHECK(in.expect_end());
   return m;
 }
@@ -416,21 +448,21 @@ Result<ModItem> parse_mod_item(const TokenStream& tokens, SpanId scope) {
 Result<File> parse_file(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
   File file;
-  TFW_TRY(attrs, parse_inner_attributes(in));
-  file.attrs = std::move(attrs);
-  TFW_TRY(items, parse_items_to_end(in));
-  file.items = std::move(items);
+  TFW_CHECK(append_inner_attributes(in, file.attrs));
+  TFW_CHECK(append_items_to_end(in, file.items));
   return file;
 }
 
 Result<std::vector<ImplMember>> parse_impl_members(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  return parse_members_to_end(in);
+  std::vector<ImplMember> members;
+  TFW_CHECK(append_members_to_end(in, members));
+  return members;
 }
 
 Result<Token> parse_string_literal_only(const TokenStream& tokens, SpanId scope) {
   ParseInput in(tokens, scope);
-  TFW_TRY(lit, in.expect_string_or_fragment());
+  TFW_TAKE(lit, in.expect_string_or_fragment());
   TFW_CHECK(in.expect_end());
   return lit;
 }

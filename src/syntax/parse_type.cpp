@@ -9,16 +9,29 @@
 
 namespace tfwrap::parse_detail {
 
-std::size_t after_qualifiers(const ParseInput& in,
-                             std::initializer_list<std::string_view> qualifiers, std::size_t n) {
+std::size_t after_qualifiers(const ParseInput& in, std::span<const std::string_view> qualifiers,
+                             std::size_t n) {
   for (std::string_view word : qualifiers) {
     if (in.at_keyword(word, n)) ++n;
   }
   return n;
 }
 
+void keep(std::optional<Token>& slot, const Token* tok) {
+  if (tok) slot.emplace(*tok);
+}
+
+bool is_keyword_in(const Token* tok, std::span<const std::string_view> words) {
+  if (!tok) return false;
+  for (std::string_view word : words) {
+    if (tok->is_keyword(word)) return true;
+  }
+  return false;
+}
+
 bool is_underscore(const Token* tok) {
-  return tok && ((tok->is_ident() && !tok->raw && tok->text == "_") || tok->is_punct('_'));
+  return tok && ((tok->is_ident() && !tok->raw && tok->text.size() == 1 && tok->text[0] == '_') ||
+                 tok->is_punct('_'));
 }
 
 bool at_single_colon(const ParseInput& in, std::size_t n) {
@@ -41,16 +54,16 @@ Status parse_lifetime(ParseInput& in) {
     in.bump();
     return ok_status();
   }
-  if (!in.at_lifetime()) return in.error_expected("lifetime");
+  if (!in.at_lifetime()) return in.fail_expected("lifetime");
   const Token* tick = in.bump();
-  if (in.bump()->is_keyword("_")) in.note_elision(tick);
+  if (is_underscore(in.bump())) in.note_elision(tick);
   return ok_status();
 }
 
 Status skip_expression(ParseInput& in) {
   const std::uint32_t start = in.position();
   while (!in.at_end() && !in.at_punct(';')) in.bump();
-  if (in.position() == start) return in.error_expected("expression");
+  if (in.position() == start) return in.fail_expected("expression");
   return ok_status();
 }
 
@@ -80,12 +93,12 @@ Status parse_fn_sugar(ParseInput& in) {
     TFW_CHECK(args.expect_end());
   } else {
     while (!args.at_end()) {
-      TFW_CHECK(parse_type_with(args, AllowPlus::Yes));
+      TFW_CHECK(skip_type(args, AllowPlus::Yes));
       if (!args.eat_punct(',')) break;
     }
     TFW_CHECK(args.expect_end());
   }
-  if (in.eat_puncts("->")) return status_of(parse_type_with(in, AllowPlus::No));
+  if (in.eat_puncts("->")) return status_of(skip_type(in, AllowPlus::No));
   return ok_status();
 }
 
@@ -104,7 +117,7 @@ bool at_generic_args(const ParseInput& in, PathStyle style) {
 
 // One segment, appended to `path` if there is one: whether it has arguments.
 Result<bool> read_segment(ParseInput& in, PathStyle style, Path* path) {
-  TFW_TRY(ident, in.expect_ident());
+  TFW_TAKE(ident, in.expect_ident());
   const std::uint32_t args_start = in.position();
   if (at_generic_args(in, style)) {
     TFW_CHECK(parse_generic_args(in));
@@ -123,7 +136,7 @@ Result<bool> read_more_segments(ParseInput& in, PathStyle style, Path* path) {
   while (in.at_puncts("::") && in.at_ident(2)) {
     in.eat_puncts("::");
     TFW_CHECK(not_dollar_crate(in));
-    TFW_TRY(has, read_segment(in, style, path));
+    TFW_TAKE(has, read_segment(in, style, path));
     arguments = arguments || has;
   }
   return arguments;
@@ -132,34 +145,33 @@ Result<bool> read_more_segments(ParseInput& in, PathStyle style, Path* path) {
 // An argument that begins with an identifier: a binding `Item = T`, a
 // constraint `Item: Bound`, or a type path whose first segment is parsed.
 Status parse_ident_led_arg(ParseInput& in) {
-  TFW_TRY(first_has_arguments, read_segment(in, PathStyle::Type, nullptr));
+  TFW_TAKE(first_has_arguments, read_segment(in, PathStyle::Type, nullptr));
   if (at_single_eq(in)) {
     in.bump();
     if (in.at_group(Delimiter::Brace) || (in.peek() && in.peek()->is_literal()) ||
         in.at_punct('-') || in.at_group(Delimiter::None)) {
       return parse_const_arg(in);
     }
-    return status_of(parse_type_with(in, AllowPlus::Yes));
+    return status_of(skip_type(in, AllowPlus::Yes));
   }
   if (at_single_colon(in)) {
     in.bump();
     return parse_bounds(in, AllowPlus::Yes);
   }
-  TFW_TRY(more_have_arguments, read_more_segments(in, PathStyle::Type, nullptr));
+  TFW_TAKE(more_have_arguments, read_more_segments(in, PathStyle::Type, nullptr));
   const PathShape shape{.qualified = false,
                         .arguments = first_has_arguments || more_have_arguments};
   return status_of(finish_path_type(in, AllowPlus::Yes, shape));
 }
 
 bool starts_other_type(const Token* t) {
-  return t->is_keyword("dyn") || t->is_keyword("impl") || t->is_keyword("fn") ||
-         t->is_keyword("unsafe") || t->is_keyword("extern") || t->is_keyword("for") ||
-         is_underscore(t);
+  static constexpr std::string_view kKeywords[] = {"dyn", "impl", "fn", "unsafe", "extern", "for"};
+  return is_keyword_in(t, kKeywords) || is_underscore(t);
 }
 
 Status parse_generic_arg(ParseInput& in) {
   const Token* t = in.peek();
-  if (!t) return in.error_expected("generic argument");
+  if (!t) return in.fail_expected("generic argument");
   if (in.at_lifetime()) return parse_lifetime(in);
   // A fragment (`$t:ty`, `$e:expr`, `$l:lifetime`, `$p:path`) the macro
   // already checked: as an argument, any of them is whole.
@@ -173,7 +185,7 @@ Status parse_generic_arg(ParseInput& in) {
   if (t->is_ident() && !starts_other_type(t) && !in.at_punct('!', 1)) {
     return parse_ident_led_arg(in);
   }
-  return status_of(parse_type_with(in, AllowPlus::Yes));
+  return status_of(skip_type(in, AllowPlus::Yes));
 }
 
 }  // namespace
@@ -189,7 +201,7 @@ Status parse_generic_args(ParseInput& in) {
     if (look.punct(",")) {
       in.bump();
     } else if (!look.punct(">")) {
-      return look.error();
+      return look.fail();
     }
   }
   return ok_status();
@@ -205,17 +217,17 @@ Status parse_const_arg(ParseInput& in) {
   if (in.at_punct('-')) {
     in.bump();
     const Token* lit = in.peek();
-    if (!lit || !lit->is_literal()) return in.error_expected("literal");
+    if (!lit || !lit->is_literal()) return in.fail_expected("literal");
     in.bump();
     return ok_status();
   }
   if (t && (t->is_ident() || in.at_puncts("::"))) return status_of(skip_path(in, PathStyle::Type));
-  return in.error_expected("const argument");
+  return in.fail_expected("const argument");
 }
 
 Status not_dollar_crate(const ParseInput& in) {
-  if (const Token* t = in.peek(); t && t->is_keyword("$crate")) {
-    return Error::at(t->span, "`$crate` in paths can only be used in start position");
+  if (in.at_keyword("$crate")) {
+    return fail_at(in.peek()->span, "`$crate` in paths can only be used in start position");
   }
   return ok_status();
 }
@@ -225,10 +237,10 @@ namespace {
 // `<T as Trait>::A` / `<T>::A`, starting at the `<`.
 Status parse_qself(ParseInput& in) {
   in.bump();
-  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+  TFW_CHECK(skip_type(in, AllowPlus::Yes));
   if (in.eat_keyword("as")) TFW_CHECK(skip_path(in, PathStyle::Type));
   TFW_CHECK(in.expect_punct('>'));
-  if (!in.at_puncts("::")) return in.error_expected("`::`");
+  if (!in.at_puncts("::")) return in.fail_expected("`::`");
   return ok_status();
 }
 
@@ -241,7 +253,7 @@ Result<PathShape> read_path(ParseInput& in, PathStyle style, Path* path) {
   if (const Token* group = in.peek(); group && group->is_group(Delimiter::None)) {
     ParseInput inner = in.nested(in.bump());
     TFW_CHECK(inner.check_depth());
-    TFW_TRY(inside, read_path(inner, style, path));
+    TFW_TAKE(inside, read_path(inner, style, path));
     TFW_CHECK(inner.expect_end());
     if (path) path->tokens = in.since(start);
     return PathShape{.qualified = false, .arguments = inside.arguments};
@@ -258,8 +270,8 @@ Result<PathShape> read_path(ParseInput& in, PathStyle style, Path* path) {
     if (path) path->leading_colon = true;
     TFW_CHECK(not_dollar_crate(in));
   }
-  TFW_TRY(first, read_segment(in, style, path));
-  TFW_TRY(more, read_more_segments(in, style, path));
+  TFW_TAKE(first, read_segment(in, style, path));
+  TFW_TAKE(more, read_more_segments(in, style, path));
   shape.arguments = first || more;
   if (path) path->tokens = in.since(start);
   return shape;
@@ -267,10 +279,8 @@ Result<PathShape> read_path(ParseInput& in, PathStyle style, Path* path) {
 
 }  // namespace
 
-Result<Path> parse_path_styled(ParseInput& in, PathStyle style) {
-  Path path;
-  TFW_CHECK(read_path(in, style, &path));
-  return path;
+Status parse_path_into(ParseInput& in, PathStyle style, Path& path) {
+  return status_of(read_path(in, style, &path));
 }
 
 Result<PathShape> skip_path(ParseInput& in, PathStyle style) {
@@ -280,7 +290,9 @@ Result<PathShape> skip_path(ParseInput& in, PathStyle style) {
 }  // namespace parse_detail
 
 Result<Path> parse_path(ParseInput& in) {
-  return parse_path_styled(in, PathStyle::Type);
+  Path path;
+  TFW_CHECK(read_path(in, PathStyle::Type, &path));
+  return path;
 }
 
 }  // namespace tfwrap
@@ -308,7 +320,7 @@ bool can_start_bound(const ParseInput& in, std::size_t n = 0) {
   if (in.at_lifetime(n) || in.at_puncts("::", n)) return true;
   if (t->is_group()) return t->delimiter != Delimiter::Brace;
   if (t->is_punct('?') || t->is_punct('~') || t->is_punct('!')) return true;
-  return t->is_ident() && !t->is_keyword("where");
+  return t->is_ident() && !in.at_keyword("where", n);
 }
 
 // `use<'a, T>`: precise capturing, starting at `use`.
@@ -340,7 +352,7 @@ Status parse_bound_modifiers(ParseInput& in) {
       in.bump();
     } else if (const Token* t = in.peek(); t && t->is_group(Delimiter::Bracket)) {
       ParseInput inner = in.nested(t);
-      if (!inner.eat_keyword("const") || !inner.at_end()) return in.error_expected("trait bound");
+      if (!inner.eat_keyword("const") || !inner.at_end()) return in.fail_expected("trait bound");
       in.bump();
     } else if (in.at_punct('?') || in.at_punct('!')) {
       in.bump();
@@ -354,7 +366,7 @@ Status parse_bound(ParseInput& in) {
   const ParseInput::DepthGuard deeper(in);
   TFW_CHECK(in.check_depth());
   const Token* t = in.peek();
-  if (!t) return in.error_expected("trait bound");
+  if (!t) return in.fail_expected("trait bound");
   if (in.at_lifetime()) return parse_lifetime(in);
   if (t->is_group(Delimiter::Parenthesis)) {
     ParseInput inner = in.nested(in.bump());
@@ -365,9 +377,9 @@ Status parse_bound(ParseInput& in) {
     in.bump();
     return ok_status();
   }
-  if (t->is_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
+  if (in.at_keyword("use") && in.at_punct('<', 1)) return parse_precise_capture(in);
   TFW_CHECK(parse_bound_modifiers(in));
-  if (!in.at_ident() && !in.at_puncts("::")) return in.error_expected("trait bound");
+  if (!in.at_ident() && !in.at_puncts("::")) return in.fail_expected("trait bound");
   return status_of(skip_path(in, PathStyle::Type));
 }
 
@@ -385,10 +397,10 @@ Status parse_fn_pointer(ParseInput& in) {
     if (const Token* abi = in.peek(); abi && abi->is_literal()) TFW_CHECK(in.expect_string_literal());
   }
   TFW_CHECK(in.expect_keyword("fn"));
-  TFW_TRY(parens, in.expect_group(Delimiter::Parenthesis));
+  TFW_TAKE(parens, in.expect_group(Delimiter::Parenthesis));
   ParseInput params = in.nested(parens);
   while (!params.at_end()) {
-    TFW_CHECK(parse_outer_attributes(params));
+    TFW_CHECK(skip_outer_attributes(params));
     if (params.eat_puncts("...")) {
       params.eat_punct(',');
       break;
@@ -398,11 +410,11 @@ Status parse_fn_pointer(ParseInput& in) {
       params.bump();
       params.bump();
     }
-    TFW_CHECK(parse_type_with(params, AllowPlus::Yes));
+    TFW_CHECK(skip_type(params, AllowPlus::Yes));
     if (!params.eat_punct(',')) break;
   }
   TFW_CHECK(params.expect_end());
-  if (in.eat_puncts("->")) return status_of(parse_type_with(in, AllowPlus::No));
+  if (in.eat_puncts("->")) return status_of(skip_type(in, AllowPlus::No));
   return ok_status();
 }
 
@@ -410,13 +422,13 @@ Status parse_fn_pointer(ParseInput& in) {
 Result<TypeKind> parse_paren_type(ParseInput& in, AllowPlus plus) {
   ParseInput inner = in.nested(in.bump());
   if (inner.at_end()) return TypeKind::Tuple;
-  TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+  TFW_CHECK(skip_type(inner, AllowPlus::Yes));
   TypeKind kind = TypeKind::Paren;
   if (!inner.at_end()) {
     kind = TypeKind::Tuple;
     TFW_CHECK(inner.expect_punct(','));
     while (!inner.at_end()) {
-      TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+      TFW_CHECK(skip_type(inner, AllowPlus::Yes));
       if (!inner.eat_punct(',')) break;
     }
     TFW_CHECK(inner.expect_end());
@@ -431,10 +443,10 @@ Result<TypeKind> parse_paren_type(ParseInput& in, AllowPlus plus) {
 // `[T]` or `[T; N]`; the length is any expression.
 Result<TypeKind> parse_bracket_type(ParseInput& in) {
   ParseInput inner = in.nested(in.bump());
-  TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+  TFW_CHECK(skip_type(inner, AllowPlus::Yes));
   if (inner.at_end()) return TypeKind::Slice;
   TFW_CHECK(inner.expect_punct(';'));
-  if (inner.at_end()) return inner.error_expected("expression");
+  if (inner.at_end()) return inner.fail_expected("expression");
   return TypeKind::Array;
 }
 
@@ -445,12 +457,12 @@ bool at_dyn(const ParseInput& in) {
 
 Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
   const Token* t = in.peek();
-  if (!t) return in.error_expected("type");
+  if (!t) return in.fail_expected("type");
   if (t->is_group(Delimiter::Parenthesis)) return parse_paren_type(in, plus);
   if (t->is_group(Delimiter::Bracket)) return parse_bracket_type(in);
   if (t->is_group(Delimiter::None)) {
     ParseInput inner = in.nested(in.bump());
-    TFW_CHECK(parse_type_with(inner, AllowPlus::Yes));
+    TFW_CHECK(skip_type(inner, AllowPlus::Yes));
     TFW_CHECK(inner.expect_end());
     return TypeKind::Group;
   }
@@ -462,15 +474,15 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
       in.note_elision(t);
     }
     in.eat_keyword("mut");
-    TFW_CHECK(parse_type_with(in, AllowPlus::No));
+    TFW_CHECK(skip_type(in, AllowPlus::No));
     return TypeKind::Reference;
   }
   if (t->is_punct('*')) {
     in.bump();
     auto look = in.lookahead();
-    if (!look.keyword("const") && !look.keyword("mut")) return look.error();
+    if (!look.keyword("const") && !look.keyword("mut")) return look.fail();
     in.bump();
-    TFW_CHECK(parse_type_with(in, AllowPlus::No));
+    TFW_CHECK(skip_type(in, AllowPlus::No));
     return TypeKind::Pointer;
   }
   if (t->is_punct('!')) {
@@ -481,7 +493,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     in.bump();
     return TypeKind::Infer;
   }
-  if (t->is_keyword("for") && in.at_punct('<', 1)) {
+  if (in.at_keyword("for") && in.at_punct('<', 1)) {
     TFW_CHECK(parse_binder(in));
     if (at_fn_pointer(in)) {
       TFW_CHECK(parse_fn_pointer(in));
@@ -496,7 +508,7 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     TFW_CHECK(parse_fn_pointer(in));
     return TypeKind::BareFn;
   }
-  if (t->is_keyword("impl")) {
+  if (in.at_keyword("impl")) {
     in.bump();
     TFW_CHECK(parse_bounds(in, plus));
     return TypeKind::ImplTrait;
@@ -507,20 +519,26 @@ Result<TypeKind> parse_type_kind(ParseInput& in, AllowPlus plus) {
     return TypeKind::TraitObject;
   }
   if (t->is_ident() || t->is_punct('<') || in.at_puncts("::")) {
-    TFW_TRY(path, skip_path(in, PathStyle::Type));
+    TFW_TAKE(path, skip_path(in, PathStyle::Type));
     return finish_path_type(in, plus, path);
   }
-  return in.error_expected("type");
+  return in.fail_expected("type");
 }
 
 }  // namespace
 
-Result<Type> parse_type_with(ParseInput& in, AllowPlus plus) {
+Result<TypeKind> skip_type(ParseInput& in, AllowPlus plus) {
   const ParseInput::DepthGuard deeper(in);
   TFW_CHECK(in.check_depth());
+  return parse_type_kind(in, plus);
+}
+
+Status parse_type_into(ParseInput& in, AllowPlus plus, Type& type) {
   const std::uint32_t start = in.position();
-  TFW_TRY(kind, parse_type_kind(in, plus));
-  return Type{.kind = kind, .tokens = in.since(start)};
+  TFW_TAKE(kind, skip_type(in, plus));
+  type.kind = kind;
+  type.tokens = in.since(start);
+  return ok_status();
 }
 
 Result<TypeKind> finish_path_type(ParseInput& in, AllowPlus plus, PathShape path) {
@@ -560,7 +578,7 @@ Status parse_binder(ParseInput& in) {
   TFW_CHECK(in.expect_keyword("for"));
   TFW_CHECK(in.expect_punct('<'));
   while (!in.at_punct('>')) {
-    TFW_CHECK(parse_outer_attributes(in));
+    TFW_CHECK(skip_outer_attributes(in));
     if (in.at_lifetime()) {
       TFW_CHECK(parse_lifetime(in));
       if (at_single_colon(in)) {
@@ -583,7 +601,9 @@ Status parse_binder(ParseInput& in) {
 }  // namespace parse_detail
 
 Result<Type> parse_type(ParseInput& in) {
-  return parse_type_with(in, AllowPlus::Yes);
+  Type type;
+  TFW_CHECK(parse_type_into(in, AllowPlus::Yes, type));
+  return type;
 }
 
 }  // namespace tfwrap
@@ -602,9 +622,10 @@ using namespace parse_detail;
 
 namespace {
 
-Result<LifetimeParam> parse_lifetime_param(ParseInput& in, Attributes attrs) {
-  LifetimeParam p;
-  p.attrs = std::move(attrs);
+// Each parameter is built in place in the list, which an error discards as
+// a whole.
+
+void parse_lifetime_param(ParseInput& in, LifetimeParam& p) {
   const std::uint32_t lifetime_start = in.position();
   if (at_lifetime_fragment(in)) {
     ParseInput inner = in.nested(in.bump());
@@ -615,39 +636,34 @@ Result<LifetimeParam> parse_lifetime_param(ParseInput& in, Attributes attrs) {
     p.name = *in.bump();
   }
   p.lifetime = in.since(lifetime_start);
+}
+
+Status parse_lifetime_param_bounds(ParseInput& in, LifetimeParam& p) {
   const std::uint32_t start = in.position();
   if (at_single_colon(in)) {
     in.bump();
     TFW_CHECK(parse_lifetime_bounds(in));
   }
   p.bounds = in.since(start);
-  return p;
+  return ok_status();
 }
 
-Result<ConstParam> parse_const_param(ParseInput& in, Attributes attrs) {
-  ConstParam p;
-  p.attrs = std::move(attrs);
+Status parse_const_param(ParseInput& in, ConstParam& p) {
   p.const_kw = *in.bump();
-  TFW_TRY(name, in.expect_ident());
-  p.name = *name;
-  TFW_TRY(colon, in.expect_punct(':'));
-  p.colon = *colon;
-  TFW_TRY(ty, parse_type_with(in, AllowPlus::Yes));
-  p.ty = std::move(ty);
+  TFW_CHECK(in.expect_ident(p.name));
+  TFW_CHECK(in.expect_punct(':', p.colon));
+  TFW_CHECK(parse_type_into(in, AllowPlus::Yes, p.ty));
   const std::uint32_t start = in.position();
   if (at_single_eq(in)) {
     in.bump();
     TFW_CHECK(parse_const_arg(in));
   }
   p.default_value = in.since(start);
-  return p;
+  return ok_status();
 }
 
-Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
-  TypeParam p;
-  p.attrs = std::move(attrs);
-  TFW_TRY(name, in.expect_ident());
-  p.name = *name;
+Status parse_type_param(ParseInput& in, TypeParam& p) {
+  TFW_CHECK(in.expect_ident(p.name));
   const std::uint32_t bounds_start = in.position();
   if (at_single_colon(in)) {
     in.bump();
@@ -657,28 +673,34 @@ Result<TypeParam> parse_type_param(ParseInput& in, Attributes attrs) {
   const std::uint32_t default_start = in.position();
   if (at_single_eq(in)) {
     in.bump();
-    TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
+    TFW_CHECK(skip_type(in, AllowPlus::Yes));
   }
   p.default_value = in.since(default_start);
-  return p;
+  return ok_status();
 }
 
-Result<GenericParam> parse_generic_param(ParseInput& in) {
-  TFW_TRY(attrs, parse_outer_attributes(in));
+// One parameter, appended to `params`.
+Status parse_generic_param(ParseInput& in, std::vector<GenericParam>& params) {
+  Attributes attrs;
+  TFW_CHECK(append_outer_attributes(in, attrs));
   auto look = in.lookahead();
   if (look.check(in.at_lifetime() || at_lifetime_fragment(in), "lifetime")) {
-    TFW_TRY(p, parse_lifetime_param(in, std::move(attrs)));
-    return GenericParam(std::move(p));
+    LifetimeParam& p = *add_node(params, GenericParam::Kind::Lifetime).as_lifetime();
+    p.attrs = std::move(attrs);
+    parse_lifetime_param(in, p);
+    return parse_lifetime_param_bounds(in, p);
   }
   if (look.check(in.at_ident() && !in.at_keyword("const"), "identifier")) {
-    TFW_TRY(p, parse_type_param(in, std::move(attrs)));
-    return GenericParam(std::move(p));
+    TypeParam& p = *add_node(params, GenericParam::Kind::Type).as_type();
+    p.attrs = std::move(attrs);
+    return parse_type_param(in, p);
   }
   if (look.keyword("const")) {
-    TFW_TRY(p, parse_const_param(in, std::move(attrs)));
-    return GenericParam(std::move(p));
+    ConstParam& p = *add_node(params, GenericParam::Kind::Const).as_const();
+    p.attrs = std::move(attrs);
+    return parse_const_param(in, p);
   }
-  return look.error();
+  return look.fail();
 }
 
 Status parse_where_predicate(ParseInput& in) {
@@ -688,8 +710,8 @@ Status parse_where_predicate(ParseInput& in) {
     return parse_lifetime_bounds(in);
   }
   if (in.at_keyword("for") && in.at_punct('<', 1)) TFW_CHECK(parse_binder(in));
-  TFW_CHECK(parse_type_with(in, AllowPlus::Yes));
-  if (!at_single_colon(in)) return in.error_expected("`:`");
+  TFW_CHECK(skip_type(in, AllowPlus::Yes));
+  if (!at_single_colon(in)) return in.fail_expected("`:`");
   in.bump();
   return parse_bounds(in, AllowPlus::Yes);
 }
@@ -700,31 +722,41 @@ bool at_where_end(const ParseInput& in) {
 
 }  // namespace
 
-Result<Generics> parse_generics(ParseInput& in) {
-  Generics g;
-  if (!in.at_punct('<')) return g;
-  g.lt = *in.bump();
+Status parse_generics(ParseInput& in, Generics& g) {
+  if (!in.at_punct('<')) return ok_status();
+  keep(g.lt, in.bump());
   while (!in.at_punct('>')) {
-    TFW_TRY(param, parse_generic_param(in));
+    TFW_CHECK(parse_generic_param(in, g.params));
     auto look = in.lookahead();
     const bool comma = look.punct(",");
-    if (comma) param.comma = *in.bump();
-    g.params.push_back(std::move(param));
-    if (!comma && !look.punct(">")) return look.error();
+    if (comma) keep(g.params.back().comma, in.bump());
+    if (!comma && !look.punct(">")) return look.fail();
   }
-  g.gt = *in.bump();
-  return g;
+  keep(g.gt, in.bump());
+  return ok_status();
 }
 
-Result<std::optional<WhereClause>> parse_where_clause(ParseInput& in) {
-  if (!in.at_keyword("where")) return std::optional<WhereClause>{};
-  const std::uint32_t start = in.position();
+Status parse_detail::skip_generics(ParseInput& in) {
+  Generics generics;
+  return parse_generics(in, generics);
+}
+
+Status parse_detail::skip_where_clause(ParseInput& in) {
+  if (!in.at_keyword("where")) return ok_status();
   in.bump();
   while (!at_where_end(in)) {
     TFW_CHECK(parse_where_predicate(in));
     if (!in.eat_punct(',')) break;
   }
-  return std::optional<WhereClause>{WhereClause{.tokens = in.since(start)}};
+  return ok_status();
+}
+
+Status parse_where_clause(ParseInput& in, std::optional<WhereClause>& where) {
+  const std::uint32_t start = in.position();
+  TFW_CHECK(skip_where_clause(in));
+  // Only a where clause consumes anything.
+  if (in.position() != start) where.emplace(WhereClause{.tokens = in.since(start)});
+  return ok_status();
 }
 
 }  // namespace tfwrap

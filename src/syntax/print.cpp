@@ -3,7 +3,6 @@
 // the node's fields in source order.
 #include "syntax/print.hpp"
 
-#include <algorithm>
 
 namespace tfwrap {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "syntax/group_source.hpp"
 
@@ -22,6 +23,9 @@ TokenStream::TokenStream(const TokenStream& other) noexcept
     : storage_(other.storage_), begin_(other.begin_), end_(other.end_) {
   if (storage_) ++storage_->refs;
 }
+
+TokenStream::TokenStream(TokenStream&& other) noexcept
+    : storage_(std::exchange(other.storage_, nullptr)), begin_(other.begin_), end_(other.end_) {}
 
 TokenStream& TokenStream::operator=(const TokenStream& other) noexcept {
   if (other.storage_) ++other.storage_->refs;
@@ -103,6 +107,8 @@ TokenStream TokenStream::loaded() const {
 
 TokenStream TokenStream::loaded(bool (*want)(const Token&)) const {
   const auto f = flat();
+  // std::none_of rather than a plain loop: its unrolled search measured
+  // cheaper for this scan (instructions per expansion).
   if (std::none_of(f.begin(), f.end(), [&](const Token& t) { return t.lazy && want(t); })) {
     return *this;
   }

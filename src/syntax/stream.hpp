@@ -29,10 +29,7 @@ class TokenStream {
   // nodes hold streams by the dozen, and inline each of their moves and
   // destructions carried the count's test and decrement (build time).
   TokenStream(const TokenStream& other) noexcept;
-  TokenStream(TokenStream&& other) noexcept
-      : storage_(other.storage_), begin_(other.begin_), end_(other.end_) {
-    other.storage_ = nullptr;
-  }
+  TokenStream(TokenStream&& other) noexcept;
   TokenStream& operator=(const TokenStream& other) noexcept;
   TokenStream& operator=(TokenStream&& other) noexcept;
   ~TokenStream();

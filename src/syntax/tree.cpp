@@ -66,6 +66,15 @@ Node& replace(Node& self, Node&& other) noexcept {
   return self;
 }
 
+/// Starts the lifetime of a node at `at`, moved from `from`: for the kinds
+/// that are aggregates (FnItem, ImplFn, ...), whose implicit move is
+/// inline, so that the union's move and its constructor from that kind
+/// share one copy of it.
+template <class Node>
+[[gnu::noinline]] void move_construct(Node* at, Node& from) noexcept {
+  ::new (static_cast<void*>(at)) Node(std::move(from));
+}
+
 }  // namespace
 
 std::optional<SpanId> item_span(const Item& item) {
@@ -120,6 +129,14 @@ GenericParam::GenericParam(LifetimeParam&& param) : kind_(Kind::Lifetime), lifet
 GenericParam::GenericParam(TypeParam&& param) : kind_(Kind::Type), type_(std::move(param)) {}
 GenericParam::GenericParam(ConstParam&& param) : kind_(Kind::Const), const_(std::move(param)) {}
 
+GenericParam::GenericParam(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Lifetime: ::new (static_cast<void*>(&lifetime_)) LifetimeParam(); break;
+    case Kind::Type: ::new (static_cast<void*>(&type_)) TypeParam(); break;
+    case Kind::Const: ::new (static_cast<void*>(&const_)) ConstParam(); break;
+  }
+}
+
 GenericParam::GenericParam(GenericParam&& other) noexcept : comma(other.comma), kind_(other.kind_) {
   switch (kind_) {
     case Kind::Lifetime: ::new (static_cast<void*>(&lifetime_)) LifetimeParam(std::move(other.lifetime_)); break;
@@ -138,8 +155,14 @@ GenericParam::~GenericParam() {
 
 GenericParam& GenericParam::operator=(GenericParam&& other) noexcept { return replace(*this, std::move(other)); }
 
-FnParam::FnParam() : kind_(Kind::Typed), typed_() {}
 FnParam::FnParam(Receiver&& receiver) : kind_(Kind::Receiver), receiver_(std::move(receiver)) {}
+
+FnParam::FnParam(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Receiver: ::new (static_cast<void*>(&receiver_)) Receiver(); break;
+    case Kind::Typed: ::new (static_cast<void*>(&typed_)) TypedParam(); break;
+  }
+}
 
 FnParam::FnParam(FnParam&& other) noexcept : comma(other.comma), kind_(other.kind_) {
   switch (kind_) {
@@ -157,15 +180,23 @@ FnParam::~FnParam() {
 
 FnParam& FnParam::operator=(FnParam&& other) noexcept { return replace(*this, std::move(other)); }
 
-ImplMember::ImplMember(ImplFn&& fn) : kind_(Kind::Fn), fn_(std::move(fn)) {}
-ImplMember::ImplMember(ImplOther&& other) : kind_(Kind::Other), other_(std::move(other)) {}
-ImplMember::ImplMember(ImplRaw&& raw) : kind_(Kind::Raw), raw_(std::move(raw)) {}
+ImplMember::ImplMember(ImplFn&& fn) : kind_(Kind::Fn) { move_construct(&fn_, fn); }
+ImplMember::ImplMember(ImplOther&& other) : kind_(Kind::Other) { move_construct(&other_, other); }
+ImplMember::ImplMember(ImplRaw&& raw) : kind_(Kind::Raw) { move_construct(&raw_, raw); }
+
+ImplMember::ImplMember(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Fn: ::new (static_cast<void*>(&fn_)) ImplFn(); break;
+    case Kind::Other: ::new (static_cast<void*>(&other_)) ImplOther(); break;
+    case Kind::Raw: ::new (static_cast<void*>(&raw_)) ImplRaw(); break;
+  }
+}
 
 ImplMember::ImplMember(ImplMember&& other) noexcept : kind_(other.kind_) {
   switch (kind_) {
-    case Kind::Fn: ::new (static_cast<void*>(&fn_)) ImplFn(std::move(other.fn_)); break;
-    case Kind::Other: ::new (static_cast<void*>(&other_)) ImplOther(std::move(other.other_)); break;
-    case Kind::Raw: ::new (static_cast<void*>(&raw_)) ImplRaw(std::move(other.raw_)); break;
+    case Kind::Fn: move_construct(&fn_, other.fn_); break;
+    case Kind::Other: move_construct(&other_, other.other_); break;
+    case Kind::Raw: move_construct(&raw_, other.raw_); break;
   }
 }
 
@@ -179,19 +210,29 @@ ImplMember::~ImplMember() {
 
 ImplMember& ImplMember::operator=(ImplMember&& other) noexcept { return replace(*this, std::move(other)); }
 
-Item::Item(FnItem&& fn) : kind_(Kind::Fn), fn_(std::move(fn)) {}
+Item::Item(FnItem&& fn) : kind_(Kind::Fn) { move_construct(&fn_, fn); }
 Item::Item(ImplItem&& impl) : kind_(Kind::Impl), impl_(std::move(impl)) {}
 Item::Item(ModItem&& mod) : kind_(Kind::Mod), mod_(std::move(mod)) {}
-Item::Item(OtherItem&& other) : kind_(Kind::Other), other_(std::move(other)) {}
-Item::Item(RawItem&& raw) : kind_(Kind::Raw), raw_(std::move(raw)) {}
+Item::Item(OtherItem&& other) : kind_(Kind::Other) { move_construct(&other_, other); }
+Item::Item(RawItem&& raw) : kind_(Kind::Raw) { move_construct(&raw_, raw); }
+
+Item::Item(Kind kind) : kind_(kind) {
+  switch (kind_) {
+    case Kind::Fn: ::new (static_cast<void*>(&fn_)) FnItem(); break;
+    case Kind::Impl: ::new (static_cast<void*>(&impl_)) ImplItem(); break;
+    case Kind::Mod: ::new (static_cast<void*>(&mod_)) ModItem(); break;
+    case Kind::Other: ::new (static_cast<void*>(&other_)) OtherItem(); break;
+    case Kind::Raw: ::new (static_cast<void*>(&raw_)) RawItem(); break;
+  }
+}
 
 Item::Item(Item&& other) noexcept : kind_(other.kind_) {
   switch (kind_) {
-    case Kind::Fn: ::new (static_cast<void*>(&fn_)) FnItem(std::move(other.fn_)); break;
+    case Kind::Fn: move_construct(&fn_, other.fn_); break;
     case Kind::Impl: ::new (static_cast<void*>(&impl_)) ImplItem(std::move(other.impl_)); break;
     case Kind::Mod: ::new (static_cast<void*>(&mod_)) ModItem(std::move(other.mod_)); break;
-    case Kind::Other: ::new (static_cast<void*>(&other_)) OtherItem(std::move(other.other_)); break;
-    case Kind::Raw: ::new (static_cast<void*>(&raw_)) RawItem(std::move(other.raw_)); break;
+    case Kind::Other: move_construct(&other_, other.other_); break;
+    case Kind::Raw: move_construct(&raw_, other.raw_); break;
   }
 }
 

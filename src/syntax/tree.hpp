@@ -172,6 +172,8 @@ class GenericParam {
   GenericParam(LifetimeParam&& param);  // NOLINT: a parameter of each kind
   GenericParam(TypeParam&& param);      // NOLINT
   GenericParam(ConstParam&& param);     // NOLINT
+  /// An empty parameter of `kind`, for the parser to fill in place.
+  explicit GenericParam(Kind kind);
   GenericParam(const GenericParam& other) = delete;
   GenericParam(GenericParam&& other) noexcept;
   GenericParam& operator=(const GenericParam& other) = delete;
@@ -186,6 +188,11 @@ class GenericParam {
   [[nodiscard]] const ConstParam* as_const() const {
     return kind_ == Kind::Const ? &const_ : nullptr;
   }
+  [[nodiscard]] LifetimeParam* as_lifetime() {
+    return kind_ == Kind::Lifetime ? &lifetime_ : nullptr;
+  }
+  [[nodiscard]] TypeParam* as_type() { return kind_ == Kind::Type ? &type_ : nullptr; }
+  [[nodiscard]] ConstParam* as_const() { return kind_ == Kind::Const ? &const_ : nullptr; }
 
   /// The comma written after this parameter, if any.
   std::optional<Token> comma;
@@ -275,9 +282,9 @@ class FnParam {
  public:
   enum class Kind : unsigned char { Receiver, Typed };
 
-  /// An empty typed parameter, for the parser to fill in place.
-  FnParam();
   FnParam(Receiver&& receiver);  // NOLINT: a parameter of each kind
+  /// An empty parameter of `kind`, for the parser to fill in place.
+  explicit FnParam(Kind kind);
   FnParam(const FnParam& other) = delete;
   FnParam(FnParam&& other) noexcept;
   FnParam& operator=(const FnParam& other) = delete;
@@ -288,6 +295,7 @@ class FnParam {
   [[nodiscard]] const Receiver* as_receiver() const {
     return kind_ == Kind::Receiver ? &receiver_ : nullptr;
   }
+  [[nodiscard]] Receiver* as_receiver() { return kind_ == Kind::Receiver ? &receiver_ : nullptr; }
   [[nodiscard]] TypedParam* as_typed() { return kind_ == Kind::Typed ? &typed_ : nullptr; }
   [[nodiscard]] const TypedParam* as_typed() const {
     return kind_ == Kind::Typed ? &typed_ : nullptr;
@@ -412,6 +420,8 @@ class ImplMember {
   ImplMember(ImplFn&& fn);        // NOLINT: a member of each kind
   ImplMember(ImplOther&& other);  // NOLINT
   ImplMember(ImplRaw&& raw);      // NOLINT
+  /// An empty member of `kind`, for the parser to fill in place.
+  explicit ImplMember(Kind kind);
   ImplMember(const ImplMember& other) = delete;
   ImplMember(ImplMember&& other) noexcept;
   ImplMember& operator=(const ImplMember& other) = delete;
@@ -530,6 +540,8 @@ class Item {
   Item(ModItem&& mod);      // NOLINT
   Item(OtherItem&& other);  // NOLINT
   Item(RawItem&& raw);      // NOLINT
+  /// An empty item of `kind`, for the parser to fill in place.
+  explicit Item(Kind kind);
   Item(const Item& other) = delete;
   Item(Item&& other) noexcept;
   Item& operator=(const Item& other) = delete;

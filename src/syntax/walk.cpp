@@ -31,7 +31,8 @@ void StreamCursor::enter() {
   // A group whose size runs past its level ends with the level.
   const std::size_t level_end =
       open_.size() == frame.open_base ? frame.stream.flat_size() : open_.back().end;
-  const std::size_t end = std::min<std::size_t>(at + 1 + head.size, level_end);
+  const std::size_t content_end = at + 1 + head.size;
+  const std::size_t end = content_end < level_end ? content_end : level_end;
   open_.push_back(Open{.head = at, .end = end});
   i_ = at + 1;
 }
@@ -46,7 +47,8 @@ StreamCursor::Event StreamCursor::next() {
       const std::size_t at = static_cast<std::size_t>(head - frame.stream.flat().data());
       const std::size_t level_end =
           open_.size() == frame.open_base ? frame.stream.flat_size() : open_.back().end;
-      i_ = std::min<std::size_t>(at + 1 + head->size, level_end);
+      const std::size_t content_end = at + 1 + head->size;
+      i_ = content_end < level_end ? content_end : level_end;
       return Event{Kind::Close, head, level()};
     }
     enter();

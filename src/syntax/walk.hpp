@@ -24,7 +24,6 @@
 // saw (`StreamCursor`, out of line).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <type_traits>
@@ -117,7 +116,8 @@ WalkStep walk(std::span<const Token> flat, Visitor&& visitor) {
       continue;
     }
     const std::size_t level_end = open.empty() ? flat.size() : open.back().end;
-    const std::size_t end = std::min<std::size_t>(i + 1 + tok.size, level_end);
+    const std::size_t content_end = i + 1 + tok.size;
+    const std::size_t end = content_end < level_end ? content_end : level_end;
     switch (on_open(visitor, tok, level())) {
       case WalkStep::Stop:
         return WalkStep::Stop;

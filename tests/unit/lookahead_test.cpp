@@ -55,6 +55,14 @@ const ErrorCase kErrors[] = {
        l.check(false, "`extern`");
      },
      "expected one of: `extern`, `use`", "1:1"},
+    // Only the same text in the same form is the same alternative.
+    {"quoted_and_verbatim_differ", "x",
+     [](Lookahead& l) {
+       l.keyword("fn");
+       l.check(false, "fn");
+       l.keyword("fn");
+     },
+     "expected one of: `fn`, fn", "1:1"},
     // A peek that matched but was refused still names its alternative.
     {"matched_peek_listed", "fn",
      [](Lookahead& l) {
