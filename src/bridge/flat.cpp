@@ -490,7 +490,8 @@ class OutputEncoder {
     return valid_span(static_cast<std::uint32_t>(id), sizes_);
   }
 
-  WalkStep failed(const Token& tok, std::string_view what) {
+  // Out of line and cold: the checks above stay a test and a branch each.
+  [[gnu::cold, gnu::noinline]] WalkStep failed(const Token& tok, std::string_view what) {
     error_ = fail({what, " in output token ", num(static_cast<std::size_t>(&tok - flat_.data()))});
     return WalkStep::Stop;
   }

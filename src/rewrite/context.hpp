@@ -40,12 +40,9 @@ struct ExpandContext {
   /// its streams with the expansion's group source.
   [[nodiscard]] TokenBuilder builder() const { return TokenBuilder(arena, call_site, source); }
   /// The compile-error form of `error` as a whole stream: what a step that
-  /// failed returns in place of its output.
-  [[nodiscard]] TokenStream error(const Error& error) const {
-    TokenBuilder out = builder();
-    print_compile_error(out, error);
-    return std::move(out).finish();
-  }
+  /// failed returns in place of its output. Cold and out of line
+  /// (context.cpp): the steps return it from many places.
+  [[nodiscard, gnu::cold]] TokenStream error(const Error& error) const;
 };
 
 }  // namespace tfwrap
