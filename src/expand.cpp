@@ -17,7 +17,7 @@ TokenStream unsafe_target_feature(ExpandContext& cx, const TokenStream& args,
   cx.names.read_from(item);
   auto parsed = parse_item(item, cx.call_site);
   if (!parsed) return cx.error(parsed.error());
-  return parenthesize_fragments(process_item(cx, Feature::of(*feature), std::move(parsed).value(),
+  return parenthesize_fragments(process_item(cx, Feature::of(cx.arena, *feature), std::move(parsed).value(),
                                               Unsupported::Reject));
 }
 

@@ -117,7 +117,7 @@ Result<TokenStream> expand_dispatch(ExpandContext& cx, const TokenStream& args,
                                       specialize.list.empty()
                                           ? brackets.close_span
                                           : specialize.list.flat().front().close_span));
-  TFW_TRY(plans, plan_copies(list, module.name));
+  TFW_TRY(plans, plan_copies(cx.arena, list, module.name));
   if (plans.empty()) return Error::at(specialize.span(), "#[tfwrap::dispatch] needs one copy at least");
   if (plans.size() > kMaxCopies) {
     return Error::at(plans[kMaxCopies].arg->lit().span,

@@ -35,7 +35,7 @@ TokenStream copy_tokens(ExpandContext& cx, const std::vector<CopyPlan>& plans,
                         std::string_view module) {
   TokenBuilder out = cx.builder();
   for (std::size_t k = 0; k < plans.size(); ++k) {
-    const std::string_view name = cx.arena.store(plans[k].name);
+    const std::string_view name = plans[k].name;
     std::string_view suffix = name.substr(module.size() + 1);
     if (!is_valid_identifier(suffix, IdentForm::Plain)) suffix = name;
     out.ident(name);

@@ -1,6 +1,5 @@
 #include "rewrite/feature.hpp"
 
-
 #include "syntax/literal.hpp"
 
 namespace tfwrap {
@@ -8,8 +7,8 @@ namespace tfwrap {
 namespace {
 
 /// `value` split at every comma, each piece trimmed of spaces at its ends.
-std::vector<std::string> trimmed_pieces(std::string_view value) {
-  std::vector<std::string> pieces;
+std::vector<std::string_view> trimmed_pieces(std::string_view value) {
+  std::vector<std::string_view> pieces;
   while (true) {
     const std::size_t comma = value.find(',');
     std::string_view piece = value.substr(0, comma);
@@ -17,40 +16,53 @@ std::vector<std::string> trimmed_pieces(std::string_view value) {
     piece = first == std::string_view::npos
                 ? std::string_view{}
                 : piece.substr(first, piece.find_last_not_of(' ') - first + 1);
-    pieces.emplace_back(piece);
+    pieces.push_back(piece);
     if (comma == std::string_view::npos) return pieces;
     value.remove_prefix(comma + 1);
   }
 }
 
+/// `piece` without its spaces: itself when it holds none (nearly always),
+/// else a copy in `arena`.
+std::string_view without_spaces(Arena& arena, std::string_view piece) {
+  if (piece.find(' ') == std::string_view::npos) return piece;
+  std::string text;
+  for (const char c : piece) {
+    if (c != ' ') text += c;
+  }
+  return arena.store(std::move(text));
+}
+
 }  // namespace
 
 bool has_feature(const CopyFeatures& features, std::string_view name) {
-  for (const std::string& feature : features) {
+  for (const std::string_view feature : features) {
     if (feature == name) return true;
   }
   return false;
 }
 
-Feature Feature::of(const Token& literal) {
-  std::optional<std::string> value = string_literal_value(literal.text);
-  std::vector<std::string> pieces = trimmed_pieces(value.value_or(""));
-  return Feature(literal, std::move(value), std::move(pieces));
+Feature Feature::of(Arena& arena, const Token& literal) {
+  Feature feature;
+  feature.literal_ = literal;
+  if (std::optional<std::string> value = string_literal_value(literal.text)) {
+    feature.value_ = arena.store(std::move(*value));
+  }
+  feature.pieces_ = trimmed_pieces(feature.value_.value_or(""));
+  feature.copy_features_.reserve(feature.pieces_.size());
+  for (const std::string_view piece : feature.pieces_) {
+    feature.copy_features_.push_back(without_spaces(arena, piece));
+  }
+  return feature;
 }
 
 std::string Feature::enabled_value() const {
-  std::string joined = pieces_.front();
+  std::string joined(pieces_.front());
   for (std::size_t i = 1; i < pieces_.size(); ++i) {
     joined += ',';
     joined += pieces_[i];
   }
   return joined;
-}
-
-CopyFeatures Feature::copy_features() const {
-  CopyFeatures features = pieces_;
-  for (std::string& feature : features) std::erase(feature, ' ');
-  return features;
 }
 
 }  // namespace tfwrap

@@ -24,7 +24,7 @@ void emit_test_guard(TokenBuilder& out, const Feature& feature) {
         return;
       }
       // `target_feature = "a,b"` is never true: test each feature instead.
-      const std::vector<std::string>& pieces = feature.pieces();
+      const std::vector<std::string_view>& pieces = feature.pieces();
       const SpanId span = feature.literal().span;
       out.ident("all");
       out.group(Delimiter::Parenthesis, [&] {

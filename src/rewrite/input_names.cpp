@@ -15,6 +15,13 @@ namespace {
 /// Only words that start with one are kept, so the list stays short in code
 /// full of other names.
 constexpr std::string_view kStems[] = {"_impl_", "__Impl_", "__tfwrap_"};
+// `add_words` looks at a word's first byte before the stems.
+static_assert([] {
+  for (const std::string_view stem : kStems) {
+    if (stem.front() != '_') return false;
+  }
+  return true;
+}());
 
 bool has_stem(std::string_view word) {
   for (const std::string_view stem : kStems) {
@@ -33,18 +40,22 @@ bool word_byte(char c) {
 
 /// The words of `text` that start with a stem. Words inside literals and
 /// comments count too: a name the input spells anywhere is avoided.
+/// One pass, one look at each byte: the item's whole text goes through
+/// here once per expansion.
 void add_words(std::string_view text, std::vector<std::string_view>& words) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!word_byte(text[i])) {
-      ++i;
+  std::size_t start = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool here = i < text.size() && word_byte(text[i]);
+    if (here == in_word) continue;
+    in_word = here;
+    if (here) {
+      start = i;
       continue;
     }
-    std::size_t end = i;
-    while (end < text.size() && word_byte(text[end])) ++end;
-    const std::string_view word = text.substr(i, end - i);
-    if (has_stem(word)) words.push_back(word);
-    i = end;
+    // Every stem starts with `_`, which most words do not.
+    const std::string_view word = text.substr(start, i - start);
+    if (word.front() == '_' && has_stem(word)) words.push_back(word);
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 std::string list_of(const CopyFeatures& features) {
   std::string list;
-  for (const std::string& feature : features) {
+  for (const std::string_view feature : features) {
     if (!list.empty()) list += ", ";
     list += feature;
   }

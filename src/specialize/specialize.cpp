@@ -20,14 +20,15 @@ namespace {
 
 }  // namespace
 
-Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Token& module_name) {
+Result<std::vector<CopyPlan>> plan_copies(Arena& arena, const SpecializeArgs& list,
+                                          const Token& module_name) {
   std::vector<CopyPlan> plans;
   plans.reserve(list.args.size());
   for (const SpecializeArg& arg : list.args) {
     const Token& lit = arg.lit();
-    Feature feature = Feature::of(lit);
+    Feature feature = Feature::of(arena, lit);
     CopyFeatures filter = feature.copy_features();
-    std::string name = copy_name_of(module_name, filter);
+    const std::string_view name = arena.store(copy_name_of(module_name, filter));
     // The compiler cannot make such a name an identifier; say why at the
     // feature string rather than failing the whole expansion opaquely.
     if (!is_valid_identifier(name, IdentForm::Plain)) {
@@ -39,7 +40,7 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
     plans.push_back(CopyPlan{.arg = &arg,
                              .feature = std::move(feature),
                              .filter = std::move(filter),
-                             .name = std::move(name)});
+                             .name = name});
   }
   return plans;
 }
@@ -47,7 +48,7 @@ Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list, const Toke
 CopyFeatures features_of(const std::vector<CopyPlan>& plans) {
   CopyFeatures features;
   for (const CopyPlan& plan : plans) {
-    for (const std::string& feature : plan.filter) {
+    for (const std::string_view feature : plan.filter) {
       if (!has_feature(features, feature)) features.push_back(feature);
     }
   }
@@ -57,7 +58,7 @@ CopyFeatures features_of(const std::vector<CopyPlan>& plans) {
 namespace {
 
 TokenStream make_copy(ExpandContext& cx, ModItem&& copy, const CopyPlan& plan) {
-  copy.name = renamed(copy.name, cx.arena.store(plan.name));
+  copy.name = renamed(copy.name, plan.name);
   if (const TokenStream* predicate = plan.arg->condition()) {
     // `cfg` at the feature string's span.
     copy.attrs.push_back(list_attribute(cx.builder(), "cfg", plan.arg->lit().span, *predicate));
@@ -88,7 +89,7 @@ TokenStream unsafe_target_feature_specialize(ExpandContext& cx, const TokenStrea
   cx.names.read_from(item);
   auto module = parse_mod_item(item, cx.call_site);
   if (!module) return cx.error(module.error());
-  auto plans = plan_copies(*list, module->name);
+  auto plans = plan_copies(cx.arena, *list, module->name);
   if (!plans) return cx.error(plans.error());
   // Checked once for all copies: a marker no copy matches would drop its
   // item from each of them. Every such marker is reported, as rustc reports

@@ -17,12 +17,13 @@ struct CopyPlan {
   const SpecializeArg* arg;
   Feature feature;
   CopyFeatures filter;
-  std::string name;
+  std::string_view name;  // in the arena
 };
 
-/// One plan per argument, in order, for the module named `module_name`; an
-/// error at the feature string whose copy name is no identifier.
-[[nodiscard]] Result<std::vector<CopyPlan>> plan_copies(const SpecializeArgs& list,
+/// One plan per argument, in order, for the module named `module_name`, its
+/// texts in `arena`; an error at the feature string whose copy name is no
+/// identifier.
+[[nodiscard]] Result<std::vector<CopyPlan>> plan_copies(Arena& arena, const SpecializeArgs& list,
                                                         const Token& module_name);
 
 /// Each distinct feature of the copies once, in argument order.

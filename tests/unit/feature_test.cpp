@@ -14,8 +14,8 @@ namespace {
 
 struct FeatureCase {
   const char* literal;
-  std::optional<std::string> value;
-  std::vector<std::string> pieces;
+  std::optional<std::string_view> value;
+  std::vector<std::string_view> pieces;
   std::string enabled_value;
   CopyFeatures copy_features;
 };
@@ -41,7 +41,7 @@ TEST(Feature, DecodesTheLiteralOnce) {
   for (const FeatureCase& c : cases) {
     const TokenStream tokens = src.lex(c.literal);
     ASSERT_EQ(tokens.flat_size(), 1u) << c.literal;
-    const Feature feature = Feature::of(tokens.flat()[0]);
+    const Feature feature = Feature::of(src.arena(), tokens.flat()[0]);
     EXPECT_EQ(feature.literal().span, tokens.flat()[0].span) << c.literal;
     EXPECT_EQ(feature.value(), c.value) << c.literal;
     EXPECT_EQ(feature.pieces(), c.pieces) << c.literal;

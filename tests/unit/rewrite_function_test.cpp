@@ -458,7 +458,7 @@ TEST(ProcessItem, PassesUnsupportedKindsThroughUnchangedAndStillRewritesFunction
   const SpanId call_site = src.call_site();
   ExpandContext cx{src.arena(), call_site};
   const TokenStream feature_tokens = src.lex(R"("avx2")");
-  const Feature feature = Feature::of(feature_tokens.flat()[0]);
+  const Feature feature = Feature::of(src.arena(), feature_tokens.flat()[0]);
   for (const char* text : {"#[derive(Clone)] pub struct S { a: u8 }", "use a::{b, c};",
                            "macro_rules! m { () => {} }", "fn declared();",
                            "trait T { fn f(&self) { } }"}) {

@@ -133,7 +133,7 @@ std::unique_ptr<Expansion> filter_module(std::string_view module, std::optional<
     return f;
   }
   ExpandContext cx{f->src.arena(), f->call_site};
-  f->output = process_mod(cx, Feature::of(lit.flat()[0]), std::move(parsed).value(),
+  f->output = process_mod(cx, Feature::of(f->src.arena(), lit.flat()[0]), std::move(parsed).value(),
                           std::move(filter));
   return f;
 }
@@ -291,7 +291,7 @@ TEST_P(ForwardedItems, AreRewrittenWithoutTheirGroup) {
   if (c.filter) {
     auto module = parse_mod_item(item, call_site);
     ASSERT_TRUE(module.ok()) << module.error().message;
-    output = process_mod(cx, Feature::of(feature.flat()[0]), std::move(module).value(), c.filter);
+    output = process_mod(cx, Feature::of(src.arena(), feature.flat()[0]), std::move(module).value(), c.filter);
   } else {
     output = unsafe_target_feature(cx, feature, item);
   }

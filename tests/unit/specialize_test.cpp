@@ -148,7 +148,7 @@ TEST(SpecializeNames, CopyNamesAndFilters) {
   testing::Source src;
   for (const NameCase& c : cases) {
     const TokenStream literal = src.lex("\"" + std::string(c.value) + "\"");
-    const CopyFeatures filter = Feature::of(literal.flat()[0]).copy_features();
+    const CopyFeatures filter = Feature::of(src.arena(), literal.flat()[0]).copy_features();
     EXPECT_EQ(filter, c.filter) << c.value;
     EXPECT_EQ(copy_name_of(module_name, filter), c.name) << c.value;
   }
