@@ -24,6 +24,13 @@ int report(tfwrap_sink sink, void* ctx, int code, std::string_view message) {
   return code;
 }
 
+/// `report` of `what` and `message` joined, out of the way of the
+/// expansion's path.
+[[gnu::cold, gnu::noinline]] int report_failure(tfwrap_sink sink, void* ctx, int code,
+                                                std::string_view what, std::string_view message) {
+  return report(sink, ctx, code, join_text({what, message}));
+}
+
 using Body = TokenStream (*)(ExpandContext&, const TokenStream&, const TokenStream&);
 
 Body body_of(std::uint32_t which) {
@@ -40,14 +47,17 @@ int expand(std::uint32_t which, RustcVersion rustc, std::span<const std::uint8_t
            tfwrap_sink sink, void* ctx) {
   const Body body = body_of(which);
   if (body == nullptr) {
-    return report(sink, ctx, TFWRAP_UNKNOWN_MACRO, join_text({"unknown macro ", std::to_string(which)}));
+    return report_failure(sink, ctx, TFWRAP_UNKNOWN_MACRO, "unknown macro ",
+                          std::to_string(which));
   }
   // The requests outlive every stream that may point into their answers.
   GroupRequests requests(content, content_ctx);
   auto args = requests.input(args_bytes);
-  if (!args) return report(sink, ctx, TFWRAP_BAD_INPUT, join_text({"arguments: ", args.error().message}));
+  if (!args) {
+    return report_failure(sink, ctx, TFWRAP_BAD_INPUT, "arguments: ", args.error().message);
+  }
   auto item = requests.input(item_bytes);
-  if (!item) return report(sink, ctx, TFWRAP_BAD_INPUT, join_text({"item: ", item.error().message}));
+  if (!item) return report_failure(sink, ctx, TFWRAP_BAD_INPUT, "item: ", item.error().message);
 
   Arena arena;
   ExpandContext cx{arena, kBridgeCallSite, &requests, rustc};

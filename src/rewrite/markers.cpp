@@ -21,6 +21,16 @@ std::string list_of(const CopyFeatures& features) {
   return list;
 }
 
+/// "no copy has the feature ..." at the marker, added to `errors` (cold: a
+/// module with such a marker is an error).
+[[gnu::cold, gnu::noinline]] void add_unmatched(const Marker& marker,
+                                                const CopyFeatures& features,
+                                                std::vector<Error>& errors) {
+  errors.push_back(Error::at(marker.literal.span,
+                             {"no copy has the feature `", *marker.feature,
+                              "` (the copies' features: ", list_of(features), ")"}));
+}
+
 void unmatched_in(std::span<const Item> items, const CopyFeatures& features,
                   std::vector<Error>& errors) {
   for (const Item& item : items) {
@@ -33,9 +43,7 @@ void unmatched_in(std::span<const Item> items, const CopyFeatures& features,
       if (!is_marker(attr)) continue;
       auto marker = read_marker(attr);
       if (!marker || !marker->feature || has_feature(features, *marker->feature)) continue;
-      errors.push_back(Error::at(marker->literal.span,
-                                 {"no copy has the feature `", *marker->feature,
-                                  "` (the copies' features: ", list_of(features), ")"}));
+      add_unmatched(*marker, features, errors);
     }
   }
 }

@@ -44,13 +44,16 @@ Token alone(Token t) {
 /// list's own lifetime parameters (`'__lt__: 'a + 'b`).
 enum class LeadingBounds : unsigned char { None, OutliveOwn };
 
+/// How each parameter of a list is printed: as declared (without its
+/// default) or by its name alone.
+enum class Entry : unsigned char { Declared, Name };
+
 // `<a, b, c>` over the `leading` lifetimes and then `order`, each entry of
-// `order` printed by `entry`. Without parameters of its own, `g` gives no
-// brackets, and new ones are spelt.
-template <class Entry>
+// `order` printed as `entry` says. Without parameters of its own, `g` gives
+// no brackets, and new ones are spelt.
 void print_list(TokenBuilder& out, const Generics& g, std::span<const std::string_view> leading,
                 LeadingBounds bounds, const std::vector<const GenericParam*>& order,
-                Entry&& entry) {
+                Entry entry) {
   if (g.lt) {
     out.token(alone(*g.lt));
   } else {
@@ -70,7 +73,11 @@ void print_list(TokenBuilder& out, const Generics& g, std::span<const std::strin
     if (i + 1 < leading.size() || !order.empty()) out.punct(",");
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
-    entry(*order[i]);
+    if (entry == Entry::Declared) {
+      print(out, *order[i], ParamDefault::Drop);
+    } else {
+      print_name(out, *order[i]);
+    }
     if (i + 1 == order.size()) break;
     if (order[i]->comma) {
       out.token(alone(*order[i]->comma));
@@ -88,11 +95,10 @@ void print_list(TokenBuilder& out, const Generics& g, std::span<const std::strin
 bool has_list(const Generics& g) { return !g.params.empty() && g.lt && g.gt; }
 
 // The `leading` lifetimes and then every parameter of `generics`, lifetimes
-// first, each printed by `entry`; nothing when there are neither.
-template <class Entry>
+// first, each printed as `entry` says; nothing when there are neither.
 void print_with_leading(TokenBuilder& out, const Generics& generics,
                         std::span<const std::string_view> leading, LeadingBounds bounds,
-                        Entry&& entry) {
+                        Entry entry) {
   const bool own = has_list(generics);
   if (!own && leading.empty()) return;
   const Generics none;  // its brackets are spelt anew; referred to, not copied
@@ -106,14 +112,12 @@ void print_with_leading(TokenBuilder& out, const Generics& generics,
 
 void print_declaration_form(TokenBuilder& out, const Generics& generics,
                             std::span<const std::string_view> leading) {
-  print_with_leading(out, generics, leading, LeadingBounds::OutliveOwn,
-                     [&](const GenericParam& p) { print(out, p, ParamDefault::Drop); });
+  print_with_leading(out, generics, leading, LeadingBounds::OutliveOwn, Entry::Declared);
 }
 
 void print_argument_form(TokenBuilder& out, const Generics& generics,
                          std::span<const std::string_view> leading) {
-  print_with_leading(out, generics, leading, LeadingBounds::None,
-                     [&](const GenericParam& p) { print_name(out, p); });
+  print_with_leading(out, generics, leading, LeadingBounds::None, Entry::Name);
 }
 
 void print_turbofish(TokenBuilder& out, const Generics& generics) {
@@ -121,8 +125,7 @@ void print_turbofish(TokenBuilder& out, const Generics& generics) {
   const auto order = declaration_order(generics, Lifetimes::Left);
   if (order.empty()) return;
   out.punct("::");
-  print_list(out, generics, {}, LeadingBounds::None, order,
-             [&](const GenericParam& p) { print_name(out, p); });
+  print_list(out, generics, {}, LeadingBounds::None, order, Entry::Name);
 }
 
 }  // namespace tfwrap
