@@ -20,6 +20,12 @@ TokenStream GroupRequests::fail(std::initializer_list<std::string_view> pieces) 
   return {};
 }
 
+[[gnu::cold, gnu::noinline]] void GroupRequests::fail_group(std::string_view what,
+                                                            std::uint32_t origin,
+                                                            std::string_view detail) {
+  fail({what, std::to_string(origin), detail});
+}
+
 Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
   TFW_TRY(decoded, flat::decode_input(bytes, sizes_, this));
   sizes_ = decoded.sizes;
@@ -29,8 +35,7 @@ Result<TokenStream> GroupRequests::input(std::span<const std::uint8_t> bytes) {
 bool GroupRequests::known(const Token& head) {
   if (failure_) return false;
   if (!head.lazy || head.origin >= sizes_.group_count) {
-    fail({"content requested for group origin ", std::to_string(head.origin),
-          ", which was not sent lazily"});
+    fail_group("content requested for group origin ", head.origin, ", which was not sent lazily");
     return false;
   }
   if (contents_.size() < sizes_.group_count) contents_.resize(sizes_.group_count);
@@ -40,18 +45,18 @@ bool GroupRequests::known(const Token& head) {
 std::optional<TokenStream> GroupRequests::request(const Token& head, std::uint32_t max_trees) {
   const std::uint32_t origin = head.origin;
   if (request_ == nullptr) {
-    fail({"no content callback for group ", std::to_string(origin)});
+    fail_group("no content callback for group ", origin);
     return std::nullopt;
   }
   std::vector<std::uint8_t> answer;
   if (request_(ctx_, origin, max_trees, &append, &answer) != 0) {
-    fail({"the shim has no content for group ", std::to_string(origin)});
+    fail_group("the shim has no content for group ", origin);
     return std::nullopt;
   }
   answers_.push_back(std::move(answer));
   auto decoded = input(answers_.back());
   if (!decoded) {
-    fail({"content of group ", std::to_string(origin), ": ", decoded.error().message});
+    fail_group("content of group ", origin, join_text({": ", decoded.error().message}));
     return std::nullopt;
   }
   return std::move(*decoded);

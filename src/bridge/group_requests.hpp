@@ -51,6 +51,8 @@ class GroupRequests final : public GroupSource {
 
  private:
   TokenStream fail(std::initializer_list<std::string_view> pieces);
+  /// `fail` with "`what` `origin``detail`" (cold: the shim answers).
+  void fail_group(std::string_view what, std::uint32_t origin, std::string_view detail = {});
   /// Checks that `head` is a group the shim sent lazily and sizes the tables
   /// by origin; false (after recording the failure) when it is not.
   bool known(const Token& head);

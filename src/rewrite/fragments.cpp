@@ -75,14 +75,14 @@ bool is_compound(std::span<const Token> flat, std::size_t content, std::size_t s
 /// and marks their heads in `changed`. Inside a fragment the compiler keeps
 /// the tokens as they came, so its content is not looked at.
 void protect_level(std::span<const Token> flat, std::size_t begin, std::size_t end,
-                   std::vector<bool>& changed) {
+                   std::vector<char>& changed) {
   const std::vector<std::size_t> trees = trees_of(flat, begin, end);
   for (std::size_t k = 0; k < trees.size(); ++k) {
     const Token& t = flat[trees[k]];
     if (t.is_group(Delimiter::None) && t.origin != kNoOrigin &&
         is_compound(flat, trees[k] + 1, t.size) &&
         (operator_before(flat, trees, k) || operator_after(flat, trees, k))) {
-      changed[trees[k]] = true;
+      changed[trees[k]] = 1;
     }
   }
 }
@@ -111,11 +111,11 @@ TokenStream parenthesize_fragments(const TokenStream& stream) {
   // a level too (`10 * (2 * $inner)`). A level's changes are known before
   // the walk enters the groups in it. Changing a delimiter changes no check,
   // so the changes wait until the walk is done.
-  std::vector<bool> changed(flat.size(), false);
+  std::vector<char> changed(flat.size(), 0);
   protect_level(flat, 0, flat.size(), changed);
   struct Levels {
     std::span<const Token> flat;
-    std::vector<bool>& changed;
+    std::vector<char>& changed;
     WalkStep open(const Token& head) {
       const auto at = static_cast<std::size_t>(&head - flat.data());
       if (head.origin != kNoOrigin && !changed[at]) return WalkStep::SkipContent;
@@ -126,7 +126,7 @@ TokenStream parenthesize_fragments(const TokenStream& stream) {
   walk(flat, Levels{flat, changed});
   // Most outputs hold no such fragment: they are returned as they came.
   bool any_changed = false;
-  for (const bool c : changed) any_changed = any_changed || c;
+  for (const char c : changed) any_changed = any_changed || c != 0;
   if (!any_changed) return stream;
   std::vector<Token> tokens(flat.begin(), flat.end());
   for (std::size_t i = 0; i < tokens.size(); ++i) {

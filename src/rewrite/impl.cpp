@@ -68,7 +68,7 @@ std::optional<std::string_view> canonical_body_lint(const ImplItem& impl, const 
 
 TokenStream process_impl(ExpandContext& cx, const Feature& feature, ImplItem&& impl) {
   auto unsupported = [&](const Token& at) {
-    return cx.error(unsupported_at(at.span));
+    return cx.error(Error::at(at.span, kUnsupported));
   };
   if (impl.default_kw) return unsupported(*impl.default_kw);
   if (impl.unsafe_kw) return unsupported(*impl.unsafe_kw);

@@ -15,7 +15,7 @@ namespace {
 
 TokenStream unsupported_item(ExpandContext& cx, const Item& item) {
   const SpanId span = item_span(item).value_or(cx.call_site);
-  return cx.error(unsupported_at(span));
+  return cx.error(Error::at(span, kUnsupported));
 }
 
 TokenStream print_back(ExpandContext& cx, const Item& item) {

@@ -16,10 +16,9 @@ inline constexpr std::string_view kImplTraitReturnNeeds175 =
     "a method returning `impl Trait` needs rustc 1.75 or later under "
     "#[unsafe_target_feature(...)]";
 
-/// The unsupported message at `span`.
-[[nodiscard]] inline Error unsupported_at(SpanId span) {
-  return Error::at(span, kUnsupported);
-}
+/// The unsupported message at `span`, as the failure of a step (one cold
+/// call where it is returned).
+[[nodiscard]] inline Failure unsupported_at(SpanId span) { return fail_at(span, kUnsupported); }
 
 /// The message for a receiver or `Self` outside an `impl` block, at `span`.
 [[nodiscard]] inline Error receiver_outside_impl_at(SpanId span) {

@@ -13,7 +13,7 @@ Result<Token> receiver_name(const Receiver& self, Receivers receivers) {
   if (!self.attrs.empty()) return unsupported_at(self.attrs.front().span());
   if (self.colon) return unsupported_at(self.colon->span);
   if (receivers == Receivers::Rejected) {
-    return receiver_outside_impl_at(self.first_token().span);
+    return fail_at(self.first_token().span, kReceiverOutsideImpl);
   }
   return self.self_kw;
 }
