@@ -58,18 +58,21 @@ fn main() {
 /// the tests use.
 const NOT_IN_THE_MACRO: &str = "lexer";
 
-/// The most unity units, whatever the parallelism.
-const MAX_UNITS: usize = 4;
+/// The most unity units, whatever the parallelism. Past eight the largest
+/// files bound the slowest unit: ten units built the core no sooner than
+/// seven, for another 1.6 cpu-seconds.
+const MAX_UNITS: usize = 8;
 
 /// The cost of a unit besides its files, in milliseconds of g++ 12 at `-O1`:
 /// the headers, and the templates (vectors, optionals, `Result`s) that every
-/// unit instantiates again.
-const UNIT_BASE_MS: u64 = 600;
+/// unit instantiates again. A file that includes every header of the core
+/// and nothing else measures it.
+const UNIT_BASE_MS: u64 = 250;
 
 /// The estimated compile cost of one byte of code inside a unit, in
-/// thousandths of a millisecond of g++ 12 at `-O1`: the core's code, about
-/// 200 KB of it, costs about as much as four units' headers.
-const MICRO_MS_PER_BYTE: u64 = 20;
+/// thousandths of a millisecond of g++ 12 at `-O1`: the whole core as one
+/// unit, less `UNIT_BASE_MS`, over the `code_bytes` of its files.
+const MICRO_MS_PER_BYTE: u64 = 15;
 
 struct Unit {
     /// The generated file that includes the unit's sources.
