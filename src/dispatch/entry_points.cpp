@@ -1,6 +1,5 @@
 #include "dispatch/entry_points.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "rewrite/markers.hpp"
@@ -303,10 +302,10 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
     if (duplicate) continue;  // two versions in one copy: rustc's own error
     // The first version that a copy keeps.
     for (const FnItem* fn : versions) {
-      if (std::find(point.version_in.begin(), point.version_in.end(), fn) != point.version_in.end()) {
-        point.fn = fn;
-        break;
+      for (const FnItem* kept : point.version_in) {
+        if (kept == fn) point.fn = fn;
       }
+      if (point.fn) break;
     }
     if (!point.fn) continue;
 
