@@ -31,11 +31,12 @@ echo "== unit tests and CLI under ASan+UBSan"
 # and the crate corpus alone takes 40 to 75 s under the sanitizers (about
 # 14 s in the full suite), the longest test of this run by far. The
 # sanitizers get the unit tests (the fuzz findings among them), the CLI and
-# the small fixtures.
+# the small fixtures; build.rs's tests and the skip policy's run no core
+# code, so they too run once.
 rm -rf build-asan/gtest
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" \
-  -E '^(cargo_|ui$|corpus$|corpus_crates$|lexer_vs_rustc$)' \
+  -E '^(cargo_|ui$|corpus$|corpus_crates$|lexer_vs_rustc$|build_rs_version$|skip_policy$)' \
   --output-junit "$PWD/build-asan/ctest-junit.xml" || status=1
 
 echo "== full suite"

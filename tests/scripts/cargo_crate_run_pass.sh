@@ -23,12 +23,9 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$root/tests/crates/crate-run-pass" "$work/crate"
 # Debian's cargo 1.65 reads no lock file of format 4; it writes its own.
 rm -f "$work/crate/Cargo.lock"
-sed -i "s|^tfwrap = { path = \"../../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/lib/Cargo.toml"
-grep -q "path = \"$root\"" "$work/crate/lib/Cargo.toml"
+use_this_tfwrap "$work/crate/lib/Cargo.toml"
 (
-  export PATH=/usr/bin:/bin RUSTC=/usr/bin/rustc CARGO_HOME="$work/cargo-home"
-  export CARGO_TARGET_DIR="$work/target"
-  unset RUSTFLAGS RUSTUP_TOOLCHAIN
+  debian_rust_env "$work"
   cd "$work/crate"
   echo "== $(/usr/bin/rustc --version), $(/usr/bin/cargo --version)"
   /usr/bin/cargo test --offline -q --workspace

@@ -19,33 +19,20 @@ need_debian_rust
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/tests/crates/debian-rust" "$work/crate"
-sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
-grep -q "path = \"$root\"" "$work/crate/Cargo.toml"
+use_this_tfwrap "$work/crate/Cargo.toml"
 mkdir "$work/faithful"
 cp -r "$root/tests/crates/faithful/ext" "$root/tests/crates/faithful/user2015" "$work/faithful/"
 rm -f "$work"/faithful/*/Cargo.lock  # written by a newer cargo
-sed -i "s|^tfwrap = { path = \"../../../..\" }|tfwrap = { path = \"$root\" }|" "$work/faithful/user2015/Cargo.toml"
-grep -q "path = \"$root\"" "$work/faithful/user2015/Cargo.toml"
+use_this_tfwrap "$work/faithful/user2015/Cargo.toml"
 
-# Only Debian's tools on PATH: cargo must not find rustup's rustc.
-export PATH=/usr/bin:/bin
-export RUSTC=/usr/bin/rustc
-export CARGO_HOME="$work/cargo-home"
-export CARGO_TARGET_DIR="$work/target"
-unset RUSTFLAGS RUSTUP_TOOLCHAIN
+debian_rust_env "$work"
 cd "$work/crate"
 echo "== $(/usr/bin/rustc --version), $(/usr/bin/cargo --version)"
-/usr/bin/cargo test --offline --no-run 2>"$work/build.log" || { cat "$work/build.log"; exit 1; }
-if grep -q '^warning' "$work/build.log"; then
-  echo "FAIL: the build warns:"; cat "$work/build.log"; exit 1
-fi
+build_without_warnings "$work/build.log" /usr/bin/cargo test --offline --no-run
 /usr/bin/cargo test --offline
 listed=$(/usr/bin/cargo test --offline --lib -- --list 2>/dev/null)
 for test in sum_wraps_like_scalar panics_in_every_copy; do
-  for copy in sse2 avx2; do
-    grep -qx "dispatch::dispatched::tests::$test::$copy: test" <<<"$listed" ||
-      { echo "FAIL: no per-copy test $test::$copy in:"; echo "$listed"; exit 1; }
-  done
+  has_tests "$listed" "dispatch::dispatched::tests::$test::sse2" "dispatch::dispatched::tests::$test::avx2"
 done
 echo "== tests/crates/faithful/user2015"
 /usr/bin/cargo test --offline --manifest-path "$work/faithful/user2015/Cargo.toml"

@@ -38,20 +38,9 @@ echo "== default build"
 # share it.
 host=$(rustc -vV | sed -n 's/^host: //p')
 export CARGO_TARGET_DIR="$target"
-cargo test --offline --manifest-path "$crate/Cargo.toml" --target "$host" --no-run 2>"$tmp/build.log" ||
-  { cat "$tmp/build.log"; exit 1; }
-if grep -q '^warning' "$tmp/build.log"; then
-  echo "FAIL: the build warns:"; cat "$tmp/build.log"; exit 1
-fi
+build_without_warnings "$tmp/build.log" \
+  cargo test --offline --manifest-path "$crate/Cargo.toml" --target "$host" --no-run
 cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host"
-# has_tests LISTING NAME...: each NAME is a test in the `--list` output.
-has_tests() {
-  local listing=$1 name
-  shift
-  for name in "$@"; do
-    grep -qx "$name: test" <<<"$listing" || { echo "FAIL: no test $name in:"; echo "$listing"; exit 1; }
-  done
-}
 per_copy=(simd::tests::kernels_agree_with_the_scalar_reference simd::tests::lanes_and_types_are_the_copys_own)
 listed=$(cargo test --offline -q --manifest-path "$crate/Cargo.toml" --target "$host" --lib -- --list 2>/dev/null)
 for test in "${per_copy[@]}"; do

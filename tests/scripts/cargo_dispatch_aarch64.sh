@@ -77,32 +77,21 @@ fi
 
 cp -r "$root/tests/crates/dispatch-aarch64" "$work/crate"
 rm -f "$work/crate/Cargo.lock"
-sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
-grep -q "path = \"$root\"" "$work/crate/Cargo.toml"
+use_this_tfwrap "$work/crate/Cargo.toml"
 
-# Only Debian's tools on PATH (and the cross tools beside them): cargo must
-# not find rustup's rustc.
-export PATH=/usr/bin:/bin
-export RUSTC=/usr/bin/rustc
-export CARGO_HOME="$work/cargo-home"
-export CARGO_TARGET_DIR="$work/target"
+# Debian's tools (and the cross tools beside them).
+debian_rust_env "$work"
 export CARGO_TARGET_AARCH64_UNKNOWN_LINUX_GNU_LINKER=aarch64-linux-gnu-gcc
 export CARGO_TARGET_AARCH64_UNKNOWN_LINUX_GNU_RUNNER="$qemu -L /usr/aarch64-linux-gnu"
-unset RUSTFLAGS RUSTUP_TOOLCHAIN QEMU_CPU TFWRAP_TEST_EVERY_COPY TFWRAP_EXPECT_BEST
+unset QEMU_CPU TFWRAP_TEST_EVERY_COPY TFWRAP_EXPECT_BEST
 cd "$work/crate"
 cargo_test() { /usr/bin/cargo test --offline --target "$target" "$@"; }
 
 echo "== build: $(/usr/bin/rustc --version), $(/usr/bin/cargo --version), $($qemu --version | head -n 1)"
-cargo_test --no-run 2>"$work/build.log" || { cat "$work/build.log"; exit 1; }
-if grep -q '^warning' "$work/build.log"; then
-  echo "FAIL: the build warns:"; cat "$work/build.log"; exit 1
-fi
-cargo_test --lib -- --list >"$work/list" 2>/dev/null
+build_without_warnings "$work/build.log" cargo_test --no-run
+listed=$(cargo_test --lib -- --list 2>/dev/null)
 for test in sum_matches_scalar runs_where_its_features_are; do
-  for copy in neon aes_sha2 sve; do
-    grep -qx "kernels::$test::$copy: test" "$work/list" ||
-      { echo "FAIL: no wrapper kernels::$test::$copy"; cat "$work/list"; exit 1; }
-  done
+  has_tests "$listed" "kernels::$test::neon" "kernels::$test::aes_sha2" "kernels::$test::sve"
 done
 
 echo "== QEMU_CPU=max: every copy runs"

@@ -28,7 +28,7 @@ echo "== tests/crates/debian-rust with this toolchain: every form under forbid(u
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/tests/crates/debian-rust" "$work/crate"
-sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$work/crate/Cargo.toml"
+use_this_tfwrap "$work/crate/Cargo.toml"
 cargo test --offline -q --manifest-path "$work/crate/Cargo.toml"
 skip_unless_cpu_has avx2
 echo "faithful: ok"

@@ -24,11 +24,11 @@ trap 'rm -rf "$tmp"' EXIT
 
 # The plain copy: every attribute replaced by a comment of its length, so
 # that lines and columns stay where they are (a blank line after a doc
-# comment would be a lint of its own).
+# comment would be a lint of its own). It has no use for tfwrap, so it does
+# not build the core a second time; an attribute left in it fails its build.
 cp -r "$crate" "$tmp/plain"
 rm -rf "$tmp/plain/target"
-sed -i "s|^tfwrap = { path = \"../../..\" }|tfwrap = { path = \"$root\" }|" "$tmp/plain/Cargo.toml"
-grep -q "path = \"$root\"" "$tmp/plain/Cargo.toml"
+sed -i '/^tfwrap = /d' "$tmp/plain/Cargo.toml"
 python3 - "$tmp/plain/src/lib.rs" <<'PY'
 import re, sys
 path = sys.argv[1]

@@ -81,6 +81,42 @@ need_debian_rust() {
     missing "Debian's cargo and rustc are not installed (/usr/bin/cargo, /usr/bin/rustc)"
 }
 
+# debian_rust_env WORK: only Debian's tools on PATH, so that cargo cannot
+# find rustup's rustc, with a cargo home and a target folder under WORK.
+debian_rust_env() {
+  export PATH=/usr/bin:/bin RUSTC=/usr/bin/rustc CARGO_HOME="$1/cargo-home"
+  export CARGO_TARGET_DIR="$1/target"
+  unset RUSTFLAGS RUSTUP_TOOLCHAIN
+}
+
+# use_this_tfwrap MANIFEST: a copied crate's relative path dependency on
+# tfwrap made to point at this checkout.
+use_this_tfwrap() {
+  sed -i "s|^tfwrap = { path = \"[./]*\" }|tfwrap = { path = \"$root\" }|" "$1"
+  grep -q "path = \"$root\"" "$1" || { echo "FAIL: no path dependency on tfwrap in $1"; exit 1; }
+}
+
+# build_without_warnings LOG COMMAND...: runs the build COMMAND with its
+# messages in LOG; fails, showing them, when it fails or warns.
+build_without_warnings() {
+  local log=$1
+  shift
+  "$@" 2>"$log" || { cat "$log"; exit 1; }
+  if grep -q '^warning' "$log"; then
+    echo "FAIL: the build warns:"; cat "$log"; exit 1
+  fi
+}
+
+# has_tests LISTING NAME...: each NAME is a test in LISTING, the output of
+# a test binary's `--list`.
+has_tests() {
+  local listing=$1 name
+  shift
+  for name in "$@"; do
+    grep -qx "$name: test" <<<"$listing" || { echo "FAIL: no test $name in:"; echo "$listing"; exit 1; }
+  done
+}
+
 need_expand() {
   EXPAND=${TFWRAP_EXPAND:-}
   [[ -n $EXPAND && -x $EXPAND ]] || missing "TFWRAP_EXPAND does not name the built tfwrap-expand"
