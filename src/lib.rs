@@ -275,8 +275,9 @@ fn expand(which: u32, args: TokenStream, item: TokenStream) -> TokenStream {
     if code != 0 {
         return internal_error(&String::from_utf8_lossy(&output));
     }
-    // Ident::new and friends panic on bad input. The core checks what it
-    // produces and decode checks again; catching a panic is the last resort.
+    // Ident::new and friends panic on bad input. The core checks every
+    // identifier and punctuation it writes (check_identifiers, and the
+    // encoder's is_punct_char); catching a panic is the last resort.
     match catch_unwind(AssertUnwindSafe(|| table.decode(&output))) {
         Ok(Ok(stream)) => stream,
         Ok(Err(message)) => internal_error(&message),

@@ -38,6 +38,20 @@ std::optional<Error> reserved_name_taken(const EntryModule& entry) {
                        "the entry points: rename this function");
     }
   }
+  // The test wrappers stand in modules named like the tests' own, or like
+  // the tests themselves at the top.
+  for (const CopyTest& test : entry.tests) {
+    const Token& name = test.modules.empty() ? test.fn->sig.name : test.modules.front()->name;
+    if (name.text != "copies") continue;
+    if (test.modules.empty()) {
+      return Error::at(name.span,
+                       "`copies` is the name of the table module #[tfwrap::dispatch] adds to "
+                       "the entry points, where each copy's tests are run: rename this test");
+    }
+    return Error::at(name.span,
+                     "`copies` is the name of the table module #[tfwrap::dispatch] adds to "
+                     "the entry points, where each copy's tests are run: rename this module");
+  }
   // Inside the groups of a `use` tree too (`use a::{b as copies}`), which
   // the bridge sends without their content.
   static constexpr std::string_view copies[] = {"copies"};
@@ -57,11 +71,12 @@ std::optional<Error> reserved_name_taken(const EntryModule& entry) {
 /// that replace it alone.
 TokenStream dispatch_output(ExpandContext& cx, ModItem& module, const std::vector<CopyPlan>& plans,
                             const DispatchArgs& options) {
-  const std::vector<CopyTest> tests = adapt_tests(cx, module, plans);
+  // Before the tests are adapted: a test made `pub(crate)` is no entry point.
   const std::vector<const Item*> items = module_items(module);
   const TokenBuilder scratch = cx.builder();
   const EntryPoints chosen =
       choose_entry_points(scratch, items, plans, options.fallback.has_value(), kTableNames);
+  const std::vector<CopyTest> tests = adapt_tests(cx, module, plans);
   const std::vector<std::string_view> defined = defined_names(items);
   const EntryModule entry{.module = module,
                           .plans = plans,

@@ -13,14 +13,13 @@ namespace tfwrap {
 namespace {
 
 /// Which attributes of an item its counterpart in the entry-point module
-/// repeats: the `#[cfg]`s, with the docs too, or the outer `#[cfg]`s alone.
-enum class Kept : unsigned char { Cfgs, DocsAndCfgs, OuterCfgs };
+/// repeats: the `#[cfg]`s (inner ones too), with the docs or without.
+enum class Kept : unsigned char { Cfgs, DocsAndCfgs };
 
 /// Those of `attrs`, printed as outer attributes.
 void print_kept(TokenBuilder& out, const Attributes& attrs, Kept kept) {
   for (const Attribute& attr : attrs) {
-    const bool cfg = attr.form == AttrForm::List && is_path_eq(attr.path, "cfg") &&
-                     (kept != Kept::OuterCfgs || attr.style == AttrStyle::Outer);
+    const bool cfg = attr.form == AttrForm::List && is_path_eq(attr.path, "cfg");
     const bool doc = kept == Kept::DocsAndCfgs && attr.form == AttrForm::NameValue &&
                      is_path_eq(attr.path, "doc");
     if (cfg || doc) print_as_outer(out, attr);
@@ -501,7 +500,7 @@ void emit_test_module(Writer& w, const CopyTest& test) {
   const TokenStream both = std::move(paths).finish();
   const std::span<const Token> entry = both.flat().first(3 * depth);  // `super` `:` `:`
   const std::span<const Token> path = both.flat().subspan(3 * depth);
-  print_kept(out, test.fn->attrs, Kept::OuterCfgs);
+  print_kept(out, test.fn->attrs, Kept::Cfgs);
   TemplateWriter& t = w.t;
   t("mod $0 {", {name});
   for (std::size_t k = 0; k < w.in.plans.size(); ++k) {
@@ -510,34 +509,43 @@ void emit_test_module(Writer& w, const CopyTest& test) {
   t("}");
 }
 
-/// Whether `test` stands in the modules of `like`, by name, down to `depth`.
-bool in_modules_of(const CopyTest& test, const CopyTest* like, std::size_t depth) {
+/// Whether `test` stands in the modules of `like` down to `depth`: modules
+/// of one name and the same `#[cfg]`s, which may be the versions of one
+/// module for different copies (`#[cfg(unix)] mod tests` and
+/// `#[cfg(windows)] mod tests` are two).
+bool in_modules_of(const TokenBuilder& scratch, const CopyTest& test, const CopyTest* like,
+                   std::size_t depth) {
   if (test.modules.size() < depth) return false;
   for (std::size_t d = 0; d < depth; ++d) {
-    if (test.modules[d]->name.text != like->modules[d]->name.text) return false;
+    const ModItem& a = *test.modules[d];
+    const ModItem& b = *like->modules[d];
+    if (&a == &b) continue;
+    if (a.name.text != b.name.text || !same_cfgs(scratch, a.attrs, b.attrs)) return false;
   }
   return true;
 }
 
 /// The tests in the modules of `like` down to `depth` (a test of theirs;
 /// any at depth 0), mirrored: a module per module of theirs, modules of one
-/// name being one, written where the first test in them stands, a module
+/// name and `#[cfg]` being one, written where the first test in them stands, a module
 /// per test, a wrapper per copy that holds it. The depth is bounded by how
 /// deeply the parser lets modules nest.
 void emit_wrapper_modules(Writer& w, const CopyTest* like, std::size_t depth) {
   const std::vector<CopyTest>& tests = w.in.tests;
   for (std::size_t i = 0; i < tests.size(); ++i) {
     const CopyTest& test = tests[i];
-    if (!in_modules_of(test, like, depth)) continue;
+    if (!in_modules_of(w.out, test, like, depth)) continue;
     if (test.modules.size() == depth) {
       emit_test_module(w, test);
       continue;
     }
     bool written = false;
-    for (std::size_t j = 0; j < i && !written; ++j) written = in_modules_of(tests[j], &test, depth + 1);
+    for (std::size_t j = 0; j < i && !written; ++j) {
+      written = in_modules_of(w.out, tests[j], &test, depth + 1);
+    }
     if (written) continue;
     const ModItem& module = *test.modules[depth];
-    print_kept(w.out, module.attrs, Kept::OuterCfgs);
+    print_kept(w.out, module.attrs, Kept::Cfgs);
     w.t("mod $0 {", {module.name});
     emit_wrapper_modules(w, &test, depth + 1);
     w.t("}");

@@ -92,10 +92,10 @@ std::optional<SpanId> first_difference(const TokenStream& a, const TokenStream& 
   return fb.size() > common ? fb[common].span : fallback;
 }
 
-/// The `#[cfg(...)]` attributes of a version, printed.
-TokenStream cfgs_of(const TokenBuilder& scratch, const FnItem& fn) {
+/// The `#[cfg(...)]` attributes among `attrs`, printed.
+TokenStream cfgs_of(const TokenBuilder& scratch, const Attributes& attrs) {
   TokenBuilder out = scratch.fresh();
-  for (const Attribute& attr : fn.attrs) {
+  for (const Attribute& attr : attrs) {
     if (attr.form == AttrForm::List && is_path_eq(attr.path, "cfg")) print(out, attr);
   }
   return std::move(out).finish();
@@ -107,6 +107,9 @@ bool eligible(const FnItem& fn, std::span<const std::string_view> defined,
               const TokenBuilder& scratch) {
   const Signature& sig = fn.sig;
   if (is_private(fn.vis) || sig.const_kw || sig.async_kw || sig.abi || sig.variadic) return false;
+  for (const Attribute& attr : fn.attrs) {
+    if (attr.style == AttrStyle::Outer && is_path_eq(attr.path, "test")) return false;
+  }
   for (const FnParam& p : sig.params) {
     const TypedParam* typed = p.as_typed();
     if (!typed || !typed->attrs.empty() || typed->pat.kind == Pattern::Kind::Other) return false;
@@ -182,11 +185,16 @@ std::optional<SpanId> find_ident(const TokenStream& tokens, std::span<const std:
   return finder.at;
 }
 
+bool same_cfgs(const TokenBuilder& scratch, const Attributes& a, const Attributes& b) {
+  return !first_difference(cfgs_of(scratch, a), cfgs_of(scratch, b), SpanId{});
+}
+
 bool is_private(const Visibility& vis) {
   if (vis.kind == Visibility::Kind::Inherited) return true;
   if (vis.kind != Visibility::Kind::Restricted) return false;
-  // `pub(self)`, perhaps inside a fragment's invisible group.
-  static constexpr std::string_view pub_self[] = {"pub", "self"};
+  // `pub(self)` or `pub(in self)`, perhaps inside a fragment's invisible
+  // group.
+  static constexpr std::string_view pub_self[] = {"pub", "in", "self"};
   return !find_ident(vis.tokens, pub_self, Match::NotKeyword);
 }
 
@@ -310,13 +318,13 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
     if (!point.fn) continue;
 
     // A version whose `#[cfg]` differs is the function of some builds only.
-    const TokenStream cfgs = cfgs_of(scratch, *point.fn);
+    const TokenStream cfgs = cfgs_of(scratch, point.fn->attrs);
     const TokenStream shape = shape_of(scratch, point.fn->sig);
     std::optional<SpanId> differs;
     point.everywhere = true;
     for (std::size_t k = 0; k < plans.size(); ++k) {
       const FnItem* fn = point.version_in[k];
-      if (fn && fn != point.fn && first_difference(cfgs, cfgs_of(scratch, *fn), fn->sig.name.span)) {
+      if (fn && fn != point.fn && first_difference(cfgs, cfgs_of(scratch, fn->attrs), fn->sig.name.span)) {
         point.version_in[k] = fn = nullptr;
       }
       if (!fn) {

@@ -71,6 +71,10 @@ struct EntryPoints {
 [[nodiscard]] const OtherItem* repeated_use(const Item& item,
                                             std::span<const std::string_view> defined);
 
+/// Whether the `#[cfg]` attributes of `a` and `b` are written alike.
+[[nodiscard]] bool same_cfgs(const TokenBuilder& scratch, const Attributes& a,
+                             const Attributes& b);
+
 /// Which identifiers `find_ident` looks for.
 enum class Match : unsigned char {
   Name,        // one whose text is among the names

@@ -137,13 +137,14 @@ const DispatchCase kCases[] = {
     {.name = "functions_that_get_no_entry_point",
      .args = "",
      .module = R"(pub mod m {
-         fn private() {} pub(self) fn own() {} pub const fn c() {} pub async fn a() {}
+         fn private() {} pub(self) fn own() {} pub(in self) fn own_in() {}
+         pub const fn c() {} pub async fn a() {}
          pub extern "C" fn e() {} pub fn it() -> impl Iterator<Item = u8> { None.into_iter() }
          pub struct Local; pub fn local(l: Local) {} pub fn via(l: self::Local) {}
          pub mod inner { pub fn nested() {} }
          impl Local { pub fn method(&self) {} }
          m!(pub fn made() {}); })",
-     .absent = {"fn private", "fn own", "fn c", "fn a", "fn e", "fn it", "fn local", "fn via",
+     .absent = {"fn private", "fn own", "fn own_in", "fn c", "fn a", "fn e", "fn it", "fn local", "fn via",
                 "fn nested", "fn method", "fn made", "#[inline] pub"}},
     // The module's imports serve its signatures; one into the module itself
     // or with a marker is left to the copies.
@@ -192,6 +193,14 @@ const DispatchCase kCases[] = {
                  "pub(crate) mod wide { #[cfg(test)] pub(crate) fn w() {} }",
                  "super::super::super::m_avx2_fma::wide::w();"},
      .absent = {"#[test] fn t", "should_panic", "m_sse2::wide::w"}},
+    // A test directly in the module is no entry point, `pub` or not: its
+    // wrappers stand in a module of its name.
+    {.name = "tests_at_the_top_are_no_entry_points",
+     .args = "",
+     .module = "pub mod m { #[test] fn t() {} #[test] pub fn u() {} pub fn f() {} }",
+     .present = {"pub fn f()", "#[cfg(test)] mod t", "#[cfg(test)] mod u",
+                 "super::super::m_sse2::t();", "super::super::m_sse2::u();"},
+     .absent = {"fn t()", "fn u()", "pub t:", "pub u:"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dispatch, DispatchExpansion, ::testing::ValuesIn(kCases),
@@ -265,6 +274,17 @@ const DispatchErrorCase kErrors[] = {
      "`f` differs here from its first version: the entry point of #[tfwrap::dispatch] needs "
      "the same types, generics and qualifiers in every copy",
      3, 50},
+    {"a_test_module_named_copies", "",
+     "#[unsafe_target_feature_specialize(\"sse2\")] pub mod m { #[cfg(test)] mod copies { "
+     "#[test] fn t() {} } }",
+     "`copies` is the name of the table module #[tfwrap::dispatch] adds to the entry points, "
+     "where each copy's tests are run: rename this module",
+     1, 74},
+    {"a_test_named_copies", "",
+     "#[unsafe_target_feature_specialize(\"sse2\")] pub mod m { #[test] fn copies() {} }",
+     "`copies` is the name of the table module #[tfwrap::dispatch] adds to the entry points, "
+     "where each copy's tests are run: rename this test",
+     1, 68},
     {"an_entry_point_named_copies", "",
      "#[unsafe_target_feature_specialize(\"sse2\")] pub mod m { pub fn copies() {} }",
      "`copies` is the name of the table module #[tfwrap::dispatch] adds to the entry points: "
@@ -282,6 +302,38 @@ TEST(Dispatch, WrappersAreNamedByIdentifiers) {
                      "#[unsafe_target_feature_specialize(\"sse2\", \"3dnow\")] pub mod m { "
                      "#[cfg(test)] mod tests { #[test] fn t() {} } }");
   expect_pieces(*e, {"#[test] fn sse2()", "#[test] fn m_3dnow()"}, {"fn 3dnow"});
+}
+
+// Test modules of one name are one where their cfgs agree (versions of one
+// module for different copies), two where they differ; inner cfgs count as
+// outer ones.
+TEST(Dispatch, TestModulesAreOneByNameAndCfg) {
+  auto e = dispatch_on("", R"(pub mod m {
+      #[cfg(unix)] mod tests { #[test] fn a() {} }
+      #[cfg(not(unix))] mod tests { #[test] fn b() {} }
+      #[for_target_feature("sse2")] #[cfg(test)] mod both { #[test] fn c() {} }
+      #[for_target_feature("avx2")] #[cfg(test)] mod both { #[test] fn d() {} }
+      mod inner { #![cfg(any())] #[test] fn e() {} } })");
+  ASSERT_TRUE(find_compile_errors(e->output).empty()) << render(e->output);
+  const std::string entry = render(entry_module(e->output));
+  testing::Source pieces;
+  // A piece followed by an opening brace, so that `mod c` is not `mod copies`.
+  const auto at = [&](std::string_view piece) {
+    return entry.find(render(pieces.lex(piece)) + " {");
+  };
+  const std::size_t order[] = {at("#[cfg(unix)] mod tests"), at("mod a"),
+                               at("#[cfg(not(unix))] mod tests"), at("mod b"),
+                               at("#[cfg(test)] mod both"), at("mod c"), at("mod d"),
+                               at("#[cfg(any())] mod inner"), at("mod e")};
+  for (std::size_t i = 0; i < std::size(order); ++i) {
+    ASSERT_NE(order[i], std::string::npos) << i << " in: " << entry;
+    if (i > 0) {
+      EXPECT_LT(order[i - 1], order[i]) << i << " in: " << entry;
+    }
+  }
+  // One module `both`, holding both tests.
+  const std::string both = render(pieces.lex("mod both"));
+  EXPECT_EQ(entry.find(both, entry.find(both) + both.size()), std::string::npos) << entry;
 }
 
 // The entry-point module takes the module's docs, cfgs, visibility and name.
