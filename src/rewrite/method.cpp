@@ -222,11 +222,24 @@ std::optional<Error> generic_shadowing_the_header(const Signature& sig, const Im
   if (!sig.generics.has_params()) return std::nullopt;
   // The identifiers of the header that the local trait, its impl and the
   // declaration's spelt-out `Self` repeat inside the method, where the
-  // method's own generics are in scope.
+  // method's own generics are in scope: those a generic can shadow, so not
+  // a path's later segments (`a::U`), lifetimes (`'a`) or the associated
+  // types of bindings (`Item = u8`).
   struct Collect {
     std::vector<std::string_view>& names;
-    void token(const Token& t) {
-      if (t.is_ident() && !t.raw) names.push_back(t.text);
+    const Token* before = nullptr;  // the two tokens before, in this group
+    const Token* last = nullptr;
+    void open(const Token&) { before = last = nullptr; }
+    void close(const Token&) { before = last = nullptr; }
+    void token(const Token& t, std::span<const Token> level) {
+      const bool after_path = last && last->is_punct(':') && before && before->is_punct(':') &&
+                              before->spacing == Spacing::Joint;
+      const bool lifetime = last && last->is_punct('\'') && last->spacing == Spacing::Joint;
+      const Token* next = next_tree(level, t);
+      const bool binding = next && next->is_punct('=') && next->spacing == Spacing::Alone;
+      if (t.is_ident() && !t.raw && !after_path && !lifetime && !binding) names.push_back(t.text);
+      before = last;
+      last = &t;
     }
   };
   std::vector<std::string_view> header;

@@ -461,6 +461,20 @@ TEST(ImplRewrite, AMethodGenericNamedLikeTheHeaderIsAnError) {
   EXPECT_NE(render(e->output).find("trait __Impl_ok__"), std::string::npos) << render(e->output);
 }
 
+// What no generic can shadow stays allowed: a path's later segments, a
+// lifetime and a binding's associated type. A path's first segment can.
+TEST(ImplRewrite, AMethodGenericShadowsOnlyWhatItCan) {
+  auto e = expand("impl<'a> Tr<'a, Item = u8> for m::U {\n fn f<U, Item, a>(&self) {}\n"
+                  " fn g<m>(&self) {} }");
+  const auto errors = find_compile_errors(e->output);
+  ASSERT_EQ(errors.size(), 1u) << render(e->output);
+  EXPECT_EQ(errors[0].message, "unsupported by #[unsafe_target_feature(...)]: the generic "
+                               "parameter `m` shadows the `m` of the `impl` header, which the "
+                               "rewritten method names; rename it");
+  EXPECT_EQ(e->src.begin(errors[0].first).line, 3u);
+  EXPECT_NE(render(e->output).find("trait __Impl_f__"), std::string::npos) << render(e->output);
+}
+
 TEST(ImplRewrite, SeveralMethodErrorsInOneBlock) {
   auto e = expand("impl S { const fn a() {} fn ok() {} async fn b() {} }");
   const auto errors = find_compile_errors(e->output);
