@@ -116,7 +116,7 @@ void top_level(Adapter& a, std::vector<Item>& items) {
     const Attributes* attrs = item_attrs(item);
     std::uint32_t in_copy = 0;
     for (std::size_t k = 0; k < a.plans.size(); ++k) {
-      if (attrs == nullptr || kept_by(*attrs, a.plans[k].filter)) in_copy |= std::uint32_t{1} << k;
+      if (attrs == nullptr || kept_by(*attrs, a.plans[k].feature.copy_features())) in_copy |= std::uint32_t{1} << k;
     }
     visit(a, item, in_copy);
   }

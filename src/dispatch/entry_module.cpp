@@ -211,7 +211,7 @@ void emit_feature_detection(Writer& w, std::string_view detect_macro) {
     const CopyPlan* first_conditional = nullptr;
     std::size_t conditional = 0;
     for (const CopyPlan& plan : plans) {
-      if (!has_feature(plan.filter, feature)) continue;
+      if (!has_feature(plan.feature.copy_features(), feature)) continue;
       if (!plan.arg->condition()) {
         unconditional = true;
       } else if (conditional++ == 0) {
@@ -225,7 +225,7 @@ void emit_feature_detection(Writer& w, std::string_view detect_macro) {
       t(conditional == 1 ? "#[cfg(" : "#[cfg(any(");
       bool comma = false;
       for (const CopyPlan& plan : plans) {
-        if (!plan.arg->condition() || !has_feature(plan.filter, feature)) continue;
+        if (!plan.arg->condition() || !has_feature(plan.feature.copy_features(), feature)) continue;
         if (comma) out.punct(",");
         comma = true;
         out.append(*plan.arg->condition());
@@ -335,7 +335,7 @@ fn __detect() -> u32 { let has = __features(); let mut detected = 0;)rs");
   for (std::size_t k = 0; k < n; ++k) {
     w.copy_cfg(k);
     t("{ if");
-    const CopyFeatures& filter = plans[k].filter;
+    const CopyFeatures& filter = plans[k].feature.copy_features();
     for (std::size_t f = 0; f < filter.size(); ++f) {
       t(f > 0 ? "&& has[$0]" : "has[$0]", {Hole::number(w.feature_index(filter[f]))});
     }
@@ -352,10 +352,10 @@ fn __detect() -> u32 { let has = __features(); let mut detected = 0;)rs");
   for (std::size_t k = 0; k < n; ++k) {
     const CopyPlan& plan = plans[k];
     t("$0 => &[", {Hole::number(k)});
-    for (std::size_t f = 0; f < plan.filter.size(); ++f) {
+    const CopyFeatures& filter = plan.feature.copy_features();
+    for (std::size_t f = 0; f < filter.size(); ++f) {
       t(f > 0 ? ", ($0, $1)" : "($0, $1)",
-        {Hole::number(w.feature_index(plan.filter[f])),
-         Hole::string(plan.filter[f], plan.arg->lit().span)});
+        {Hole::number(w.feature_index(filter[f])), Hole::string(filter[f], plan.arg->lit().span)});
     }
     t("],");
   }

@@ -302,7 +302,7 @@ EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<c
     bool duplicate = false;
     for (std::size_t k = 0; k < plans.size(); ++k) {
       for (const FnItem* fn : versions) {
-        if (!kept_by(fn->attrs, plans[k].filter)) continue;
+        if (!kept_by(fn->attrs, plans[k].feature.copy_features())) continue;
         duplicate = duplicate || point.version_in[k] != nullptr;
         point.version_in[k] = fn;
       }

@@ -15,7 +15,7 @@ namespace tfwrap {
 
 /// The features of one specialised copy: an item marked
 /// `#[for_target_feature("x")]` stays only when "x" is one of them. Views
-/// into the expansion's arena (or the literal's text).
+/// into the expansion's arena.
 using CopyFeatures = std::vector<std::string_view>;
 
 /// True when `features` holds `name` exactly as written.

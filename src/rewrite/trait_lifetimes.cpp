@@ -1,10 +1,10 @@
 #include "rewrite/trait_lifetimes.hpp"
 
 #include <span>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "syntax/error.hpp"
 #include "syntax/print.hpp"
 #include "syntax/walk.hpp"
 

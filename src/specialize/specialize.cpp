@@ -3,8 +3,6 @@
 // conditional one guarded by `#[cfg(predicate)]`.
 #include "specialize/specialize.hpp"
 
-#include <cstdint>
-
 #include "args/specialize_args.hpp"
 #include "expand.hpp"
 #include "rewrite/emit.hpp"
@@ -16,10 +14,6 @@
 
 namespace tfwrap {
 
-namespace {
-
-}  // namespace
-
 Result<std::vector<CopyPlan>> plan_copies(Arena& arena, const SpecializeArgs& list,
                                           const Token& module_name) {
   std::vector<CopyPlan> plans;
@@ -27,8 +21,7 @@ Result<std::vector<CopyPlan>> plan_copies(Arena& arena, const SpecializeArgs& li
   for (const SpecializeArg& arg : list.args) {
     const Token& lit = arg.lit();
     Feature feature = Feature::of(arena, lit);
-    CopyFeatures filter = feature.copy_features();
-    const std::string_view name = arena.store(copy_name_of(module_name, filter));
+    const std::string_view name = arena.store(copy_name_of(module_name, feature.copy_features()));
     // The compiler cannot make such a name an identifier; say why at the
     // feature string rather than failing the whole expansion opaquely.
     if (!is_valid_identifier(name, IdentForm::Plain)) {
@@ -37,10 +30,7 @@ Result<std::vector<CopyPlan>> plan_copies(Arena& arena, const SpecializeArgs& li
                                   "unsafe_target_feature_specialize may hold only identifier "
                                   "characters, commas and spaces"});
     }
-    plans.push_back(CopyPlan{.arg = &arg,
-                             .feature = std::move(feature),
-                             .filter = std::move(filter),
-                             .name = name});
+    plans.push_back(CopyPlan{.arg = &arg, .feature = std::move(feature), .name = name});
   }
   return plans;
 }
@@ -48,7 +38,7 @@ Result<std::vector<CopyPlan>> plan_copies(Arena& arena, const SpecializeArgs& li
 CopyFeatures features_of(const std::vector<CopyPlan>& plans) {
   CopyFeatures features;
   for (const CopyPlan& plan : plans) {
-    for (const std::string_view feature : plan.filter) {
+    for (const std::string_view feature : plan.feature.copy_features()) {
       if (!has_feature(features, feature)) features.push_back(feature);
     }
   }
@@ -63,7 +53,7 @@ TokenStream make_copy(ExpandContext& cx, ModItem&& copy, const CopyPlan& plan) {
     // `cfg` at the feature string's span.
     copy.attrs.push_back(list_attribute(cx.builder(), "cfg", plan.arg->lit().span, *predicate));
   }
-  return process_mod(cx, plan.feature, std::move(copy), plan.filter);
+  return process_mod(cx, plan.feature, std::move(copy), plan.feature.copy_features());
 }
 
 }  // namespace

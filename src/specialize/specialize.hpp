@@ -15,8 +15,8 @@ namespace tfwrap {
 /// What one argument makes of the module, before any copy exists.
 struct CopyPlan {
   const SpecializeArg* arg;
+  /// Its `copy_features()` are the markers the copy keeps.
   Feature feature;
-  CopyFeatures filter;
   std::string_view name;  // in the arena
 };
 

@@ -113,11 +113,6 @@ Result<const Token*> ParseInput::expect_punct(char c) {
   return fail_expected_quoted(*this, std::string_view(&c, 1));
 }
 
-Result<const Token*> ParseInput::expect_puncts(std::string_view chars) {
-  if (const Token* t = eat_puncts(chars)) return t;
-  return fail_expected_quoted(*this, chars);
-}
-
 Result<const Token*> ParseInput::expect_ident() {
   if (at_ident()) return bump();
   return fail_expected("identifier");

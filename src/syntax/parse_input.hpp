@@ -60,7 +60,6 @@ class ParseInput {
 
   Result<const Token*> expect_keyword(std::string_view word);
   Result<const Token*> expect_punct(char c);
-  Result<const Token*> expect_puncts(std::string_view chars);
   /// Any identifier (keywords included); "expected identifier".
   Result<const Token*> expect_ident();
   /// The three above, keeping the token in `into` (a node's): one call

@@ -68,8 +68,8 @@ Node& replace(Node& self, Node&& other) noexcept {
 
 /// Starts the lifetime of a node at `at`, moved from `from`: for the kinds
 /// that are aggregates (FnItem, ImplFn, ...), whose implicit move is
-/// inline, so that the union's move and its constructor from that kind
-/// share one copy of it.
+/// inline, so that one copy of it serves the union's move (and, for the
+/// raw kinds, the union's constructor from that kind).
 template <class Node>
 [[gnu::noinline]] void move_construct(Node* at, Node& from) noexcept {
   ::new (static_cast<void*>(at)) Node(std::move(from));
@@ -125,9 +125,6 @@ TFW_TREE_NODES(TFW_NODE_MOVE_AND_DESTROY)
 // The tagged unions: each constructor starts the lifetime of one member,
 // the destructor ends it; an assignment destroys and constructs again.
 
-GenericParam::GenericParam(LifetimeParam&& param) : kind_(Kind::Lifetime), lifetime_(std::move(param)) {}
-GenericParam::GenericParam(TypeParam&& param) : kind_(Kind::Type), type_(std::move(param)) {}
-GenericParam::GenericParam(ConstParam&& param) : kind_(Kind::Const), const_(std::move(param)) {}
 
 GenericParam::GenericParam(Kind kind) : kind_(kind) {
   switch (kind_) {
@@ -155,7 +152,6 @@ GenericParam::~GenericParam() {
 
 GenericParam& GenericParam::operator=(GenericParam&& other) noexcept { return replace(*this, std::move(other)); }
 
-FnParam::FnParam(Receiver&& receiver) : kind_(Kind::Receiver), receiver_(std::move(receiver)) {}
 
 FnParam::FnParam(Kind kind) : kind_(kind) {
   switch (kind_) {
@@ -180,8 +176,6 @@ FnParam::~FnParam() {
 
 FnParam& FnParam::operator=(FnParam&& other) noexcept { return replace(*this, std::move(other)); }
 
-ImplMember::ImplMember(ImplFn&& fn) : kind_(Kind::Fn) { move_construct(&fn_, fn); }
-ImplMember::ImplMember(ImplOther&& other) : kind_(Kind::Other) { move_construct(&other_, other); }
 ImplMember::ImplMember(ImplRaw&& raw) : kind_(Kind::Raw) { move_construct(&raw_, raw); }
 
 ImplMember::ImplMember(Kind kind) : kind_(kind) {
@@ -210,10 +204,7 @@ ImplMember::~ImplMember() {
 
 ImplMember& ImplMember::operator=(ImplMember&& other) noexcept { return replace(*this, std::move(other)); }
 
-Item::Item(FnItem&& fn) : kind_(Kind::Fn) { move_construct(&fn_, fn); }
-Item::Item(ImplItem&& impl) : kind_(Kind::Impl), impl_(std::move(impl)) {}
 Item::Item(ModItem&& mod) : kind_(Kind::Mod), mod_(std::move(mod)) {}
-Item::Item(OtherItem&& other) : kind_(Kind::Other) { move_construct(&other_, other); }
 Item::Item(RawItem&& raw) : kind_(Kind::Raw) { move_construct(&raw_, raw); }
 
 Item::Item(Kind kind) : kind_(kind) {

@@ -169,9 +169,6 @@ class GenericParam {
  public:
   enum class Kind : unsigned char { Lifetime, Type, Const };
 
-  GenericParam(LifetimeParam&& param);  // NOLINT: a parameter of each kind
-  GenericParam(TypeParam&& param);      // NOLINT
-  GenericParam(ConstParam&& param);     // NOLINT
   /// An empty parameter of `kind`, for the parser to fill in place.
   explicit GenericParam(Kind kind);
   GenericParam(const GenericParam& other) = delete;
@@ -282,7 +279,6 @@ class FnParam {
  public:
   enum class Kind : unsigned char { Receiver, Typed };
 
-  FnParam(Receiver&& receiver);  // NOLINT: a parameter of each kind
   /// An empty parameter of `kind`, for the parser to fill in place.
   explicit FnParam(Kind kind);
   FnParam(const FnParam& other) = delete;
@@ -417,9 +413,7 @@ class ImplMember {
  public:
   enum class Kind : unsigned char { Fn, Other, Raw };
 
-  ImplMember(ImplFn&& fn);        // NOLINT: a member of each kind
-  ImplMember(ImplOther&& other);  // NOLINT
-  ImplMember(ImplRaw&& raw);      // NOLINT
+  ImplMember(ImplRaw&& raw);  // NOLINT: as `ImplMember{ImplRaw{...}}`
   /// An empty member of `kind`, for the parser to fill in place.
   explicit ImplMember(Kind kind);
   ImplMember(const ImplMember& other) = delete;
@@ -535,11 +529,8 @@ class Item {
  public:
   enum class Kind : unsigned char { Fn, Impl, Mod, Other, Raw };
 
-  Item(FnItem&& fn);        // NOLINT: an item of each kind, as `Item{FnItem{...}}`
-  Item(ImplItem&& impl);    // NOLINT
-  Item(ModItem&& mod);      // NOLINT
-  Item(OtherItem&& other);  // NOLINT
-  Item(RawItem&& raw);      // NOLINT
+  Item(ModItem&& mod);  // NOLINT: as `Item{ModItem{...}}`
+  Item(RawItem&& raw);  // NOLINT
   /// An empty item of `kind`, for the parser to fill in place.
   explicit Item(Kind kind);
   Item(const Item& other) = delete;
