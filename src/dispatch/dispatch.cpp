@@ -73,11 +73,11 @@ TokenStream dispatch_output(ExpandContext& cx, ModItem& module, const std::vecto
                             const DispatchArgs& options) {
   // Before the tests are adapted: a test made `pub(crate)` is no entry point.
   const std::vector<const Item*> items = module_items(module);
-  const TokenBuilder scratch = cx.builder();
-  const EntryPoints chosen =
-      choose_entry_points(scratch, items, plans, options.fallback.has_value(), kTableNames);
-  const std::vector<CopyTest> tests = adapt_tests(cx, module, plans);
   const std::vector<std::string_view> defined = defined_names(items);
+  const TokenBuilder scratch = cx.builder();
+  const EntryPoints chosen = choose_entry_points(scratch, items, defined, plans,
+                                                 options.fallback.has_value(), kTableNames);
+  const std::vector<CopyTest> tests = adapt_tests(cx, module, plans);
   const EntryModule entry{.module = module,
                           .plans = plans,
                           .points = chosen.points,

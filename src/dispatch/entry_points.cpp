@@ -4,6 +4,7 @@
 
 #include "rewrite/markers.hpp"
 #include "rewrite/path_eq.hpp"
+#include "syntax/name_list.hpp"
 #include "syntax/print.hpp"
 #include "syntax/walk.hpp"
 
@@ -11,17 +12,11 @@ namespace tfwrap {
 
 namespace {
 
-bool contains(std::span<const std::string_view> names, std::string_view name) {
-  for (const std::string_view n : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
 bool matches(const Token& t, std::span<const std::string_view> names, Match match) {
-  const bool keyword = !t.raw && contains(names, t.text);
+  const bool listed = contains_name(names, t.text);
+  const bool keyword = !t.raw && listed;
   switch (match) {
-    case Match::Name: return contains(names, t.text);
+    case Match::Name: return listed;
     case Match::Keyword: return keyword;
     case Match::NotKeyword: break;
   }
@@ -248,7 +243,7 @@ bool imports_from_inside(const OtherItem& use, std::span<const std::string_view>
     }
     if (t.is_punct(':')) return false;  // `use ::x`: another crate
     if (!t.is_ident()) return false;
-    return t.is_keyword("self") || contains(defined, t.text);
+    return t.is_keyword("self") || contains_name(defined, t.text);
   }
   return false;
 }
@@ -272,9 +267,9 @@ const OtherItem* repeated_use(const Item& item, std::span<const std::string_view
 }
 
 EntryPoints choose_entry_points(const TokenBuilder& scratch, const std::vector<const Item*>& items,
+                                std::span<const std::string_view> defined,
                                 const std::vector<CopyPlan>& plans, bool with_fallback,
                                 std::span<const std::string_view> reserved) {
-  const std::vector<std::string_view> defined = defined_names(items);
   // A slot per function, those left over cut off at the end: the points are
   // filled in place, never moved to grow the list.
   std::size_t count = 0;

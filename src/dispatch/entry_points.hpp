@@ -35,10 +35,11 @@ struct EntryPoint {
 };
 
 /// The module's functions that get an entry point, in source order: every
-/// function directly in the module that is not private, `const`, `async`,
-/// `extern`, variadic or rejected by the rewrite (receivers, patterns,
-/// parameter attributes), does not return `impl Trait`, names no item the
-/// module defines in its signature, and is present in every copy (with
+/// function directly in the module that is not private, a `#[test]`,
+/// `const`, `async`, `extern`, variadic or rejected by the rewrite
+/// (receivers, patterns, parameter attributes), does not return `impl
+/// Trait`, names no item the module defines (`defined`) in its signature,
+/// and is present in every copy (with
 /// `fallback`, in one at least). A copy has a function when exactly one
 /// version of it passes the copy's markers with the `#[cfg]` of the first.
 /// Versions whose types, generics or qualifiers differ are errors, one per
@@ -52,6 +53,7 @@ struct EntryPoints {
 };
 [[nodiscard]] EntryPoints choose_entry_points(const TokenBuilder& scratch,
                                               const std::vector<const Item*>& items,
+                                              std::span<const std::string_view> defined,
                                               const std::vector<CopyPlan>& plans,
                                               bool with_fallback,
                                               std::span<const std::string_view> reserved);

@@ -1,6 +1,7 @@
 #include "rewrite/feature.hpp"
 
 #include "syntax/literal.hpp"
+#include "syntax/name_list.hpp"
 
 namespace tfwrap {
 
@@ -36,10 +37,7 @@ std::string_view without_spaces(Arena& arena, std::string_view piece) {
 }  // namespace
 
 bool has_feature(const CopyFeatures& features, std::string_view name) {
-  for (const std::string_view feature : features) {
-    if (feature == name) return true;
-  }
-  return false;
+  return contains_name(features, name);
 }
 
 Feature Feature::of(Arena& arena, const Token& literal) {

@@ -53,10 +53,7 @@ void emit_free_function(TokenBuilder& out, const Feature& feature, const Functio
   // The user's braces: with the user's `fn` and parentheses, the outer item
   // spans the user's function (see emit_outer_signature).
   out.group_like(pieces.fn.body.brace, [&] {
-    emit_inner_attrs(out, feature, pieces, form);
-    emit_allow_repeated_signature_lints(out, pieces);
-    emit_inner_signature(out, pieces, ParamList::Inner, form);
-    print(out, pieces.fn.body);
+    emit_inner_function(out, feature, pieces, form);
     out.ident("unsafe");
     out.group(Delimiter::Brace, [&] {
       out.token(pieces.inner_name);

@@ -124,6 +124,14 @@ void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, Param
   print_where(out, sig.generics);
 }
 
+void emit_inner_function(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
+                         InnerForm form) {
+  emit_inner_attrs(out, feature, pieces, form);
+  emit_allow_repeated_signature_lints(out, pieces);
+  emit_inner_signature(out, pieces, ParamList::Inner, form);
+  print(out, pieces.fn.body);
+}
+
 void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces) {
   out.group(Delimiter::Parenthesis, [&] {
     emit_comma_separated(out, pieces.param_names.size(),

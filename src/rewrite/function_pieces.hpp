@@ -68,6 +68,10 @@ void emit_allow_repeated_signature_lints(TokenBuilder& out, const FunctionPieces
 /// `[unsafe] fn $inner_name $fn_generics ( $list ) $ret $fn_where`.
 void emit_inner_signature(TokenBuilder& out, const FunctionPieces& pieces, ParamList list,
                           InnerForm form);
+/// The function that holds the body: `$inner_attrs
+/// [#[allow(clippy::too_many_arguments)]] $inner_signature $body`.
+void emit_inner_function(TokenBuilder& out, const Feature& feature, const FunctionPieces& pieces,
+                         InnerForm form);
 /// `( $call_args )`
 void emit_call_args(TokenBuilder& out, const FunctionPieces& pieces);
 

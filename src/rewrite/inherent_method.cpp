@@ -32,10 +32,7 @@ void emit_inherent_method(TokenBuilder& out, const Feature& feature, const Funct
   for (const Attribute& attr : pieces.attrs.outer) {
     if (is_cfg_or_lint_level(attr)) print_as_outer(out, attr);
   }
-  emit_inner_attrs(out, feature, pieces, form);
-  emit_allow_repeated_signature_lints(out, pieces);
-  emit_inner_signature(out, pieces, ParamList::Inner, form);
-  print(out, pieces.fn.body);
+  emit_inner_function(out, feature, pieces, form);
 }
 
 }  // namespace tfwrap

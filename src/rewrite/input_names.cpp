@@ -4,6 +4,7 @@
 
 #include "syntax/error.hpp"
 #include "syntax/group_source.hpp"
+#include "syntax/name_list.hpp"
 #include "syntax/walk.hpp"
 
 namespace tfwrap {
@@ -85,13 +86,7 @@ void InputNames::read(GroupSource* source) {
 }
 
 bool InputNames::spelled(std::string_view word) const {
-  for (const std::string_view w : *words_) {
-    if (w == word) return true;
-  }
-  for (const std::string_view w : claimed_) {
-    if (w == word) return true;
-  }
-  return false;
+  return contains_name(*words_, word) || contains_name(claimed_, word);
 }
 
 std::string_view InputNames::fresh(Arena& arena, GroupSource* source, std::string_view stem,

@@ -12,6 +12,7 @@
 #include "rewrite/self_tokens.hpp"
 #include "rewrite/trait_lifetimes.hpp"
 #include "syntax/generics_split.hpp"
+#include "syntax/name_list.hpp"
 #include "syntax/print.hpp"
 #include "syntax/walk.hpp"
 
@@ -260,18 +261,14 @@ std::optional<Error> generic_shadowing_the_header(const Signature& sig, const Im
     }
   }
   if (impl.generics.where_clause) collect(impl.generics.where_clause->tokens);
-  const auto contains = [](const std::vector<std::string_view>& names, std::string_view name) {
-    for (const std::string_view n : names) {
-      if (n == name) return true;
-    }
-    return false;
-  };
   for (const GenericParam& g : sig.generics.params) {
     const Token* name = g.as_type()    ? &g.as_type()->name
                         : g.as_const() ? &g.as_const()->name
                                        : nullptr;
     // A name the impl declares too is rustc's own error (E0403), kept.
-    if (!name || !contains(header, name->text) || contains(impl_params, name->text)) continue;
+    if (!name || !contains_name(header, name->text) || contains_name(impl_params, name->text)) {
+      continue;
+    }
     return Error::at(name->span, {kUnsupported, ": the generic parameter `", name->text,
                                   "` shadows the `", name->text,
                                   "` of the `impl` header, which the rewritten method names; "

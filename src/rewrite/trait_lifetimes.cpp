@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "syntax/error.hpp"
+#include "syntax/name_list.hpp"
 #include "syntax/print.hpp"
 #include "syntax/walk.hpp"
 
@@ -81,18 +82,12 @@ std::string_view supertrait_lifetime_name(const TokenBuilder& scratch,
   };
   Names names;
   walk(std::move(pieces).finish(), names);
-  const std::vector<std::string_view>& used = names.used;
-  const auto is_used = [&](std::string_view name) {
-    for (std::string_view u : used) {
-      if (u == name) return true;
-    }
-    return false;
-  };
-  std::string_view name = "__lt__";
-  for (std::size_t n = 1; is_used(name); ++n) {
-    name = scratch.arena().store(join_text({"__lt", std::to_string(n), "__"}));
+  if (!contains_name(names.used, "__lt__")) return "__lt__";
+  std::string name;
+  for (std::size_t n = 1;; ++n) {
+    name = join_text({"__lt", std::to_string(n), "__"});
+    if (!contains_name(names.used, name)) return scratch.arena().store(std::move(name));
   }
-  return name;
 }
 
 }  // namespace tfwrap
