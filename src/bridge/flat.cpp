@@ -24,9 +24,9 @@ constexpr std::size_t kMinRecordBytes = 6;
 // Messages are joined from pieces in one out-of-line place, which keeps the
 // many error paths small.
 Error fail(std::initializer_list<std::string_view> pieces) {
-  std::string message = "flat buffer: ";
-  for (std::string_view piece : pieces) message += piece;
-  return Error::at(kBridgeCallSite, std::move(message));
+  Error error = Error::at(kBridgeCallSite, "flat buffer: ");
+  for (std::string_view piece : pieces) error.message += piece;
+  return error;
 }
 
 std::string num(std::size_t n) { return std::to_string(n); }

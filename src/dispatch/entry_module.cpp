@@ -568,8 +568,7 @@ void emit_entry_module(ExpandContext& cx, TokenBuilder& out, const EntryModule& 
     }
     // A local of the entry points, at the mixed site: no parameter of the
     // user's meets it.
-    Token level = renamed(in.module.name, cx.names.fresh(cx.arena, cx.source, "__tfwrap_",
-                                                           "level", ""));
+    Token level = cx.fresh_name(in.module.name, "__tfwrap_", "level");
     level.span = resolved_at_mixed_site(cx.call_site);
     for (const EntryPoint& point : in.points) emit_entry_point(w, point, level);
     emit_copies_module(w);
