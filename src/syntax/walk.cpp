@@ -28,13 +28,16 @@ void StreamCursor::enter() {
     i_ = 0;
     return;
   }
-  // A group whose size runs past its level ends with the level.
+  open_.push_back(Open{.head = at, .end = group_end(at, head)});
+  i_ = at + 1;
+}
+
+std::size_t StreamCursor::group_end(std::size_t at, const Token& head) const {
+  const Frame& frame = frames_.back();
   const std::size_t level_end =
       open_.size() == frame.open_base ? frame.stream.flat_size() : open_.back().end;
   const std::size_t content_end = at + 1 + head.size;
-  const std::size_t end = content_end < level_end ? content_end : level_end;
-  open_.push_back(Open{.head = at, .end = end});
-  i_ = at + 1;
+  return content_end < level_end ? content_end : level_end;
 }
 
 StreamCursor::Event StreamCursor::next() {
@@ -43,12 +46,8 @@ StreamCursor::Event StreamCursor::next() {
       skip_ = false;
       const Token* head = pending_;
       pending_ = nullptr;
-      const Frame& frame = frames_.back();
-      const std::size_t at = static_cast<std::size_t>(head - frame.stream.flat().data());
-      const std::size_t level_end =
-          open_.size() == frame.open_base ? frame.stream.flat_size() : open_.back().end;
-      const std::size_t content_end = at + 1 + head->size;
-      i_ = content_end < level_end ? content_end : level_end;
+      const auto at = static_cast<std::size_t>(head - frames_.back().stream.flat().data());
+      i_ = group_end(at, *head);
       return Event{Kind::Close, head, level()};
     }
     enter();

@@ -169,6 +169,9 @@ class StreamCursor {
     std::size_t end;
   };
   [[nodiscard]] std::span<const Token> level() const;
+  /// Where the content of the group whose head is at `at` ends: a group
+  /// whose size runs past its level ends with the level.
+  [[nodiscard]] std::size_t group_end(std::size_t at, const Token& head) const;
   void enter();
 
   std::vector<Frame> frames_;
